@@ -1,0 +1,160 @@
+#pragma once
+// The console model: an 80x25 screen of code page 437 cells, the text window,
+// the cursor and the current attribute, with the output rules applied to every
+// byte written. The model is what the program draws into; a ConsolePlatform
+// under it shows the model and supplies keys, tones and waits.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// Key codes the program acts on. Extended keys arrive as 0, then the scan code.
+namespace keys {
+inline constexpr int extended = 0;
+inline constexpr int backspace = 8;
+inline constexpr int enter = 13;
+inline constexpr int escape = 27;
+// Scan codes (second code of an extended key).
+inline constexpr int scanF1 = 59;
+inline constexpr int scanLeft = 75;
+inline constexpr int scanDelete = 83;
+}  // namespace keys
+
+// Console colour numbers.
+namespace colours {
+inline constexpr int black = 0;
+inline constexpr int blue = 1;
+inline constexpr int magenta = 5;
+inline constexpr int lightGrey = 7;
+inline constexpr int lightBlue = 9;
+inline constexpr int lightGreen = 10;
+inline constexpr int lightCyan = 11;
+inline constexpr int lightRed = 12;
+inline constexpr int yellow = 14;
+inline constexpr int white = 15;
+}  // namespace colours
+
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+// Row-major, row 1 first: cell (column, row) is at (row - 1) * 80 + (column - 1).
+using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
+
+struct TextWindow {
+    int left = 1;
+    int top = 1;
+    int right = kScreenColumns;
+    int bottom = kScreenRows;
+    bool operator==(const TextWindow&) const = default;
+};
+
+// What the console needs of the machine under it: a real terminal, a plain
+// line log, or a scripted stand-in for tests.
+class ConsolePlatform {
+public:
+    virtual ~ConsolePlatform() = default;
+    // Bring the display up to date with the model. The cursor is given in
+    // screen coordinates, 1-based.
+    virtual void present(const ScreenCells& cells, int column, int row) = 0;
+    // The next key code 0-255, waiting if none is pending.
+    virtual int readKey() = 0;
+    // Byte 7 was written.
+    virtual void bell() = 0;
+    virtual void toneOn(int hertz) = 0;
+    virtual void toneOff() = 0;
+    // Returns after the time; keys typed meanwhile stay pending.
+    virtual void wait(int milliseconds) = 0;
+    // Text inserted through the ConsoleStream, as it was inserted. A platform
+    // without a screen (a log) shows these as lines; others ignore them.
+    virtual void noteText(std::string_view /*text*/) {}
+    // A one-line problem report for the operator that must outlive the
+    // screen (an unattended run that failed): shown on the error output,
+    // after the terminal has been given back.
+    virtual void problem(std::string_view /*line*/) {}
+};
+
+class Console {
+public:
+    Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // The platform that shows the model; nullptr leaves the model unseen and
+    // makes readKey answer ESC.
+    void attach(ConsolePlatform* platform);
+    ConsolePlatform* platform() const { return platform_; }
+
+    // Back to a blank screen in `attribute`, the whole-screen window, the
+    // cursor at (column, row) and advanceOnWrap 1. Used at start and by tests.
+    void reset(std::uint8_t attribute = 0x07, int column = 1, int row = 1);
+
+    // Accepted only when 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25;
+    // then the cursor goes to (1,1) of the new window.
+    bool setWindow(int left, int top, int right, int bottom);
+    const TextWindow& window() const { return window_; }
+
+    // Cursor positions count in the text window. A position outside it is
+    // ignored.
+    bool moveCursor(int column, int row);
+    int cursorColumn() const { return column_; }
+    int cursorRow() const { return row_; }
+
+    std::uint8_t attribute() const { return attribute_; }
+    void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+
+    // 1 normally; 0 keeps the cursor on its row when a write fills the
+    // window's last column.
+    std::uint16_t advanceOnWrap = 1;
+
+    // Writes by the output rules (bell, backspace, line feed, carriage return,
+    // wrapping and scrolling inside the window).
+    void write(std::string_view bytes);
+    void writeByte(std::uint8_t byte);
+
+    // Every cell of the window becomes a space in the current attribute; the
+    // cursor goes to (1,1).
+    void clearWindow();
+
+    // Copy a rectangle (screen coordinates, inclusive) out of or into the
+    // screen, row by row, 2 bytes per cell (character, attribute). Refused,
+    // with nothing copied, when the rectangle does not lie on the screen.
+    bool copyOut(int left, int top, int right, int bottom, std::uint8_t* buffer) const;
+    bool copyIn(int left, int top, int right, int bottom, const std::uint8_t* buffer);
+
+    // Screen coordinates, 1-based.
+    Cell cell(int column, int row) const;
+    // The characters of a screen row (or of part of it) as stored bytes.
+    std::string rowText(int row, int fromColumn = 1, int toColumn = kScreenColumns) const;
+    const ScreenCells& cells() const { return cells_; }
+
+    // Show the model now. Called before every key read, tone and wait.
+    void present();
+
+    int readKey();
+    void toneOn(int hertz);
+    void toneOff();
+    void wait(int milliseconds);
+    void noteText(std::string_view text);
+    void problem(std::string_view line);
+
+private:
+    Cell& at(int column, int row) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+    void scrollWindowUp();
+
+    ScreenCells cells_{};
+    TextWindow window_{};
+    int column_ = 1;
+    int row_ = 1;
+    std::uint8_t attribute_ = 0x07;
+    ConsolePlatform* platform_ = nullptr;
+};
+
+// The one console of the program.
+Console& console();

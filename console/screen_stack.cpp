@@ -1,0 +1,92 @@
+#include "console/screen_stack.h"
+
+#include <string>
+
+#include "console/console.h"
+
+ScreenStack::~ScreenStack() {
+    while (pop() != 0) {
+    }
+    for (auto& buffer : cells_) {
+        std::vector<std::uint8_t>().swap(buffer);
+    }
+}
+
+int ScreenStack::push(int left, int top, int right, int bottom) {
+    if (depth_ == kCapacity || right < left || bottom < top) {
+        return 0;
+    }
+    Console& con = console();
+    std::vector<std::uint8_t>& buffer = cells_[depth_];
+    const std::size_t size = static_cast<std::size_t>(right - left + 1) * static_cast<std::size_t>(bottom - top + 1) * 2;
+    buffer.assign(size + 500, 0);
+
+    Entry& entry = entries_[depth_];
+    entry.left = static_cast<std::int16_t>(left);
+    entry.top = static_cast<std::int16_t>(top);
+    entry.right = static_cast<std::int16_t>(right);
+    entry.bottom = static_cast<std::int16_t>(bottom);
+    entry.attribute = con.attribute();
+    entry.cursorColumn = static_cast<std::int16_t>(con.cursorColumn());
+    entry.cursorRow = static_cast<std::int16_t>(con.cursorRow());
+    entry.copied = con.copyOut(left, top, right, bottom, buffer.data());
+    ++depth_;
+    return 1;
+}
+
+int ScreenStack::pop() {
+    if (depth_ == 0) {
+        return 0;
+    }
+    --depth_;
+    Console& con = console();
+    Entry& entry = entries_[depth_];
+    std::vector<std::uint8_t>& buffer = cells_[depth_];
+    if (entry.copied) {
+        con.copyIn(entry.left, entry.top, entry.right, entry.bottom, buffer.data());
+    }
+    con.moveCursor(entry.cursorColumn, entry.cursorRow);
+    con.setAttribute(static_cast<std::uint8_t>(entry.attribute));
+    std::vector<std::uint8_t>().swap(buffer);
+    entry = Entry{};
+    return 1;
+}
+
+int ScreenStack::drop() {
+    if (depth_ == 0) {
+        return 0;
+    }
+    --depth_;
+    std::vector<std::uint8_t>().swap(cells_[depth_]);
+    entries_[depth_] = Entry{};
+    return 1;
+}
+
+void ScreenStack::drawBox(int column, int row, int width, int height) {
+    Console& con = console();
+    const std::size_t inner = width > 2 ? static_cast<std::size_t>(width - 2) : 0;
+    const char horizontal = static_cast<char>(0xCD);
+    const char vertical = static_cast<char>(0xBA);
+
+    std::string line;
+    line.push_back(static_cast<char>(0xC9));
+    line.append(inner, horizontal);
+    line.push_back(static_cast<char>(0xBB));
+    con.moveCursor(column, row);
+    con.write(line);
+
+    line.assign(1, vertical);
+    line.append(inner, ' ');
+    line.push_back(vertical);
+    int i = 1;
+    for (; i < height - 1; ++i) {
+        con.moveCursor(column, row + i);
+        con.write(line);
+    }
+
+    line.assign(1, static_cast<char>(0xC8));
+    line.append(inner, horizontal);
+    line.push_back(static_cast<char>(0xBC));
+    con.moveCursor(column, row + i);
+    con.write(line);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// ScreenStack: saves rectangles of the screen under boxes and puts them back,
+// with the attribute and cursor that were current at the push. Destroying a
+// stack puts back every rectangle still saved, topmost first.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class ScreenStack {
+public:
+    static constexpr int kCapacity = 10;
+
+    ScreenStack() = default;
+    ~ScreenStack();
+    ScreenStack(const ScreenStack&) = delete;
+    ScreenStack& operator=(const ScreenStack&) = delete;
+
+    // Rectangles in screen coordinates, inclusive. 1 when saved, 0 when
+    // refused (stack full, inverted rectangle, no memory).
+    int push(int left, int top, int right, int bottom);
+    // 1 when an entry was put back, 0 when the stack was empty.
+    int pop();
+    // 1 when an entry was removed without touching the screen, 0 when empty.
+    int drop();
+
+    // A double-line frame at (column, row) of the text window, in the current
+    // attribute, its inside blanked. Width and height are at least 2.
+    void drawBox(int column, int row, int width, int height);
+
+    int depth() const { return depth_; }
+
+private:
+    struct Entry {
+        std::int16_t left = 0;
+        std::int16_t top = 0;
+        std::int16_t right = 0;
+        std::int16_t bottom = 0;
+        std::int16_t attribute = 0;
+        std::int16_t cursorColumn = 0;
+        std::int16_t cursorRow = 0;
+        bool copied = false;  // the rectangle lay on the screen
+    };
+
+    std::int16_t depth_ = 0;
+    std::array<std::vector<std::uint8_t>, kCapacity> cells_{};
+    std::array<Entry, kCapacity> entries_{};
+};

@@ -1,0 +1,52 @@
+#include "console/scripted_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// A test whose loop never ends would otherwise read ESC and Enter forever.
+constexpr int kExhaustedReadLimit = 10000;
+}  // namespace
+
+void ScriptedPlatform::queueKeys(std::initializer_list<int> codes) {
+    keys_.insert(keys_.end(), codes.begin(), codes.end());
+}
+
+void ScriptedPlatform::queueText(std::string_view text) {
+    for (const char c : text) {
+        keys_.push_back(static_cast<unsigned char>(c));
+    }
+}
+
+void ScriptedPlatform::queueExtended(int scanCode) {
+    keys_.push_back(keys::extended);
+    keys_.push_back(scanCode);
+}
+
+void ScriptedPlatform::present(const ScreenCells& cells, int /*column*/, int /*row*/) {
+    ++presents;
+    lastPresented = cells;
+}
+
+int ScriptedPlatform::readKey() {
+    screensAtKeys.push_back(lastPresented);
+    if (!keys_.empty()) {
+        const int key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+    ++exhaustedReads;
+    if (exhaustedReads > kExhaustedReadLimit) {
+        std::fputs("ScriptedPlatform: key queue exhausted too often; the program under test does not end\n",
+                   stderr);
+        std::abort();
+    }
+    return exhaustedReads % 2 == 1 ? keys::escape : keys::enter;
+}
+
+ScriptedConsole::ScriptedConsole() {
+    console().reset(0x07, 1, 1);
+    console().attach(&platform);
+}
+
+ScriptedConsole::~ScriptedConsole() { console().attach(nullptr); }

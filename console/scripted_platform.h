@@ -1,0 +1,64 @@
+#pragma once
+// A console platform for tests: keys come from a queue, the screen is the
+// model itself, and tones, bells and waits are recorded instead of made.
+
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+class ScriptedPlatform : public ConsolePlatform {
+public:
+    struct Tone {
+        int hertz;        // 0 for "tone off"
+    };
+
+    // Queue key codes, or the bytes of a text, or an extended key (0, scan).
+    void queueKeys(std::initializer_list<int> codes);
+    void queueText(std::string_view text);
+    void queueExtended(int scanCode);
+    std::size_t pendingKeys() const { return keys_.size(); }
+
+    void present(const ScreenCells& cells, int column, int row) override;
+    // Once the queue is empty, reads answer ESC and Enter in turn (so that any
+    // loop of the program comes to an end) and are counted in exhaustedReads.
+    int readKey() override;
+    void bell() override { ++bells; }
+    void toneOn(int hertz) override { tones.push_back({hertz}); }
+    void toneOff() override { tones.push_back({0}); }
+    void wait(int milliseconds) override { waits.push_back(milliseconds); }
+    void noteText(std::string_view text) override { notes.emplace_back(text); }
+    void problem(std::string_view line) override { problems.emplace_back(line); }
+
+    // The screen as last presented, and as it was at each key read (the
+    // program presents before it waits for a key).
+    ScreenCells lastPresented{};
+    std::vector<ScreenCells> screensAtKeys;
+
+    int bells = 0;
+    int presents = 0;
+    int exhaustedReads = 0;
+    std::vector<Tone> tones;
+    std::vector<int> waits;
+    std::vector<std::string> notes;
+    std::vector<std::string> problems;
+
+private:
+    std::deque<int> keys_;
+};
+
+// Attaches a fresh ScriptedPlatform to console() for the lifetime of the
+// object and resets the console model (blank screen in light grey on black,
+// whole-screen window, cursor at (1,1)); detaches on destruction.
+class ScriptedConsole {
+public:
+    ScriptedConsole();
+    ~ScriptedConsole();
+    ScriptedConsole(const ScriptedConsole&) = delete;
+    ScriptedConsole& operator=(const ScriptedConsole&) = delete;
+
+    ScriptedPlatform platform;
+};

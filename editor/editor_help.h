@@ -1,0 +1,8 @@
+#pragma once
+// The editor's help screen.
+
+class ScreenStack;
+
+// Shows the help over the whole screen, waits for a key, puts the screen back
+// and leaves the editor's window (16,6)-(64,21) in force.
+void showEditorHelp(ScreenStack& screenStack);

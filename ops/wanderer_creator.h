@@ -1,0 +1,30 @@
+#pragma once
+// Creation of wanderers: one (menu key A) or a batch (menu key B).
+
+#include <cstdint>
+#include <optional>
+
+#include "console/screen_stack.h"
+#include "data/planet_store.h"
+
+class WandererCreator {
+public:
+    // Opens the store and reads the game's sector count.
+    WandererCreator();
+    ~WandererCreator() = default;  // store closed, then the screen put back
+    WandererCreator(const WandererCreator&) = delete;
+    WandererCreator& operator=(const WandererCreator&) = delete;
+
+    // Mode 2 plants a batch; any other mode plants one wanderer. Leaves its
+    // box on the screen and its text window in force.
+    int createWanderer(std::int16_t mode);
+
+private:
+    void prepare();
+    int createOne();
+    int createMany();
+
+    ScreenStack screenStack_;
+    PlanetStore store_;
+    std::optional<std::int16_t> sectorCount_;
+};

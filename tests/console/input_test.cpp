@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/input.h"
+#include "console/scripted_platform.h"
+
+namespace {
+
+// One typed key: a byte, or an extended key given by its scan code.
+struct Key {
+    int code;
+    bool extended = false;
+};
+
+struct ReadLineCase {
+    const char* name;
+    int capacity;
+    std::vector<Key> keys;
+    std::string text;
+    std::string shown;  // screen row 1 from column 1 afterwards, trailing spaces dropped
+    int cursorColumn;
+};
+
+constexpr int kRight = 77;
+
+const ReadLineCase kReadLineCases[] = {
+    {"Plain", 10, {{'a'}, {'b'}, {'c'}, {13}}, "abc", "abc", 4},
+    {"EnterAlone", 10, {{13}}, "", "", 1},
+    {"CapacityFourKeepsThree", 4, {{'1'}, {'2'}, {'3'}, {'4'}, {'5'}, {13}}, "123", "123", 4},
+    {"CapacityOneKeepsNothing", 1, {{'x'}, {'y'}, {27}, {13}}, "", "", 1},
+    {"BackspaceOnEmptyDoesNothing", 10, {{8}, {8}, {'a'}, {13}}, "a", "a", 2},
+    {"BackspaceErasesOnScreen", 10, {{'a'}, {'b'}, {8}, {13}}, "a", "a", 2},
+    {"LeftArrowErases", 10, {{'a'}, {'b'}, {keys::scanLeft, true}, {'c'}, {13}}, "ac", "ac", 3},
+    {"LeftArrowOnEmptyDoesNothing", 10, {{keys::scanLeft, true}, {'z'}, {13}}, "z", "z", 2},
+    {"RightArrowAndF1Ignored", 10, {{'a'}, {kRight, true}, {keys::scanF1, true}, {'b'}, {13}}, "ab", "ab", 3},
+    {"DeleteIgnored", 10, {{'a'}, {keys::scanDelete, true}, {13}}, "a", "a", 2},
+    {"EscapeIsTaken", 10, {{27}, {'q'}, {13}}, "\x1bq", "\x1bq", 3},
+    {"FullLineStillErases", 3, {{'a'}, {'b'}, {'c'}, {8}, {'d'}, {13}}, "ad", "ad", 3},
+    {"ControlCodeIsTaken", 10, {{9}, {13}}, "\t", "\t", 2},
+};
+
+class ReadLine : public ::testing::TestWithParam<ReadLineCase> {
+protected:
+    ScriptedConsole scripted;
+};
+
+TEST_P(ReadLine, TextEchoAndCursor) {
+    const ReadLineCase& c = GetParam();
+    for (const Key& k : c.keys) {
+        if (k.extended) {
+            scripted.platform.queueExtended(k.code);
+        } else {
+            scripted.platform.queueKeys({k.code});
+        }
+    }
+    scripted.platform.queueText("Z");  // must stay unread
+    EXPECT_EQ(readLine(c.capacity), c.text);
+    EXPECT_EQ(scripted.platform.pendingKeys(), 1u);
+    std::string shown = console().rowText(1);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(console().cursorColumn(), c.cursorColumn);
+    EXPECT_EQ(console().cursorRow(), 1);
+    EXPECT_TRUE(scripted.platform.notes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, ReadLine, ::testing::ValuesIn(kReadLineCases),
+                         [](const ::testing::TestParamInfo<ReadLineCase>& info) { return info.param.name; });
+
+TEST(ReadLineEcho, ErasesWithTheCurrentAttributeAtTheCursor) {
+    ScriptedConsole scripted;
+    Console& con = console();
+    con.moveCursor(20, 4);
+    con.setAttribute(0x0E);
+    scripted.platform.queueText("xy\b");
+    scripted.platform.queueKeys({13});
+    EXPECT_EQ(readLine(5), "x");
+    EXPECT_EQ(con.cell(20, 4), (Cell{'x', 0x0E}));
+    EXPECT_EQ(con.cell(21, 4), (Cell{' ', 0x0E}));
+    EXPECT_EQ(con.cursorColumn(), 21);
+}
+
+TEST(WaitKey, ConsumesAnExtendedKeyWhole) {
+    ScriptedConsole scripted;
+    scripted.platform.queueExtended(keys::scanF1);
+    scripted.platform.queueKeys({'a', 'b'});
+    waitKey();
+    EXPECT_EQ(readKey(), 'a');
+    waitKey();
+    EXPECT_EQ(scripted.platform.pendingKeys(), 0u);
+}
+
+TEST(Sound, BeepIsA250HertzToneFor100Milliseconds) {
+    ScriptedConsole scripted;
+    beep();
+    ASSERT_EQ(scripted.platform.tones.size(), 2u);
+    EXPECT_EQ(scripted.platform.tones[0].hertz, 250);
+    EXPECT_EQ(scripted.platform.tones[1].hertz, 0);
+    EXPECT_EQ(scripted.platform.waits, std::vector<int>{100});
+}
+
+TEST(Sound, PauseWaitsAndLeavesKeysPending) {
+    ScriptedConsole scripted;
+    scripted.platform.queueKeys({'k'});
+    pause(1000);
+    EXPECT_EQ(scripted.platform.waits, std::vector<int>{1000});
+    EXPECT_EQ(scripted.platform.pendingKeys(), 1u);
+    EXPECT_TRUE(scripted.platform.tones.empty());
+}
+
+struct NumberCase {
+    const char* text;
+    std::int32_t value;
+    bool outOfRange;
+};
+
+class TypedNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(TypedNumbers, Parse) {
+    const NumberCase& c = GetParam();
+    const TypedNumber n = parseTypedNumber(c.text);
+    EXPECT_EQ(n.value, c.value);
+    EXPECT_EQ(n.outOfRange, c.outOfRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, TypedNumbers,
+    ::testing::Values(NumberCase{"", 0, false}, NumberCase{"12abc", 12, false}, NumberCase{"  +7", 7, false},
+                      NumberCase{"-50", -50, false}, NumberCase{"\t\n\v\f\r 42", 42, false},
+                      NumberCase{"2147483647", 2147483647, false}, NumberCase{"-2147483648", INT32_MIN, false},
+                      NumberCase{"2147483648", 0, true}, NumberCase{"-2147483649", 0, true},
+                      NumberCase{"9999999999", 0, true}, NumberCase{"99999999999999999999999", 0, true},
+                      NumberCase{"abc", 0, false}, NumberCase{"-", 0, false}, NumberCase{"+-5", 0, false},
+                      NumberCase{"- 5", 0, false}, NumberCase{"0007", 7, false}, NumberCase{"12 34", 12, false},
+                      NumberCase{"\x1b" "5", 0, false}));
+
+}  // namespace
