@@ -29,6 +29,8 @@ public:
     virtual int remove(const std::string& path) = 0;
     // The names in the current directory.
     virtual std::vector<std::string> listDirectory() = 0;
+    // True when `fd` is open on a regular file (fstat).
+    virtual bool isRegularFile(int fd);
 };
 
 // The file access in force: the real one unless a test put another in place.

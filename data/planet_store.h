@@ -62,10 +62,13 @@ public:
     // The lowest slot from 1 whose active byte is 0, or -1.
     std::int16_t firstFreeSlot();
     // Every destroyed wanderer carrying the marker alone gets active 1 again.
-    // Its writes are in both files when it returns.
-    void reviveAll();
+    // Its writes are in both files when it returns. 1 when every write
+    // succeeded (or none was needed), 0 when one failed or the store is not
+    // open.
+    int reviveAll();
 
-    // While held, writes collect in memory and reach the files at flush().
+    // While held, writes collect in memory and reach the files at flush();
+    // releasing the hold writes what is pending.
     void holdWrites(bool hold);
     // Writes every pending pair to both files. 1 when all were written (or
     // none was pending), 0 when a write failed.
@@ -82,6 +85,7 @@ private:
     bool openPlanetFile();
     bool prepareRegenFile();
     bool rebuildRegenFile(const RegenRecord& record, std::int32_t copies, bool keepBackup);
+    bool backUpRegenFile();
     int writeSlot(std::int16_t slot);
     std::int16_t search(std::span<const std::uint8_t> marker, std::int16_t start, int direction,
                         bool activeOnly);
@@ -91,6 +95,7 @@ private:
     StoreFailure failure_ = StoreFailure::none;
     int planetFd_ = -1;
     int regenFd_ = -1;
+    std::string regenName_;  // ZORVELIX.DAT as found in the directory
     bool holding_ = false;
     // The files' first planetCount records as read, with this store's writes.
     std::vector<std::uint8_t> planetImage_;

@@ -40,6 +40,8 @@ PlanetRecord makeGamePlanet(const std::string& name, std::int16_t sector, std::u
 // TWPLAN.DAT bytes: each record's 140 bytes, then 32 tail bytes of the
 // game's own (a pattern that depends on the slot, see tailByte), then
 // `trailing` extra bytes of a partial record.
+// Tail byte `index` (0 to 31, file byte slot * 172 + 140 + index) is
+// tailByte(slot, index), never 0; trailing byte i is tailByte(records.size(), i).
 Bytes planetFileBytes(const std::vector<PlanetRecord>& records, std::size_t trailing = 0);
 std::uint8_t tailByte(std::size_t slot, std::size_t index);
 Bytes regenFileBytes(const std::vector<RegenRecord>& records, std::size_t trailing = 0);
