@@ -1,0 +1,347 @@
+#include "console/key_decoder.h"
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t kEscape = 0x1B;
+constexpr std::size_t kMaxParameters = 32;
+
+namespace scan {
+constexpr int f1 = 59;   // F1-F10 are 59-68
+constexpr int f11 = 133;
+constexpr int f12 = 134;
+constexpr int home = 71;
+constexpr int up = 72;
+constexpr int pageUp = 73;
+constexpr int left = 75;
+constexpr int right = 77;
+constexpr int end = 79;
+constexpr int down = 80;
+constexpr int pageDown = 81;
+constexpr int insert = 82;
+constexpr int del = 83;
+constexpr int shiftTab = 15;
+}  // namespace scan
+
+// The scan code of the key in ESC [ n ~ (also the ^, $ and @ forms of rxvt),
+// or 0 for a number that is no key of ours.
+int tildeKey(int n) {
+    switch (n) {
+    case 1:
+    case 7: return scan::home;
+    case 2: return scan::insert;
+    case 3: return scan::del;
+    case 4:
+    case 8: return scan::end;
+    case 5: return scan::pageUp;
+    case 6: return scan::pageDown;
+    case 23: return scan::f11;
+    case 24: return scan::f12;
+    default: break;
+    }
+    if (n >= 11 && n <= 15) {
+        return scan::f1 + (n - 11);  // F1-F5
+    }
+    if (n >= 17 && n <= 21) {
+        return scan::f1 + 5 + (n - 17);  // F6-F10
+    }
+    return 0;
+}
+
+// The scan code of a final letter that names a key by itself (arrows, Home,
+// End, F1-F4), in CSI and SS3 sequences alike; 0 if it names none.
+int letterKey(std::uint8_t final) {
+    switch (final) {
+    case 'A': case 'a': return scan::up;
+    case 'B': case 'b': return scan::down;
+    case 'C': case 'c': return scan::right;
+    case 'D': case 'd': return scan::left;
+    case 'H': return scan::home;
+    case 'F': return scan::end;
+    case 'P': return scan::f1;
+    case 'Q': return scan::f1 + 1;
+    case 'R': return scan::f1 + 2;
+    case 'S': return scan::f1 + 3;
+    default: return 0;
+    }
+}
+
+struct Parameters {
+    int first = -1;  // -1 when absent
+    int count = 0;
+    bool plain = true;  // only digits and ';'
+};
+
+Parameters parse(std::string_view text) {
+    Parameters p;
+    if (text.empty()) {
+        return p;
+    }
+    p.count = 1;
+    bool inFirst = true;
+    for (char c : text) {
+        if (c == ';') {
+            ++p.count;
+            inFirst = false;
+        } else if (c >= '0' && c <= '9') {
+            if (inFirst) {
+                int digit = c - '0';
+                p.first = p.first < 0 ? digit : (p.first > 9999 ? p.first : p.first * 10 + digit);
+            }
+        } else {
+            p.plain = false;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes) {
+    for (char c : bytes) {
+        feedByte(static_cast<std::uint8_t>(c));
+    }
+}
+
+int KeyDecoder::takeKey() {
+    if (keys_.empty()) {
+        return -1;
+    }
+    int code = keys_.front();
+    keys_.pop_front();
+    return code;
+}
+
+void KeyDecoder::emitExtended(int scanCode) {
+    emit(0);
+    emit(scanCode);
+}
+
+void KeyDecoder::feedByte(std::uint8_t byte) {
+    switch (state_) {
+    case State::ground:
+        ground(byte);
+        return;
+    case State::escape:
+        if (byte == '[') {
+            state_ = State::csi;
+            parameters_.clear();
+            tooLong_ = false;
+        } else if (byte == 'O') {
+            state_ = State::ss3;
+            parameters_.clear();
+            tooLong_ = false;
+        } else if (byte == kEscape) {
+            emit(27);  // ESC ESC: the first is the key, the second may start a sequence
+        } else {
+            emit(27);  // Alt+key arrives as ESC, then the key
+            state_ = State::ground;
+            ground(byte);
+        }
+        return;
+    case State::csi:
+        if (byte == '[' && parameters_.empty()) {
+            state_ = State::linuxFunction;
+        } else if (byte == '$' && parse(parameters_).plain) {
+            finishCsi(byte);  // rxvt's shifted keys: ESC [ n $
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+            if (parameters_.size() < kMaxParameters) {
+                parameters_ += static_cast<char>(byte);
+            } else {
+                tooLong_ = true;
+            }
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            finishCsi(byte);
+        } else {
+            // Not part of a sequence: drop what came so far, take the byte anew.
+            state_ = State::ground;
+            ground(byte);
+        }
+        return;
+    case State::linuxFunction:
+        state_ = State::ground;
+        if (byte >= 'A' && byte <= 'E') {
+            emitExtended(scan::f1 + (byte - 'A'));
+        } else if (byte < 0x40 || byte > 0x7E) {
+            ground(byte);
+        }
+        return;
+    case State::ss3:
+        if (byte >= 0x20 && byte <= 0x3F) {
+            if (parameters_.size() < kMaxParameters) {
+                parameters_ += static_cast<char>(byte);
+            } else {
+                tooLong_ = true;
+            }
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            finishSs3(byte);
+        } else {
+            state_ = State::ground;
+            ground(byte);
+        }
+        return;
+    case State::utf8:
+        if (byte >= 0x80 && byte <= 0xBF) {
+            codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+            if (--continuationBytes_ == 0) {
+                state_ = State::ground;
+                finishUtf8();
+            }
+        } else {
+            state_ = State::ground;  // an invalid sequence is dropped
+            ground(byte);
+        }
+        return;
+    }
+}
+
+void KeyDecoder::ground(std::uint8_t byte) {
+    bool afterCr = afterCarriageReturn_;
+    afterCarriageReturn_ = false;
+    if (byte == kEscape) {
+        state_ = State::escape;
+    } else if (byte == '\r') {
+        emit(13);
+        afterCarriageReturn_ = true;
+    } else if (byte == '\n') {
+        if (!afterCr) {
+            emit(13);  // CR LF is one Enter
+        }
+    } else if (byte == 0x7F || byte == 0x08) {
+        emit(8);
+    } else if (byte == 0x00) {
+        // Ctrl+Space: would be read as the start of an extended key.
+    } else if (byte < 0x80) {
+        emit(byte);
+    } else if (!utf8_) {
+        int mapped = cp437::fromUnicode(byte);
+        if (mapped >= 0) {
+            emit(mapped);
+        }
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+        state_ = State::utf8;
+        codePoint_ = byte & 0x1F;
+        continuationBytes_ = utf8Length_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        state_ = State::utf8;
+        codePoint_ = byte & 0x0F;
+        continuationBytes_ = utf8Length_ = 2;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        state_ = State::utf8;
+        codePoint_ = byte & 0x07;
+        continuationBytes_ = utf8Length_ = 3;
+    }
+    // Other bytes 0x80-0xFF cannot start a UTF-8 character: ignored.
+}
+
+void KeyDecoder::finishUtf8() {
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    bool valid = codePoint_ >= kSmallest[utf8Length_] && codePoint_ <= 0x10FFFF &&
+                 !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
+    if (!valid) {
+        return;
+    }
+    int mapped = cp437::fromUnicode(codePoint_);
+    if (mapped >= 0) {
+        emit(mapped);
+    }
+}
+
+void KeyDecoder::finishCsi(std::uint8_t final) {
+    state_ = State::ground;
+    if (tooLong_) {
+        return;
+    }
+    Parameters p = parse(parameters_);
+    if (!p.plain) {
+        return;  // private or unknown forms (replies, mouse reports, ...)
+    }
+    int scanCode = 0;
+    switch (final) {
+    case '~':
+    case '^':
+    case '$':
+    case '@':
+        scanCode = tildeKey(p.first);  // also swallows the paste markers 200 and 201
+        break;
+    case 'a': case 'b': case 'c': case 'd':
+        if (p.count == 0) {
+            scanCode = letterKey(final);  // rxvt's shifted arrows
+        }
+        break;
+    case 'R':
+        // ESC [ row ; column R is a cursor report; only a bare ESC [ R is F3.
+        if (p.count == 0) {
+            scanCode = letterKey(final);
+        }
+        break;
+    case 'Z':
+        scanCode = scan::shiftTab;
+        break;
+    default:
+        // Arrows, Home, End, F1-F4, with or without a modifier (ESC [ 1 ; m X).
+        scanCode = letterKey(final);
+        break;
+    }
+    if (scanCode != 0) {
+        emitExtended(scanCode);
+    }
+}
+
+void KeyDecoder::finishSs3(std::uint8_t final) {
+    state_ = State::ground;
+    if (tooLong_ || !parse(parameters_).plain) {
+        return;
+    }
+    if (final == 'M') {
+        emit(13);  // keypad Enter
+        return;
+    }
+    // Keypad keys in application mode (not asked for, but harmless to know);
+    // ESC O a..d are rxvt's Ctrl+arrows and fall through to letterKey.
+    if (final >= 'p' && final <= 'y') {
+        emit('0' + (final - 'p'));
+        return;
+    }
+    switch (final) {
+    case 'j': emit('*'); return;
+    case 'k': emit('+'); return;
+    case 'l': emit(','); return;
+    case 'm': emit('-'); return;
+    case 'n': emit('.'); return;
+    case 'o': emit('/'); return;
+    case 'X': emit('='); return;
+    default: break;
+    }
+    int scanCode = letterKey(final);
+    if (scanCode != 0) {
+        emitExtended(scanCode);
+    }
+}
+
+void KeyDecoder::timeout() {
+    switch (state_) {
+    case State::ground:
+        return;
+    case State::escape:
+        emit(27);
+        break;
+    case State::csi:
+        if (parameters_.empty() && !tooLong_) {
+            emit(27);  // Alt+[
+            emit('[');
+        }
+        break;
+    case State::ss3:
+        if (parameters_.empty() && !tooLong_) {
+            emit(27);  // Alt+O
+            emit('O');
+        }
+        break;
+    case State::linuxFunction:
+    case State::utf8:
+        break;  // unfinished: dropped
+    }
+    state_ = State::ground;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// KeyDecoder turns the raw bytes a terminal sends into the key codes of the
+// console: 0-255, an extended key as 0 followed by its PC scan code.
+//
+// It understands the key sequences of xterm, VTE, rxvt, PuTTY, the Linux
+// console, tmux and screen (CSI and SS3 forms, ESC [ n ~ forms, modifier
+// forms, rxvt's ^ and $ forms, the Linux console's ESC [ [ A..E), UTF-8
+// input (a typed character becomes its code page 437 byte, or nothing), and
+// swallows escape sequences it does not know. It does no I/O and keeps no
+// clock: the owner calls timeout() when pending() has been true for a short
+// while without new bytes, which turns a lone ESC into the ESC key.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+class KeyDecoder {
+public:
+    // With `utf8` false, bytes 0x80-0xFF are taken as Latin-1 characters.
+    explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+    void feed(std::string_view bytes);
+    void feedByte(std::uint8_t byte);
+
+    // True while the bytes fed so far end in an unfinished sequence.
+    bool pending() const { return state_ != State::ground; }
+    // No more bytes came: a lone ESC becomes 27, ESC [ and ESC O become
+    // Alt+[ and Alt+O, anything longer that is unfinished is dropped.
+    void timeout();
+
+    bool hasKey() const { return !keys_.empty(); }
+    // The next key code, or -1 if none is decoded yet.
+    int takeKey();
+
+private:
+    enum class State { ground, escape, csi, linuxFunction, ss3, utf8 };
+
+    void ground(std::uint8_t byte);
+    void finishCsi(std::uint8_t final);
+    void finishSs3(std::uint8_t final);
+    void finishUtf8();
+    void emit(int code) { keys_.push_back(code); }
+    void emitExtended(int scanCode);
+
+    bool utf8_;
+    State state_ = State::ground;
+    bool afterCarriageReturn_ = false;
+    std::string parameters_;     // parameter and intermediate bytes of a sequence
+    bool tooLong_ = false;       // the sequence outgrew parameters_; it is dropped
+    char32_t codePoint_ = 0;     // UTF-8 character being assembled
+    int continuationBytes_ = 0;  // still to come
+    int utf8Length_ = 0;
+    std::deque<int> keys_;
+};
