@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
@@ -23,6 +24,11 @@ private:
     void prepare();
     int createOne();
     int createMany();
+    // A sector count of at least 1 was read from TWCFIG.DAT.
+    bool sectorCountUsable() const;
+    // Why nothing can be planted (the store did not open, or no usable
+    // sector count), or empty.
+    std::string refusal() const;
 
     ScreenStack screenStack_;
     PlanetStore store_;

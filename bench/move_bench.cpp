@@ -1,0 +1,150 @@
+// Times the move and the menu's wanderer count on a full planet file
+// (32767 records, every slot but 0 a wanderer) against plain file work on
+// the same files: copying both data files, and reading the planet file.
+//
+//   move_bench [runs]
+//
+// Prints the times and the ratios move/copy (goal: at most 5) and
+// count/read (goal: at most 3). The move is timed as the command line runs
+// it (a new process each time) and, for comparison, in this process.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ops/location_report.h"
+#include "ops/move.h"
+#include "tools/sample_game.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Work>
+double medianTime(int runs, Work work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const Clock::time_point start = Clock::now();
+        work();
+        times.push_back(millisecondsSince(start));
+    }
+    return median(times);
+}
+
+std::vector<char> readWhole(const char* name) {
+    std::vector<char> bytes;
+    const int fd = ::open(name, O_RDONLY);
+    if (fd < 0) {
+        std::perror(name);
+        std::exit(1);
+    }
+    struct stat info {};
+    ::fstat(fd, &info);
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void writeWhole(const char* name, const std::vector<char>& bytes) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::perror(name);
+        std::exit(1);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    char pattern[] = "/tmp/orbitrant-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string directory = pattern;
+    SampleGameOptions options;
+    options.records = 32767;
+    options.sectors = 20000;
+    options.gamePlanets = 0;
+    options.wanderers = 32766;
+    const std::string failure = makeSampleGame(directory, options);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "move_bench: %s\n", failure.c_str());
+        return 1;
+    }
+    if (::chdir(directory.c_str()) != 0) {
+        std::perror(directory.c_str());
+        return 1;
+    }
+
+    // The first store builds ZORVELIX.DAT; every timed run finds it ready.
+    const std::int16_t wanderers = showWandererCount();
+    std::printf("sample game: %s, %d records, %d wanderers counted\n", directory.c_str(), options.records,
+                static_cast<int>(wanderers));
+
+    const std::string command = std::string("'") + ORBITRANT_BINARY + "' MOVE >/dev/null";
+    int moveStatus = 0;
+    const double move = medianTime(runs, [&] { moveStatus |= std::system(command.c_str()); });
+    // The same move run inside this process: no program start, and memory
+    // that earlier runs have already touched, as for the copy below.
+    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(1); });
+    const double count = medianTime(runs, [] { showWandererCount(); });
+    const double copy = medianTime(runs, [] {
+        writeWhole("copy-TWPLAN.DAT", readWhole("TWPLAN.DAT"));
+        writeWhole("copy-ZORVELIX.DAT", readWhole("ZORVELIX.DAT"));
+    });
+    std::size_t readBytes = 0;
+    const double read = medianTime(runs, [&] { readBytes = readWhole("TWPLAN.DAT").size(); });
+
+    std::printf("medians of %d runs (ms)\n", runs);
+    std::printf("  orbitrant MOVE            %10.2f%s\n", move, moveStatus != 0 ? "  (a run failed)" : "");
+    std::printf("  moveWanderers in-process  %10.2f\n", moveInProcess);
+    std::printf("  copy both data files      %10.2f\n", copy);
+    std::printf("  showWandererCount         %10.2f\n", count);
+    std::printf("  read TWPLAN.DAT (%zu bytes) %8.2f\n", readBytes, read);
+    std::printf("ratio move/copy   %6.2f  (goal <= 5)\n", move / copy);
+    std::printf("  in-process move/copy %6.2f\n", moveInProcess / copy);
+    std::printf("ratio count/read  %6.2f  (goal <= 3)\n", count / read);
+
+    if (::chdir("/") == 0) {
+        std::error_code error;
+        std::filesystem::remove_all(directory, error);
+    }
+    return moveStatus != 0 ? 1 : 0;
+}
