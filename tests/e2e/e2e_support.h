@@ -1,0 +1,28 @@
+#pragma once
+// Shared pieces of the end-to-end tests: the program under test, a game
+// directory to run it in, and a shell in tmux that starts it.
+
+#include <cstdlib>
+#include <string>
+
+#include "support/game_dir.h"
+#include "support/tmux.h"
+
+inline std::string programPath() {
+    const char* path = std::getenv("ORBITRANT_BINARY");
+    return path ? path : "orbitrant";
+}
+
+// The screen row (1-based) of a capture, or "" when the capture is shorter.
+inline std::string rowOf(const TmuxSession& session, int row) {
+    const auto rows = session.screen();
+    return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+}
+
+// The program's text in columns from..to (1-based) of a row; the capture is
+// UTF-8, so this counts characters, not bytes.
+std::string columnsOf(const std::string& row, int from, int to);
+
+// A game directory with a planet file of `records` slots (game planets in
+// slots 1-3, the given wanderers after them) and 1000 sectors.
+void writeSmallGame(const GameDirectory& dir, int wanderers = 2, int records = 40);
