@@ -98,8 +98,8 @@ bool PlanetStore::openPlanetFile() {
     }
     // Slots are signed 16-bit: records beyond slot 32766 are never served.
     const off_t records = std::min<off_t>(length / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots);
-    planetImage_.resize(static_cast<std::size_t>(records) * kPlanetFileRecordSize);
-    if (!planetImage_.empty() && !readFully(fd, planetImage_.data(), planetImage_.size(), 0)) {
+    if (!planetImage_.allocate(static_cast<std::size_t>(records) * kPlanetFileRecordSize) ||
+        (!planetImage_.empty() && !readFully(fd, planetImage_.data(), planetImage_.size(), 0))) {
         files.close(fd);
         planetImage_.clear();
         failure_ = StoreFailure::planetFileUnreadable;
@@ -152,8 +152,8 @@ bool PlanetStore::prepareRegenFile() {
             return false;
         }
     }
-    regenImage_.resize(static_cast<std::size_t>(planetCount_) * kRegenRecordSize);
-    return regenImage_.empty() || readFully(regenFd_, regenImage_.data(), regenImage_.size(), 0);
+    return regenImage_.allocate(static_cast<std::size_t>(planetCount_) * kRegenRecordSize) &&
+           (regenImage_.empty() || readFully(regenFd_, regenImage_.data(), regenImage_.size(), 0));
 }
 
 bool PlanetStore::rebuildRegenFile(const RegenRecord& record, std::int32_t copies, bool keepBackup) {
@@ -270,30 +270,42 @@ int PlanetStore::flush() {
 
 std::int16_t PlanetStore::search(std::span<const std::uint8_t> marker, std::int16_t start, int direction,
                                  bool activeOnly) {
-    if (isOpen_ == 0 || marker.empty()) {
+    if (isOpen_ == 0 || marker.empty() || marker.size() > kTextCapacity) {
         return -1;
     }
+    // The test looks at the record's bytes where they lie (creator characters
+    // from byte 43, the active byte at 123); only the last slot examined is
+    // decoded into the scratch pair, as a read of every slot would leave it.
+    constexpr std::size_t kCreatorText = 43;
+    constexpr std::size_t kActive = 123;
     const auto matches = [&](std::int32_t slot) {
-        if (readPair(static_cast<std::int16_t>(slot), scratch) == 0) {
-            return false;
-        }
-        return creatorBeginsWith(scratchPlanet, marker.data(), marker.size()) &&
-               (!activeOnly || scratchPlanet.active != 0);
+        const std::uint8_t* record = planetImage_.data() + static_cast<std::size_t>(slot) * kPlanetFileRecordSize;
+        return std::equal(marker.begin(), marker.end(), record + kCreatorText) &&
+               (!activeOnly || record[kActive] != 0);
     };
+    std::int32_t found = -1;
+    std::int32_t examined = -1;
     if (direction != 0) {
         for (std::int32_t slot = std::max<std::int32_t>(start, 0); slot < planetCount_; ++slot) {
+            examined = slot;
             if (matches(slot)) {
-                return static_cast<std::int16_t>(slot);
+                found = slot;
+                break;
             }
         }
     } else {
         for (std::int32_t slot = std::min<std::int32_t>(start, planetCount_ - 1); slot >= 0; --slot) {
+            examined = slot;
             if (matches(slot)) {
-                return static_cast<std::int16_t>(slot);
+                found = slot;
+                break;
             }
         }
     }
-    return -1;
+    if (examined >= 0) {
+        readPair(static_cast<std::int16_t>(examined), scratch);
+    }
+    return static_cast<std::int16_t>(found);
 }
 
 std::int16_t PlanetStore::findWanderer(std::span<const std::uint8_t> marker, std::int16_t start, int direction) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_image.h"
 #include "data/records.h"
 
 // Chooses one of the store's two pairs: 1 the primary pair, any other value
@@ -98,8 +99,8 @@ private:
     std::string regenName_;  // ZORVELIX.DAT as found in the directory
     bool holding_ = false;
     // The files' first planetCount records as read, with this store's writes.
-    std::vector<std::uint8_t> planetImage_;
-    std::vector<std::uint8_t> regenImage_;
+    FileImage planetImage_;
+    FileImage regenImage_;
     std::vector<bool> pending_;  // slots written but not yet in the files
     bool anyPending_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -50,16 +50,65 @@ void appendRow(std::string& text, const PlanetRecord& record) {
     std::string name = record.name();
     name.resize(kTextCapacity, ' ');
     text += name;
-    char sector[16];
-    std::snprintf(sector, sizeof sector, "   %4d\r\n", static_cast<int>(record.sector));
-    text += sector;
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int>(record.sector)).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - digits);
+    text.append(3 + (length < 4 ? 4 - length : 0), ' ');
+    text.append(digits, length);
+    text += "\r\n";
 }
 
+// KESTRUM.RPT, written from its first byte in pieces as the rows are made.
+class ReportFile {
+public:
+    ReportFile()
+        : fd_(fileAccess().open(resolveFileName(kReportName), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
+        buffer_.reserve(kPiece);
+    }
+    ~ReportFile() {
+        if (fd_ >= 0) fileAccess().close(fd_);
+    }
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    std::string& buffer() { return buffer_; }
+    // Writes the buffer out once it holds a piece.
+    void written() {
+        if (buffer_.size() >= kPiece) writeOut();
+    }
+    // Writes the rest and closes the file; true when every byte was written.
+    bool finish() {
+        writeOut();
+        const bool closed = fileAccess().close(fd_) == 0;
+        fd_ = -1;
+        return intact_ && closed;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void writeOut() {
+        if (intact_ && !buffer_.empty()) {
+            intact_ = writeFully(fd_, buffer_.data(), buffer_.size(), offset_);
+            offset_ += static_cast<off_t>(buffer_.size());
+        }
+        buffer_.clear();
+    }
+
+    int fd_;
+    std::string buffer_;
+    off_t offset_ = 0;
+    bool intact_ = true;
+};
+
 // The whole report: title, heading, rules and one row per existing wanderer.
-std::string reportText(PlanetStore& store) {
-    constexpr std::size_t kRowLength = 50;  // 48 characters and the line end
-    std::string text;
-    text.reserve((static_cast<std::size_t>(store.planetCount()) + 8) * kRowLength);
+bool writeReport(PlanetStore& store) {
+    ReportFile report;
+    if (!report.isOpen()) {
+        return false;
+    }
+    std::string& text = report.buffer();
     text += "\r\nOrbitrant Location Report\r\n\r\n";
     text += "Planet Name                                Sector\r\n";
     text += kRule;
@@ -68,21 +117,11 @@ std::string reportText(PlanetStore& store) {
                                  : -1) {
         if (store.readPair(slot, primary) == 1) {
             appendRow(text, store.primaryPlanet);
+            report.written();
         }
     }
     text += kRule;
-    return text;
-}
-
-bool writeReportFile(const std::string& text) {
-    FileAccess& files = fileAccess();
-    const int fd = files.open(resolveFileName(kReportName), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = writeFully(fd, text.data(), text.size(), 0);
-    const bool closed = files.close(fd) == 0;
-    return written && closed;
+    return report.finish();
 }
 
 // A failure in the report's box: the message on row 7, and in the interactive
@@ -141,7 +180,7 @@ int writeLocationReport(std::int16_t silent) {
     if (store.isOpen() == 0) {
         return reportFailed(store.failureMessage(), silent);
     }
-    if (!writeReportFile(reportText(store))) {
+    if (!writeReport(store)) {
         return reportFailed("Cannot write KESTRUM.RPT.", silent);
     }
     out << moveTo(kBoxTextColumn, 8) << "Done.";
