@@ -36,6 +36,7 @@ bool parseNumber(const char* text, int& value) {
 int main(int argc, char** argv) {
     SampleGameOptions options;
     std::string directory;
+    bool directoryGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         int* target = nullptr;
@@ -49,11 +50,12 @@ int main(int argc, char** argv) {
             target = &options.wanderers;
         } else if (argument == "-h" || argument == "--help") {
             return usage();
-        } else if (argument.rfind("--", 0) == 0 || !directory.empty()) {
+        } else if (argument.rfind("--", 0) == 0 || directoryGiven) {
             std::cerr << "make-sample-game: unexpected argument '" << argument << "'\n";
             return usage();
         } else {
             directory = argument;
+            directoryGiven = true;
             continue;
         }
         if (i + 1 >= argc || !parseNumber(argv[i + 1], *target)) {
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
-    if (directory.empty()) {
-        directory = ".";
+    if (!directoryGiven) {
+        directory.push_back('.');
     }
     if (const std::string wrong = checkSampleGameOptions(options); !wrong.empty()) {
         std::cerr << "make-sample-game: " << wrong << "\n";

@@ -42,7 +42,8 @@ PlanetRecord gamePlanet(int index, const SampleGameOptions& options, SampleRando
     PlanetRecord record;
     std::string name = kPlanetNames[static_cast<std::size_t>(index) % kPlanetNames.size()];
     if (static_cast<std::size_t>(index) >= kPlanetNames.size()) {
-        name += " " + std::to_string(index / static_cast<int>(kPlanetNames.size()) + 1);
+        name += ' ';
+        name += std::to_string(index / static_cast<int>(kPlanetNames.size()) + 1);
     }
     setText(record.nameLength, record.nameText, name);
     setText(record.creatorLength, record.creatorText, kCreators[static_cast<std::size_t>(index) % kCreators.size()]);
