@@ -1,5 +1,6 @@
 #include "editor/regen_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,10 @@ constexpr int kValueColumn = 18;
 constexpr int kSelectColumn = 9;
 constexpr int kSelectRow = 15;
 constexpr int kFirstFieldRow = 4;
+// The free row between the fields and "Select:", where a failed write is
+// reported; the text stays left of the frame in column 49 of the window.
+constexpr int kNoticeRow = 14;
+constexpr std::size_t kNoticeWidth = 46;
 
 constexpr std::array<const char*, 10> kLabels = {
     "A)      Revive:", "B) Commodities:", "C)         Ore:", "D)         Org:", "E)         Equ:",
@@ -116,6 +121,8 @@ private:
     void step(int direction);
     void deleteWanderer();
     void chooseAfterDeletion();
+    bool save();
+    std::string notSavedMessage() const;
 
     ScreenStack& screenStack_;
     PlanetStore& store_;
@@ -123,6 +130,7 @@ private:
     std::int16_t current_ = 0;
     std::int16_t ordinal_ = 1;
     bool done_ = false;
+    bool noticeShown_ = false;
 };
 
 std::int16_t EditSession::run() {
@@ -173,8 +181,13 @@ std::int16_t EditSession::reportNoWanderers() {
     screen() << setWindow(1, 1, 80, 25) << foreground(colours::white);
     screenStack_.push(10, 12, 43, 17);
     screenStack_.drawBox(10, 12, 33, 5);
-    screen() << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!"
-             << moveTo(12, 15) << "Press a key...";
+    // Without its files the store finds no wanderer: say why instead.
+    if (store_.isOpen() == 0) {
+        screen() << foreground(colours::lightRed) << moveTo(12, 13) << store_.failureMessage();
+    } else {
+        screen() << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
+    }
+    screen() << foreground(colours::lightGreen) << moveTo(12, 15) << "Press a key...";
     waitKey();
     return 0;
 }
@@ -216,7 +229,10 @@ void EditSession::act(int key) {
     if (key == keys::extended) {
         actExtended(readKey());
     } else if (key == keys::escape) {
-        store_.writePair(current_, primary);
+        if (!save()) {
+            screen() << foreground(colours::lightGreen) << " Press a key...";
+            waitKey();
+        }
         done_ = true;
     } else if (key == '+' || key == '-') {
         if (perWanderer_) {
@@ -266,7 +282,7 @@ void EditSession::numericEntry(const AmountField& field) {
 // Writes the pair shown back, then shows the next (direction 1) or previous
 // (direction 0) wanderer; beeps at either end.
 void EditSession::step(int direction) {
-    store_.writePair(current_, primary);
+    save();
     const std::int16_t start = static_cast<std::int16_t>(direction != 0 ? current_ + 1 : current_ - 1);
     const std::int16_t found = store_.findActiveWanderer(CreatorMarker, start, direction);
     if (found < 1) {
@@ -282,11 +298,11 @@ void EditSession::deleteWanderer() {
     screenStack_.push(18, 8, 43, 11);
     screen() << foreground(colours::white) << background(colours::blue);
     screenStack_.drawBox(3, 3, 25, 3);
-    screen() << foreground(colours::lightRed) << moveTo(5, 4) << "Planet deleted.";
     PlanetRecord& planet = store_.primaryPlanet;
     planet.creatorText[0] = 0;
     planet.active = 0;
-    store_.writePair(current_, primary);
+    const bool saved = save();
+    screen() << foreground(colours::lightRed) << moveTo(5, 4) << (saved ? "Planet deleted." : "Could not delete.");
     chooseAfterDeletion();
     pause(1000);
     screenStack_.pop();
@@ -309,6 +325,28 @@ void EditSession::chooseAfterDeletion() {
         return;
     }
     done_ = true;
+}
+
+// Writes the pair shown back to its slot. A failed write is reported on the
+// notice row, which stays until a later write succeeds; the cursor is left
+// after the message.
+bool EditSession::save() {
+    const bool saved = store_.writePair(current_, primary) == 1;
+    if (!saved) {
+        std::string message = notSavedMessage();
+        message.resize(std::min(message.size(), kNoticeWidth));
+        screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ') << foreground(colours::lightRed)
+                 << moveTo(2, kNoticeRow) << message;
+        noticeShown_ = true;
+    } else if (noticeShown_) {
+        screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
+        noticeShown_ = false;
+    }
+    return saved;
+}
+
+std::string EditSession::notSavedMessage() const {
+    return store_.isOpen() != 0 ? std::string("Could not write the data files.") : store_.failureMessage();
 }
 
 }  // namespace
