@@ -23,8 +23,11 @@ namespace {
 constexpr std::string_view kAskCursor = "\x1b[6n";
 // Alternate screen (saving the cursor), default colours, cursor shown, cleared.
 constexpr std::string_view kSetup = "\x1b[?1049h\x1b[0m\x1b[?25h\x1b[H\x1b[2J";
-// Colours reset, cursor shown, keypad mode off, alternate screen left.
-constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l";
+// Colours reset, the alternate screen blanked in them (so that a terminal that
+// resizes the shell's screen through the alternate one, as tmux does after a
+// size change, carries none of the program's coloured rows over), cursor
+// shown, keypad mode off, alternate screen left.
+constexpr std::string_view kRestore = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l";
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
 // ANSI order (black, red, green, yellow, blue, magenta, cyan, white).

@@ -112,8 +112,16 @@ bool TmuxSession::running() const {
 int TmuxSession::waitForExit(int timeoutMs) const {
     for (int waited = 0; waited <= timeoutMs; waited += 25) {
         if (!running()) {
-            const std::string status = tmux("display-message -p -t " + name_ + " '#{pane_dead_status}'");
-            return status.empty() ? -1 : std::stoi(status);
+            // tmux may see the pane's end of output before it learns how the
+            // program ended: neither the status nor the signal is known yet.
+            const std::string end =
+                tmux("display-message -p -t " + name_ + " '#{pane_dead_status}:#{pane_dead_signal}'");
+            if (end.empty() || end[0] == ':') {
+                if (end.size() > 2) return -1;  // ended by a signal
+                sleepMs(25);
+                continue;
+            }
+            return std::stoi(end);
         }
         sleepMs(25);
     }
