@@ -53,8 +53,6 @@ void Console::write(std::string_view bytes) {
 }
 
 void Console::writeByte(std::uint8_t byte) {
-    const int width = window_.right - window_.left + 1;
-    const int height = window_.bottom - window_.top + 1;
     switch (byte) {
     case 7:
         if (platform_ != nullptr) {
@@ -73,10 +71,27 @@ void Console::writeByte(std::uint8_t byte) {
         column_ = 1;
         break;
     default:
-        at(window_.left + column_ - 1, window_.top + row_ - 1) = Cell{byte, attribute_};
-        ++column_;
-        break;
+        writeGlyph(byte);
+        return;
     }
+    wrapAndScroll();
+}
+
+void Console::writeGlyphs(std::string_view bytes) {
+    for (const char c : bytes) {
+        writeGlyph(static_cast<std::uint8_t>(c));
+    }
+}
+
+void Console::writeGlyph(std::uint8_t byte) {
+    at(window_.left + column_ - 1, window_.top + row_ - 1) = Cell{byte, attribute_};
+    ++column_;
+    wrapAndScroll();
+}
+
+void Console::wrapAndScroll() {
+    const int width = window_.right - window_.left + 1;
+    const int height = window_.bottom - window_.top + 1;
     if (column_ > width) {
         column_ = 1;
         row_ += advanceOnWrap;

@@ -117,6 +117,11 @@ public:
     // wrapping and scrolling inside the window).
     void write(std::string_view bytes);
     void writeByte(std::uint8_t byte);
+    // Writes bytes that are data (a planet name, a typed character) as their
+    // glyphs: every byte, control codes included, is stored in a cell; only
+    // wrapping and scrolling apply.
+    void writeGlyphs(std::string_view bytes);
+    void writeGlyph(std::uint8_t byte);
 
     // Every cell of the window becomes a space in the current attribute; the
     // cursor goes to (1,1).
@@ -146,6 +151,7 @@ public:
 
 private:
     Cell& at(int column, int row) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
+    void wrapAndScroll();
     void scrollWindowUp();
 
     ScreenCells cells_{};

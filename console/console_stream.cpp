@@ -18,6 +18,12 @@ ConsoleStream& ConsoleStream::operator<<(std::string_view text) {
     return *this;
 }
 
+ConsoleStream& ConsoleStream::operator<<(Glyphs text) {
+    console_.writeGlyphs(text.bytes);
+    console_.noteText(text.bytes);
+    return *this;
+}
+
 ConsoleStream& ConsoleStream::operator<<(char byte) {
     if (byte == '\n') {
         console_.writeByte('\r');

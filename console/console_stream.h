@@ -27,6 +27,10 @@ struct SetWindow {
     int right;
     int bottom;
 };
+// Bytes that are data, shown as their glyphs whatever they hold.
+struct Glyphs {
+    std::string_view bytes;
+};
 struct EndLine {};
 struct ClearWindow {};
 
@@ -34,6 +38,7 @@ inline MoveTo moveTo(int column, int row) { return {column, row}; }
 inline Foreground foreground(int colour) { return {colour}; }
 inline Background background(int colour) { return {colour}; }
 inline SetWindow setWindow(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+inline Glyphs glyphs(std::string_view bytes) { return {bytes}; }
 inline constexpr EndLine endLine{};
 inline constexpr ClearWindow clearWindow{};
 
@@ -57,6 +62,7 @@ public:
     ConsoleStream& operator<<(short number);
     ConsoleStream& operator<<(int number);
 
+    ConsoleStream& operator<<(Glyphs text);
     ConsoleStream& operator<<(MoveTo m);
     ConsoleStream& operator<<(Foreground f);
     ConsoleStream& operator<<(Background b);

@@ -26,7 +26,7 @@ std::string readLine(int capacity) {
         } else if (key != keys::backspace) {
             if (text.size() < limit) {
                 text.push_back(static_cast<char>(key));
-                con.writeByte(static_cast<std::uint8_t>(key));
+                con.writeGlyph(static_cast<std::uint8_t>(key));
             }
             continue;
         }

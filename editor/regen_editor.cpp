@@ -211,7 +211,7 @@ void EditSession::redraw() {
 
 void EditSession::showWanderer() {
     screen() << moveTo(14, 1) << static_cast<int>(ordinal_) << "   ";
-    screen() << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << store_.primaryPlanet.name();
+    screen() << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << glyphs(store_.primaryPlanet.name());
 }
 
 void EditSession::showAmount(const AmountField& field) {

@@ -202,7 +202,7 @@ int WandererCreator::createMany() {
             namesFromList = false;
             planet.setName(kDefaultName, true);
         }
-        out << "   " << planet.name() << endLine;
+        out << "   " << glyphs(planet.name()) << endLine;
         if (store_.writePair(slot, primary) != 1) {
             writeFailed = true;
             break;

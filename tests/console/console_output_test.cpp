@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/input.h"
 #include "console/scripted_platform.h"
 #include "console_test_support.h"
 
@@ -344,6 +345,38 @@ TEST(ScriptedPlatformScreens, RecordsTheScreenShownAtEachKeyRead) {
     EXPECT_EQ(scripted.platform.screensAtKeys[0][1].character, ' ');
     EXPECT_EQ(scripted.platform.screensAtKeys[1][1].character, 'B');
     EXPECT_EQ(scripted.platform.lastPresented, con.cells());
+}
+
+}  // namespace
+
+namespace {
+
+// Data bytes (names, typed characters) are shown as glyphs: no control code
+// acts, but wrapping and scrolling still hold.
+TEST(ConsoleGlyphs, ControlBytesAreStoredAsCellsAndOnlyWrappingActs) {
+    ScriptedConsole scripted;
+    Console& con = console();
+    con.setWindow(11, 6, 15, 7);  // 5 columns, 2 rows
+    con.writeGlyphs(std::string_view("\x07\x08\x0a\x0d\x1b" "AB", 7));
+    EXPECT_EQ(scripted.platform.bells, 0);
+    EXPECT_EQ(con.rowText(6, 11, 15), std::string("\x07\x08\x0a\x0d\x1b", 5));
+    EXPECT_EQ(con.rowText(7, 11, 12), "AB");
+    EXPECT_EQ(con.cursorColumn(), 3);
+    EXPECT_EQ(con.cursorRow(), 2);
+    con.writeGlyphs("CDEFG");  // fills the last row: the window scrolls
+    EXPECT_EQ(con.rowText(6, 11, 15), "ABCDE");
+    EXPECT_EQ(con.rowText(7, 11, 15), "FG   ");
+}
+
+TEST(ConsoleGlyphs, ReadLineEchoesTypedControlCodesAsGlyphs) {
+    ScriptedConsole scripted;
+    scripted.platform.queueKeys({7, 10, 27, 'x', keys::enter});
+    const std::string typed = readLine(10);
+    EXPECT_EQ(typed, std::string("\x07\x0a\x1bx"));
+    EXPECT_EQ(scripted.platform.bells, 0);
+    EXPECT_EQ(console().rowText(1, 1, 4), std::string("\x07\x0a\x1bx"));
+    EXPECT_EQ(console().cursorColumn(), 5);
+    EXPECT_EQ(console().cursorRow(), 1);
 }
 
 }  // namespace
