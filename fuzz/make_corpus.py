@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/.
+
+The store seeds follow the input layout described at the top of
+fuzz_store_operations.cpp: a 20-byte header, then TWPLAN.DAT, ZORVELIX.DAT,
+a raw TWCFIG.DAT, the list file and the editor's keys.
+"""
+
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MARKER = b"Imagination" + bytes([0xB5, 0x7A, 0xD3, 0x2E, 0x91, 0x4C, 0xE8, 0x63])
+
+
+def text_field(text, zero_after):
+    data = bytes([len(text)]) + text
+    if zero_after and len(text) < 41:
+        data += b"\0"
+    return data.ljust(42, b"\0")
+
+
+def planet(name, sector, active, wanderer, slot, stocks=(10, 20, 30, 400, 500, 600), credits=12.5):
+    record = bytearray(172)
+    record[0:42] = text_field(name, wanderer)
+    if wanderer:
+        record[42] = 11
+        record[43:62] = MARKER
+        record[62] = 0
+        record[84:88] = bytes([0xBD, 0xE8, 0x10, 0x05])
+    else:
+        record[42:84] = text_field(b"Rylos Dex", False)
+        record[84:88] = bytes([0x11, 0x22, 0x33, 0x44])
+    record[88:112] = struct.pack("<6i", *stocks)
+    record[115] = 3
+    record[116:120] = struct.pack("<i", 750)
+    record[120] = 1
+    record[121:123] = struct.pack("<h", sector)
+    record[123] = active
+    record[130:138] = struct.pack("<d", credits)
+    for i in range(32):  # the game's own tail bytes, never zero
+        record[140 + i] = (slot * 31 + i * 7 + 0x40) % 255 + 1
+    record[171] &= 0xF8  # no stamping unless a seed asks for it
+    return bytes(record)
+
+
+def regen(revive=0, commodity=2, ore=100, org=100, equ=100, colonists=60, credit_mode=2, credit=0,
+          fighter_mode=2, fighters=0):
+    return struct.pack("<hhiiiihihh", revive, commodity, ore, org, equ, colonists, credit_mode, credit,
+                       fighter_mode, fighters)
+
+
+def store_seed(planet_bytes, regen_bytes=None, config_mode=1, sectors=1000, flags=0, seed=1234, count=b"3",
+               editor1=b"", editor2=b"", list_bytes=b"", raw_config=b"", marker_length=18, marker_record=1):
+    count = count.ljust(3, b"\0")[:3]
+    header = struct.pack("<H", len(planet_bytes))
+    header += struct.pack("<H", 0xFFFF if regen_bytes is None else len(regen_bytes))
+    header += bytes([config_mode]) + struct.pack("<h", sectors) + bytes([flags])
+    header += struct.pack("<H", seed) + count + bytes([len(editor1), len(editor2), marker_length, marker_record])
+    header += struct.pack("<H", len(list_bytes)) + bytes([len(raw_config)])
+    assert len(header) == 20
+    body = planet_bytes + (regen_bytes or b"") + (raw_config if config_mode == 2 else b"") + list_bytes
+    return header + body + editor1 + editor2
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+def store_corpus():
+    three = (planet(b"Home", 1, 1, False, 0) + planet(b"Drifter", 17, 1, True, 1)
+             + planet(b"Terra", 5, 1, False, 2))
+    write("fuzz_store_operations", "three-records", store_seed(three))
+    settings = regen() + regen(revive=1, commodity=1, ore=-5, colonists=-7, credit_mode=1, credit=99,
+                               fighter_mode=1, fighters=-1) + regen()
+    write("fuzz_store_operations", "three-records-settings", store_seed(three, settings))
+
+    mixed = (planet(b"Home", 1, 0, True, 0) + planet(b"Lost", 4, 0, True, 1)
+             + planet(b"A" * 41, 9, 1, True, 2) + planet(b"Free", 0, 0, False, 3)
+             + planet(b"Wide", 32000, 1, True, 4, stocks=(2**31 - 1, 5, -2**31, 2**31 - 10, 0, 7), credits=1e300)
+             + planet(b"Spare", 0, 0, False, 5)) + b"\x33" * 100
+    mixed_settings = (regen() + regen(revive=1) + regen(ore=2**31 - 1, colonists=100) + regen()
+                      + regen(commodity=2, ore=100, fighters=-32768) + regen())
+    list_text = b"Alpha\r\nBeta\n\n" + b"G" * 45 + b"\nrest\x1a ignored\n"
+    editor1 = b"ab" + b"C123\r" + b"+" + b"Jxyz\r" + b"-" + b"\x00\x3b" + b"x" + b"\x00\x53" + b"h-77\r\x1b"
+    editor2 = b"ABGI" + b"F90001\r" + b"E\x08\x08-3\x00\x4b4\r" + b"\x1b"
+    write("fuzz_store_operations", "mixed-list-editor",
+          store_seed(mixed, mixed_settings, flags=4, sectors=1, count=b"9", editor1=editor1, editor2=editor2,
+                     list_bytes=list_text, marker_record=2))
+    write("fuzz_store_operations", "rebuild-trailing",
+          store_seed(mixed, mixed_settings[:70], sectors=20, count=b"-2", editor1=b"\x00\x53\x00\x53\x00\x53"))
+    stamped = bytearray(mixed)
+    for slot in (0, 3, 5):
+        stamped[slot * 172 + 171] |= 1 | (2 if slot != 3 else 0) | (4 if slot == 5 else 0)
+    write("fuzz_store_operations", "stamped-lower-names",
+          store_seed(bytes(stamped), None, flags=1 | 8, sectors=300, count=b"2"))
+    write("fuzz_store_operations", "no-planet-file", store_seed(three, settings, flags=16))
+    write("fuzz_store_operations", "short-config",
+          store_seed(three, b"", config_mode=2, raw_config=bytes(range(125))))
+    write("fuzz_store_operations", "tiny-planet-file", store_seed(b"\x01" * 100, regen() + b"\x02" * 10))
+
+
+def list_corpus():
+    seeds = {
+        "names": b"Alpha\r\nBeta\nGamma",
+        "long-lines": b"x" * 68 + b"\n" + b"y" * 69 + b"\n" + b"z" * 150 + b"\nlast\n",
+        "eof-byte": b"one\r\n\r\ntwo\x1athree\n",
+        "zero-and-cr": b"ab\0cd\n\r\r\nef\rgh\n",
+        "big": b"".join(b"Planet %04d\r\n" % i for i in range(400)),
+    }
+    for i, (name, content) in enumerate(seeds.items()):
+        write("fuzz_list_file", name, bytes([i * 3, i * 7 + 1]) + content)
+
+
+def key_corpus():
+    seeds = {
+        "arrows": b"\x1b[A\x1b[B\x1bOC\x1b[1;5D\x1b[3~\x1b[11~\x1b[[A",
+        "text": b"Hello, world!\r\n\r\x7f\x08\t",
+        "escape": b"\x1b\x1b[\x1bO\x1bx\x1b[200~paste\x1b[201~",
+        "utf8": "é ü ░▒▓ │ ☺ \u00a0".encode() + b"\xc3\x28\xe2\x82",
+        "rxvt": b"\x1b[2^\x1b[5$\x1bOa\x1b[c\x1b[?1;2c\x1b[12;40R\x1b[Z\x1bOM\x1bOp",
+        "latin1": b"\xe9\xfc\xa0\xff\x00\x1b",
+    }
+    for i, (name, content) in enumerate(seeds.items()):
+        write("fuzz_key_decoder", name, bytes([1 if name == "latin1" else 0, i * 37]) + content)
+
+
+def number_corpus():
+    seeds = {
+        "plain": (7, b"  -123abc"),
+        "limits": (11, b"2147483647\r-2147483648\r2147483648\r"),
+        "signs": (4, b"+0007\r- 5\r--1\r\t\v\f 42\r"),
+        "editing": (8, b"12\x08\x083\x00\x4b4\x00\x3b5\r\x1b9\r"),
+        "long": (255, b"9" * 300 + b"\r"),
+        "one": (1, b"abc\r\r"),
+    }
+    for name, (capacity, content) in seeds.items():
+        write("fuzz_number_entry", name, bytes([capacity - 1]) + content)
+
+
+if __name__ == "__main__":
+    store_corpus()
+    list_corpus()
+    key_corpus()
+    number_corpus()

@@ -1,0 +1,271 @@
+#include "support.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+// Inputs run in the scratch directory, and a sanitizer may stop the process
+// there: unless told otherwise, libFuzzer is to write the input that did it to
+// the directory it was started in.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0 ||
+            std::strncmp((*argv)[i], "-exact_artifact_path=", 21) == 0) {
+            return 0;
+        }
+    }
+    std::error_code error;
+    static std::string prefix = "-artifact_prefix=" + std::filesystem::current_path(error).string() + "/";
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    arguments.push_back(prefix.data());
+    arguments.push_back(nullptr);
+    *argc += 1;
+    *argv = arguments.data();
+    return 0;
+}
+
+namespace {
+void removeScratchDirectory();
+}  // namespace
+
+void fuzzFailure(const char* file, int line, const char* condition, const std::string& what) {
+    std::fprintf(stderr, "\n==== FUZZ CHECK FAILED at %s:%d\n     condition: %s\n     %s\n", file, line, condition,
+                 what.c_str());
+    std::fflush(stderr);
+    if (::chdir(ScratchDirectory::instance().home().c_str()) != 0) {
+        std::perror("chdir");
+    }
+    removeScratchDirectory();
+    std::abort();
+}
+
+namespace {
+
+void removeScratchDirectory() {
+    std::error_code error;
+    std::filesystem::remove_all(ScratchDirectory::instance().path(), error);
+}
+
+constexpr std::string_view kScratchPrefix = "orbitrant-fuzz-";
+
+// A process stopped by a sanitizer leaves its directory behind; the next run
+// removes those whose process is gone.
+void removeAbandonedDirectories(const std::string& parent) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, kScratchPrefix.size(), kScratchPrefix) != 0) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + kScratchPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+}
+
+}  // namespace
+
+ScratchDirectory& ScratchDirectory::instance() {
+    // Never destroyed: the exit handler that removes it runs after static
+    // destructors.
+    static ScratchDirectory* directory = [] {
+        auto* made = new ScratchDirectory;
+        std::atexit(removeScratchDirectory);
+        return made;
+    }();
+    return *directory;
+}
+
+ScratchDirectory::ScratchDirectory() {
+    struct stat status {};
+    const bool shm = ::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    const std::string parent = shm ? "/dev/shm" : "/tmp";
+    removeAbandonedDirectories(parent);
+    std::string pattern =
+        parent + "/" + std::string(kScratchPrefix) + std::to_string(static_cast<long>(::getpid())) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    path_ = pattern;
+    std::error_code error;
+    home_ = std::filesystem::current_path(error).string();
+}
+
+// Empties the directory; only while visiting it.
+void ScratchDirectory::clear() {
+    for (const std::string& name : directoryNames()) {
+        if (::unlink(name.c_str()) != 0) {
+            std::error_code error;
+            std::filesystem::remove_all(name, error);
+        }
+    }
+}
+
+ScratchDirectory::Visit::Visit() {
+    ScratchDirectory& directory = instance();
+    if (::chdir(directory.path().c_str()) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
+    directory.clear();
+}
+
+ScratchDirectory::Visit::~Visit() {
+    ScratchDirectory& directory = instance();
+    directory.clear();
+    if (::chdir(directory.home().c_str()) != 0) {
+        std::perror("chdir");
+        std::abort();
+    }
+}
+
+void writeFile(const std::string& name, const Bytes& bytes) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    FUZZ_CHECK(fd >= 0, "cannot create " + name);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t moved = ::write(fd, bytes.data() + done, bytes.size() - done);
+        FUZZ_CHECK(moved > 0, "cannot write " + name);
+        done += static_cast<std::size_t>(moved);
+    }
+    ::close(fd);
+}
+
+std::vector<std::string> directoryNames() {
+    std::vector<std::string> names;
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(directory);
+    return names;
+}
+
+std::string upperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+std::optional<Bytes> readFileIgnoringCase(std::string_view upperName) {
+    for (const std::string& name : directoryNames()) {
+        if (upperCased(name) != upperName) {
+            continue;
+        }
+        const int fd = ::open(name.c_str(), O_RDONLY);
+        FUZZ_CHECK(fd >= 0, "cannot open " + name);
+        Bytes bytes;
+        std::uint8_t block[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            FUZZ_CHECK(got >= 0, "cannot read " + name);
+            if (got == 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), block, block + got);
+        }
+        ::close(fd);
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> referenceListNames(const Bytes& content) {
+    std::string text;
+    for (const std::uint8_t byte : content) {
+        if (byte == 26) {
+            break;
+        }
+        if (byte != '\r') {
+            text.push_back(static_cast<char>(byte));
+        }
+    }
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t feed = text.find('\n', start);
+        const std::size_t end = feed == std::string::npos ? text.size() : feed;
+        std::string line = text.substr(start, end - start);
+        const std::size_t zero = line.find('\0');
+        if (zero != std::string::npos) {
+            line.resize(zero);
+        }
+        if (line.size() > 41) {
+            line.resize(41);
+        }
+        names.push_back(line);
+        start = feed == std::string::npos ? text.size() : feed + 1;
+    }
+    return names;
+}
+
+void FuzzPlatform::queueText(std::string_view text) {
+    for (const char c : text) {
+        keys_.push_back(static_cast<unsigned char>(c));
+    }
+}
+
+int FuzzPlatform::readKey() {
+    if (next_ < keys_.size()) {
+        return keys_[next_++];
+    }
+    ++exhaustedReads_;
+    FUZZ_CHECK(exhaustedReads_ <= 10000, "the program reads keys without end");
+    return exhaustedReads_ % 2 == 1 ? 27 : 13;
+}
+
+FuzzConsole::FuzzConsole() {
+    console().reset(0x07, 1, 1);
+    console().attach(&platform);
+}
+
+FuzzConsole::~FuzzConsole() { console().attach(nullptr); }
+
+int KeyScript::next() {
+    if (position_ < keys_.size()) {
+        return keys_[position_++];
+    }
+    ++exhausted_;
+    return exhausted_ % 2 == 1 ? 27 : 13;
+}
+
+std::string referenceReadLine(KeyScript& keys, int capacity) {
+    const std::size_t limit = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
+    std::string line;
+    for (;;) {
+        const int key = keys.next();
+        if (key == 13) {
+            return line;
+        }
+        bool takeBack = key == 8;
+        if (key == 0) {
+            takeBack = keys.next() == 75;
+        } else if (!takeBack && line.size() < limit) {
+            line.push_back(static_cast<char>(key));
+        }
+        if (takeBack && !line.empty()) {
+            line.pop_back();
+        }
+    }
+}
