@@ -7,11 +7,24 @@
 
 namespace {
 
-void writeLine(int fd, std::string line) {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
+}
+
+}  // namespace
+
+void writePlainLine(int fd, std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) {
+            c = '?';
+        }
+    }
     line += '\n';
     std::size_t done = 0;
     while (done < line.size()) {
-        ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (!(n < 0 && errno == EINTR)) {
@@ -19,23 +32,6 @@ void writeLine(int fd, std::string line) {
         }
     }
 }
-
-std::string printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E) {
-            c = '?';
-        }
-    }
-    return out;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
-}
-
-}  // namespace
 
 void PlainPlatform::noteText(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
@@ -45,10 +41,10 @@ void PlainPlatform::noteText(std::string_view text) {
         text.remove_suffix(1);
     }
     if (!text.empty()) {
-        writeLine(outFd_, printable(text));
+        writePlainLine(outFd_, text);
     }
 }
 
 void PlainPlatform::problem(std::string_view line) {
-    writeLine(errFd_, printable(line));
+    writePlainLine(errFd_, line);
 }

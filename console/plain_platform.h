@@ -8,6 +8,10 @@
 
 #include "console/console.h"
 
+// Writes `text` and a line end to `fd`, every byte that is not printable
+// ASCII turned into '?', so that no escape code reaches a log or a terminal.
+void writePlainLine(int fd, std::string_view text);
+
 class PlainPlatform : public ConsolePlatform {
 public:
     explicit PlainPlatform(int outFd = 1, int errFd = 2) : outFd_(outFd), errFd_(errFd) {}

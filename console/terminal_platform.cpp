@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/plain_platform.h"
 
 namespace {
 
@@ -48,17 +49,6 @@ bool namesUtf8(const char* text) {
 
 void appendNumber(std::string& out, int n) {
     out += std::to_string(n);
-}
-
-std::string printableAscii(std::string_view line) {
-    std::string out(line);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E) {
-            c = '?';
-        }
-    }
-    return out;
 }
 
 // Finds a cursor position report ESC [ row ; column R in `text`.
@@ -461,7 +451,7 @@ void TerminalPlatform::stop() {
         wakePipe_ = {-1, -1};
     }
     for (const std::string& line : problems_) {
-        writeRaw(STDERR_FILENO, printableAscii(line) + "\n");
+        writePlainLine(STDERR_FILENO, line);
     }
     problems_.clear();
 }
