@@ -105,29 +105,6 @@ bool TmuxSession::waitForGone(const std::string& text, int timeoutMs) const {
     return false;
 }
 
-bool TmuxSession::running() const {
-    return tmux("display-message -p -t " + name_ + " '#{pane_dead}'").rfind("0", 0) == 0;
-}
-
-int TmuxSession::waitForExit(int timeoutMs) const {
-    for (int waited = 0; waited <= timeoutMs; waited += 25) {
-        if (!running()) {
-            // tmux may see the pane's end of output before it learns how the
-            // program ended: neither the status nor the signal is known yet.
-            const std::string end =
-                tmux("display-message -p -t " + name_ + " '#{pane_dead_status}:#{pane_dead_signal}'");
-            if (end.empty() || end[0] == ':') {
-                if (end.size() > 2) return -1;  // ended by a signal
-                sleepMs(25);
-                continue;
-            }
-            return std::stoi(end);
-        }
-        sleepMs(25);
-    }
-    return -1;
-}
-
 int TmuxSession::cursorColumn() const {
     return std::stoi(tmux("display-message -p -t " + name_ + " '#{cursor_x}'")) + 1;
 }
@@ -138,7 +115,3 @@ void TmuxSession::resize(int columns, int rows) {
     tmux("resize-window -t " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
-int TmuxSession::panePid() const {
-    const std::string pid = tmux("display-message -p -t " + name_ + " '#{pane_pid}'");
-    return pid.empty() ? -1 : std::stoi(pid);
-}

@@ -27,18 +27,13 @@ public:
     // Waits (polling) until the screen holds `text`; false after the timeout.
     bool waitFor(const std::string& text, int timeoutMs = 5000) const;
     bool waitForGone(const std::string& text, int timeoutMs = 5000) const;
-    // Until the program in the pane has ended; its exit status, or -1.
-    int waitForExit(int timeoutMs = 5000) const;
-    bool running() const;
     int cursorColumn() const;  // 1-based
     int cursorRow() const;     // 1-based
     void resize(int columns, int rows);
-    // Runs a shell command line in the pane's shell (when started as a shell).
+    // The session, as tmux -t names it.
     std::string target() const { return name_; }
     // Runs `tmux <arguments>` on this session's server and returns its output.
     std::string tmux(const std::string& arguments) const;
-    // The pane's process id.
-    int panePid() const;
 
 private:
     std::string socket_;
