@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "data/file_access.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -142,21 +144,7 @@ void writeFile(const std::string& name, const Bytes& bytes) {
     ::close(fd);
 }
 
-std::vector<std::string> directoryNames() {
-    std::vector<std::string> names;
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(directory);
-    return names;
-}
+std::vector<std::string> directoryNames() { return posixFileAccess().listDirectory(); }
 
 std::string upperCased(std::string_view text) {
     std::string upper(text);

@@ -6,33 +6,9 @@
 
 #include <string>
 
+#include "console_test_support.h"
+
 namespace {
-
-// A pipe whose read end is drained without blocking.
-class Pipe {
-public:
-    Pipe() {
-        EXPECT_EQ(::pipe(fds_), 0);
-        ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    }
-    ~Pipe() {
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-    }
-    int writeEnd() const { return fds_[1]; }
-    std::string take() {
-        std::string out;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-};
 
 TEST(PlainPlatform, NotesBecomeTrimmedPrintableLines) {
     struct Case {

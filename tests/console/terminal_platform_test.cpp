@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console_test_support.h"
 
 namespace {
 
@@ -211,32 +212,6 @@ int expectedBackground(std::uint8_t attribute) {
 }
 
 // ---------------------------------------------------------------------------
-
-class Pipe {
-public:
-    Pipe() {
-        EXPECT_EQ(::pipe(fds_), 0);
-        ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    }
-    ~Pipe() {
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-    }
-    int readEnd() const { return fds_[0]; }
-    int writeEnd() const { return fds_[1]; }
-    std::string take() {
-        std::string out;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-};
 
 ScreenCells everyByteInManyColours() {
     ScreenCells cells{};
