@@ -31,8 +31,6 @@ constexpr int kFirstItemRow = 4;
 constexpr int kPromptRow = 13;
 constexpr int kKeyColumn = 24;  // just right of the prompt
 
-int upperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
-
 void resetWindow() { screen() << setWindow(1, 1, kScreenColumns, kScreenRows); }
 
 // Keys A and B. The creator's store is destroyed before its screen stack, and

@@ -7,6 +7,8 @@
 
 // One key code 0-255; an extended key gives 0, then its scan code.
 int readKey();
+// A key code with a-z turned into A-Z; every other code as it is.
+inline int upperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
 // Consumes one key press, an extended key whole.
 void waitKey();
 // Reads and echoes a line of at most capacity - 1 bytes (capacity 1 to 255).

@@ -96,8 +96,6 @@ std::int32_t storedAmount(const AmountField& field, const TypedNumber& number) {
     return number.value;
 }
 
-int upperCase(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
-
 // One run of the editor over the editor's stack and store.
 class EditSession {
 public:

@@ -25,8 +25,6 @@ std::string_view clipped(std::string_view text, std::size_t width) {
     return text.size() > width ? text.substr(0, width) : text;
 }
 
-int upperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
-
 }  // namespace
 
 WandererCreator::WandererCreator() : sectorCount_(readSectorCount()) {}
