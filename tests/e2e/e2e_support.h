@@ -8,9 +8,11 @@
 #include "support/game_dir.h"
 #include "support/tmux.h"
 
+// The program under test: ORBITRANT_BINARY from the environment, else the
+// one this build made.
 inline std::string programPath() {
     const char* path = std::getenv("ORBITRANT_BINARY");
-    return path ? path : "orbitrant";
+    return path ? path : ORBITRANT_BINARY;
 }
 
 // The screen row (1-based) of a capture, or "" when the capture is shorter.

@@ -19,10 +19,12 @@ protected:
     void SetUp() override { writeSmallGame(dir, 2); }
 
     // A shell that prints a line, notes the terminal settings, runs the
-    // program, and notes the settings and the exit status again.
-    std::string shellAround(const std::string& arguments = "") const {
-        return "trap : INT; printf 'shell line before the program\\n'; stty -a > stty.before; " + shellQuote(programPath()) +
-               arguments + "; echo \"exit status $?\"; stty -a > stty.after; sleep 60";
+    // program (its process id noted in orbitrant.pid), and notes the settings
+    // and the exit status again.
+    std::string shellAround() const {
+        return "trap : INT; printf 'shell line before the program\\n'; stty -a > stty.before; "
+               "sh -c 'echo $$ > orbitrant.pid; exec \"$0\"' " +
+               shellQuote(programPath()) + "; echo \"exit status $?\"; stty -a > stty.after; sleep 60";
     }
 };
 
@@ -96,9 +98,9 @@ class SignalEndToEnd : public MenuEndToEnd, public ::testing::WithParamInterface
 TEST_P(SignalEndToEnd, TheTerminalIsSaneAfterTheSignal) {
     TmuxSession session(shellAround(), dir.path());
     ASSERT_TRUE(session.waitFor("Select ([ESC] to Exit):")) << session.screenText();
-    const std::string pid = runCommand("pgrep -n -f " + shellQuote("^" + programPath() + "$"));
+    const std::string pid = dir.readText("orbitrant.pid");
     ASSERT_FALSE(pid.empty());
-    runCommand("kill -" + std::to_string(GetParam().signal) + " " + pid);
+    ASSERT_EQ(kill(static_cast<pid_t>(std::stoi(pid)), GetParam().signal), 0);
     ASSERT_TRUE(session.waitFor("exit status")) << session.screenText();
     const std::string text = session.screenText();
     EXPECT_NE(text.find("shell line before the program"), std::string::npos);
