@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_stream.h"
@@ -113,6 +114,20 @@ TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
     Bytes wanted = before;
     expected.encode(wanted.data() + 2 * kPlanetFileRecordSize);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), wanted) << "slot 2, bytes 0-139, and nothing else";
+    // The draws of seed 1, read at their offsets: kind 0, sector 2, ore 333,
+    // org 258, equ 338, fighters 554, colonists 26, 9 and 35.
+    const Bytes planets = dir.readFile("TWPLAN.DAT");
+    const std::size_t at = 2 * kPlanetFileRecordSize;
+    const auto word = [&](std::size_t offset, std::size_t size) {
+        std::int64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) value |= std::int64_t{planets[at + offset + i]} << (8 * i);
+        return value;
+    };
+    const std::pair<std::size_t, std::int64_t> draws[] = {{115, 0},   {121, 2},  {100, 333}, {104, 258}, {108, 338},
+                                                          {116, 554}, {88, 26},  {92, 9},    {96, 35}};
+    for (const auto& [offset, value] : draws) {
+        EXPECT_EQ(word(offset, offset == 115 ? 1 : offset == 121 ? 2 : 4), value) << "offset " << offset;
+    }
     const Bytes regens = dir.readFile("ZORVELIX.DAT");
     EXPECT_EQ(regenAt(regens, 2), customDefaults());
     EXPECT_EQ(regenAt(regens, 4), otherSettings());
