@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "app/exit_status.h"
 #include "app/menu.h"
 #include "console/console.h"
 #include "console/plain_platform.h"
@@ -28,10 +29,10 @@ int runUnattendedMove() {
     } else {
         console().attach(&plain);
     }
-    const int status = moveWanderers(1);
+    const MoveOutcome outcome = moveWanderers(1);
     console().attach(nullptr);
     terminal.stop();
-    return status;
+    return exitStatusOf(outcome);
 }
 
 int runMenu() {
@@ -39,7 +40,7 @@ int runMenu() {
     if (!terminal.start()) {
         PlainPlatform plain;
         plain.problem("orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
-        return 1;
+        return kExitFailed;
     }
     console().reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
     console().attach(&terminal);
@@ -53,7 +54,7 @@ int runMenu() {
     }
     console().attach(nullptr);
     terminal.stop();
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "editor/regen_editor.h"
 #include "ops/location_report.h"
 #include "ops/move.h"
+#include "ops/revive.h"
 #include "ops/wanderer_creator.h"
 
 namespace {
@@ -127,15 +128,15 @@ void reviveWanderers() {
     screenStack.push(10, 5, 50, 10);
     screenStack.drawBox(10, 5, 40, 5);
     out << foreground(colours::lightGreen);
-    const bool revived = store.isOpen() && store.reviveAll();
+    out.console().present();  // the revive may wait for a lock on the files
+    const StoreResult<int> revived = store.isOpen() ? reviveAll(store) : StoreResult<int>(store.openStatus());
     showWandererCount();
     out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
-    if (revived) {
+    if (revived.ok()) {
         out << "Destroyed planets have been revived.";
     } else {
         // A failure is never shown as success.
-        out << foreground(colours::lightRed)
-            << (store.isOpen() ? std::string("Could not write the data files.") : store.failureMessage());
+        out << foreground(colours::lightRed) << describe(revived.status());
     }
     waitKey();
 }

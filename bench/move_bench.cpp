@@ -4,7 +4,7 @@
 //
 //   move_bench [runs]
 //
-// Prints the times and the ratios move/copy (goal: at most 5) and
+// Prints the times and the ratios move/copy (goal: at most 3) and
 // count/read (goal: at most 3). The move is timed as the command line runs
 // it (a new process each time) and, for comparison, in this process.
 
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const double move = medianTime(runs, [&] { moveStatus |= std::system(command.c_str()); });
     // The same move run inside this process: no program start, and memory
     // that earlier runs have already touched, as for the copy below.
-    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(1); });
+    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(1) == MoveOutcome::done ? 0 : 1; });
     const double count = medianTime(runs, [] { showWandererCount(); });
     const double copy = medianTime(runs, [] {
         writeWhole("copy-TWPLAN.DAT", readWhole("TWPLAN.DAT"));
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::printf("  showWandererCount         %10.2f\n", count);
     std::printf("  read TWPLAN.DAT (%zu bytes) %8.2f\n", readBytes, read);
     std::printf("  cp of both data files     %10.2f%s\n", copyCommand, copyStatus != 0 ? "  (a run failed)" : "");
-    std::printf("ratio move/copy   %6.2f  (goal <= 5; orbitrant MOVE against cp, both as commands)\n",
+    std::printf("ratio move/copy   %6.2f  (goal <= 3; orbitrant MOVE against cp, both as commands)\n",
                 move / copyCommand);
     std::printf("  orbitrant MOVE/in-process copy %6.2f\n", move / copy);
     std::printf("  in-process move/copy %6.2f\n", moveInProcess / copy);

@@ -1,18 +1,39 @@
 #include "data/file_access.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool FileAccess::isRegularFile(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
+#include <algorithm>
+#include <cerrno>
+
+#include "data/record_writes.h"
+
+bool FileStatus::isRegular() const { return S_ISREG(mode); }
 
 namespace {
+
+FileStatus fromStat(const struct stat& info) {
+    FileStatus status;
+    status.device = info.st_dev;
+    status.inode = info.st_ino;
+    status.size = info.st_size;
+    status.mode = info.st_mode;
+    status.owner = info.st_uid;
+    status.group = info.st_gid;
+    return status;
+}
+
+struct flock lockRequest(short type, ByteRange range) {
+    struct flock request {};
+    request.l_type = type;
+    request.l_whence = SEEK_SET;
+    request.l_start = range.start;
+    request.l_len = range.length;
+    request.l_pid = 0;  // open-file-description locks require 0
+    return request;
+}
 
 class PosixFileAccess final : public FileAccess {
 public:
@@ -26,12 +47,16 @@ public:
 
     int close(int fd) override { return ::close(fd); }
 
-    off_t size(int fd) override {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) {
-            return -1;
-        }
-        return status.st_size;
+    std::optional<FileStatus> status(int fd) override {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return std::nullopt;
+        return fromStat(info);
+    }
+
+    std::optional<FileStatus> statusOf(const std::string& path) override {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+        return fromStat(info);
     }
 
     ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override {
@@ -44,13 +69,46 @@ public:
 
     ssize_t read(int fd, void* buffer, std::size_t count) override { return ::read(fd, buffer, count); }
 
+    std::size_t writeRecords(int fd, std::span<const RecordWrite> records) override {
+        return writeRecordsInPlace(fd, records);
+    }
+
     int sync(int fd) override { return ::fsync(fd); }
+
+    int syncDirectory() override {
+        const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        const int result = ::fsync(fd);
+        ::close(fd);
+        return result;
+    }
 
     int rename(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str());
     }
 
+    int link(const std::string& from, const std::string& to) override { return ::link(from.c_str(), to.c_str()); }
+
     int remove(const std::string& path) override { return ::unlink(path.c_str()); }
+
+    int changeOwner(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
+
+    int changeMode(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+
+    int tryLock(int fd, LockKind kind, ByteRange range) override {
+        struct flock request = lockRequest(kind == LockKind::shared ? F_RDLCK : F_WRLCK, range);
+        int result;
+        do {
+            result = ::fcntl(fd, F_OFD_SETLK, &request);
+        } while (result < 0 && errno == EINTR);
+        if (result < 0 && errno == EACCES) errno = EAGAIN;  // both mean "held by another"
+        return result;
+    }
+
+    int unlock(int fd, ByteRange range) override {
+        struct flock request = lockRequest(F_UNLCK, range);
+        return ::fcntl(fd, F_OFD_SETLK, &request);
+    }
 
     std::vector<std::string> listDirectory() override {
         std::vector<std::string> names;
@@ -116,10 +174,37 @@ std::string resolveFileName(std::string_view upperName) {
     return std::string(upperName);
 }
 
-bool readFully(int fd, void* buffer, std::size_t count, off_t offset) {
-    auto* at = static_cast<std::uint8_t*>(buffer);
+int openRegularFile(const std::string& path, int flags) {
+    FileAccess& files = fileAccess();
+    // O_NONBLOCK: a FIFO without a writer or a device must not hold the
+    // open; anything but a regular file is refused before it is used.
+    const int fd = files.open(path, flags | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::optional<FileStatus> status = files.status(fd);
+    if (!status || !status->isRegular()) {
+        const int error = status ? EINVAL : errno;
+        files.close(fd);
+        errno = error;
+        return -1;
+    }
+    // Regular files ignore O_NONBLOCK; it is cleared all the same, so that
+    // the descriptor behaves as any other.
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    return fd;
+}
+
+namespace {
+
+// Moves `count` bytes at `offset` with `transfer` (pread or pwrite through
+// the file access in force), continuing after short transfers and
+// interruptions; true when all were moved.
+template <typename Byte, typename Transfer>
+bool transferFully(Byte* at, std::size_t count, off_t offset, Transfer transfer) {
     while (count > 0) {
-        const ssize_t moved = fileAccess().readAt(fd, at, count, offset);
+        const ssize_t moved = transfer(at, count, offset);
         if (moved < 0 && errno == EINTR) {
             continue;
         }
@@ -133,21 +218,18 @@ bool readFully(int fd, void* buffer, std::size_t count, off_t offset) {
     return true;
 }
 
+}  // namespace
+
+bool readFully(int fd, void* buffer, std::size_t count, off_t offset) {
+    return transferFully(static_cast<std::uint8_t*>(buffer), count, offset,
+                         [fd](void* at, std::size_t left, off_t from) { return fileAccess().readAt(fd, at, left, from); });
+}
+
 bool writeFully(int fd, const void* buffer, std::size_t count, off_t offset) {
-    const auto* at = static_cast<const std::uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t moved = fileAccess().writeAt(fd, at, count, offset);
-        if (moved < 0 && errno == EINTR) {
-            continue;
-        }
-        if (moved <= 0) {
-            return false;
-        }
-        at += moved;
-        count -= static_cast<std::size_t>(moved);
-        offset += moved;
-    }
-    return true;
+    return transferFully(static_cast<const std::uint8_t*>(buffer), count, offset,
+                         [fd](const void* at, std::size_t left, off_t from) {
+                             return fileAccess().writeAt(fd, at, left, from);
+                         });
 }
 
 SignalHold::SignalHold() {

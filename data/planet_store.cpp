@@ -1,348 +1,385 @@
 #include "data/planet_store.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 
-#include "data/file_access.h"
+#include <algorithm>
+#include <array>
+#include <cerrno>
 
 namespace {
 
 constexpr const char* kPlanetFileName = "TWPLAN.DAT";
-constexpr const char* kRegenFileName = "ZORVELIX.DAT";
-constexpr const char* kRegenTempName = "ZORVELIX.TMP";
-constexpr const char* kBackupFileName = "ZORVELIX.BAK";
-constexpr const char* kBackupTempName = "ZORVELIX.BTM";
 
-off_t planetOffset(std::int32_t slot) {
-    return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize);
+// Slots read at a time by the scans and passes.
+constexpr Slot kPieceSlots = 1024;
+// Records written at a time by a pass.
+constexpr std::size_t kBatchRecords = 8192;
+
+off_t planetOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize); }
+off_t regenOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kRegenRecordSize); }
+
+// The lock of one record: its 172 bytes, the game's tail included.
+ByteRange recordRange(Slot slot) { return {planetOffset(slot), static_cast<off_t>(kPlanetFileRecordSize)}; }
+
+// The lock of the records from `first` to the end of the file (forward) or
+// of the records up to and including `last` (backward).
+ByteRange fromSlot(Slot first) { return {planetOffset(first), 0}; }
+ByteRange throughSlot(Slot last) { return {0, planetOffset(last + 1)}; }
+
+// What a failed record write means: the record was beyond the end of the
+// file, or the write failed.
+StoreStatus failedWrite() { return errno == ENXIO ? StoreStatus::slotGone : StoreStatus::writeFailed; }
+
+// The bytes from the first to the last in which two images differ: one
+// write covers them. None when the images are equal.
+struct ChangedBytes {
+    std::size_t first;
+    std::size_t length;
+};
+std::optional<ChangedBytes> changedBytes(const std::uint8_t* before, const std::uint8_t* after, std::size_t size) {
+    std::size_t first = 0;
+    while (first < size && before[first] == after[first]) ++first;
+    if (first == size) return std::nullopt;
+    std::size_t last = size - 1;
+    while (before[last] == after[last]) --last;
+    return ChangedBytes{first, last - first + 1};
 }
 
-off_t regenOffset(std::int32_t slot) {
-    return static_cast<off_t>(slot) * static_cast<off_t>(kRegenRecordSize);
+// Writes the changed bytes of one record at once.
+StoreStatus writeChange(int fd, const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
+                        off_t recordOffset) {
+    const std::optional<ChangedBytes> changed = changedBytes(before, after, size);
+    if (!changed) return StoreStatus::done;
+    const RecordWrite write{recordOffset + static_cast<off_t>(changed->first), after + changed->first,
+                            changed->length};
+    return fileAccess().writeRecords(fd, std::span(&write, 1)) == 1 ? StoreStatus::done : failedWrite();
 }
 
-// Writes `bytes` to a new file `tempName`, makes it durable and renames it
-// onto `finalName`. On any failure the temporary file is removed and
-// `finalName` is left as it was.
-bool replaceFile(const std::string& tempName, const std::string& finalName,
-                 const std::vector<std::uint8_t>& bytes) {
-    FileAccess& files = fileAccess();
-    const int fd = files.open(tempName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool done = bytes.empty() || writeFully(fd, bytes.data(), bytes.size(), 0);
-    done = done && files.sync(fd) == 0;
-    done = files.close(fd) == 0 && done;
-    done = done && files.rename(tempName, finalName) == 0;
-    if (!done) {
-        files.remove(tempName);
-    }
-    return done;
-}
 
 }  // namespace
 
-PlanetStore::PlanetStore() {
-    primaryRegen = RegenRecord::builtInDefaults();
-    if (!openPlanetFile()) {
-        return;
-    }
-    if (!prepareRegenFile()) {
-        failure_ = StoreFailure::regenFileNotReady;
-        regenImage_.clear();
-        return;
-    }
-    pending_.assign(static_cast<std::size_t>(planetCount_), false);
-    isOpen_ = 1;
+PlanetStore::PlanetStore(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {
+    openStatus_ = openPlanetFile();
+    if (openStatus_ != StoreStatus::done) return;
+    // Taking a lock makes sure of both files, and the construction brings
+    // ZORVELIX.DAT into line at once when the files are free. When they are
+    // not, it does not wait: every operation takes its lock and makes sure of
+    // the files in any case, and waits there, with its box on the screen.
+    FileLock held;
+    const StoreStatus prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(),
+                                           std::chrono::steady_clock::now());
+    if (prepared != StoreStatus::busy) openStatus_ = prepared;
 }
 
 PlanetStore::~PlanetStore() {
-    flush();
-    FileAccess& files = fileAccess();
-    if (planetFd_ >= 0) {
-        files.close(planetFd_);
-    }
-    if (regenFd_ >= 0) {
-        files.close(regenFd_);
-    }
+    if (planetFd_ >= 0) fileAccess().close(planetFd_);
 }
 
-std::string PlanetStore::failureMessage() const {
-    switch (failure_) {
-    case StoreFailure::none:
-        return "";
-    case StoreFailure::planetFileMissing:
-        return "TWPLAN.DAT not found.";
-    case StoreFailure::planetFileUnreadable:
-        return "Cannot open TWPLAN.DAT.";
-    case StoreFailure::regenFileNotReady:
-        return "Cannot prepare ZORVELIX.DAT.";
+StoreStatus PlanetStore::openPlanetFile() {
+    if (planetName_.empty()) planetName_ = resolveFileName(kPlanetFileName);
+    int fd = openRegularFile(planetName_, O_RDWR);
+    if (fd < 0 && errno == ENOENT) {
+        // Gone, or there under another letter case now.
+        planetName_ = resolveFileName(kPlanetFileName);
+        fd = openRegularFile(planetName_, O_RDWR);
     }
-    return "";
-}
-
-bool PlanetStore::openPlanetFile() {
-    FileAccess& files = fileAccess();
-    const int fd = files.open(resolveFileName(kPlanetFileName), O_RDWR, 0);
     if (fd < 0) {
-        failure_ = errno == ENOENT ? StoreFailure::planetFileMissing : StoreFailure::planetFileUnreadable;
-        return false;
+        return errno == ENOENT ? StoreStatus::planetFileMissing : StoreStatus::planetFileUnreadable;
     }
-    const off_t length = files.isRegularFile(fd) ? files.size(fd) : -1;
-    if (length < 0) {
-        files.close(fd);
-        failure_ = StoreFailure::planetFileUnreadable;
-        return false;
-    }
-    // Slots are signed 16-bit: records beyond slot 32766 are never served.
-    const off_t records = std::min<off_t>(length / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots);
-    if (!planetImage_.allocate(static_cast<std::size_t>(records) * kPlanetFileRecordSize) ||
-        (!planetImage_.empty() && !readFully(fd, planetImage_.data(), planetImage_.size(), 0))) {
-        files.close(fd);
-        planetImage_.clear();
-        failure_ = StoreFailure::planetFileUnreadable;
-        return false;
-    }
+    if (planetFd_ >= 0) fileAccess().close(planetFd_);
     planetFd_ = fd;
-    planetCount_ = static_cast<std::int16_t>(records);
-    return true;
+    return StoreStatus::done;
 }
 
-bool PlanetStore::prepareRegenFile() {
+StoreStatus PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
+    // A store that did not open answers every operation with the reason.
+    if (openStatus_ != StoreStatus::done) return openStatus_;
+    return lockUntil(held, kind, range, std::chrono::steady_clock::now() + lockWait_);
+}
+
+StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range,
+                                   std::chrono::steady_clock::time_point deadline) {
     FileAccess& files = fileAccess();
-    regenName_ = resolveFileName(kRegenFileName);
-    int fd = files.open(regenName_, O_RDWR, 0);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            return false;
+    for (;;) {
+        const auto left = std::max(std::chrono::steady_clock::duration::zero(),
+                                   deadline - std::chrono::steady_clock::now());
+        switch (held.acquire(planetFd_, kind, range, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
+        case LockOutcome::held:
+            break;
+        case LockOutcome::busy:
+            return StoreStatus::busy;
+        case LockOutcome::failed:
+            return StoreStatus::lockFailed;
         }
-        if (!rebuildRegenFile(RegenRecord::builtInDefaults(), planetCount_, false)) {
-            return false;
-        }
-    } else {
-        const off_t length = files.isRegularFile(fd) ? files.size(fd) : -1;
-        if (length < 0) {
-            files.close(fd);
-            return false;
-        }
-        const off_t records = length / static_cast<off_t>(kRegenRecordSize);
-        if (records == planetCount_) {
-            regenFd_ = fd;
-        } else {
-            RegenRecord first = RegenRecord::builtInDefaults();
-            if (records > 0) {
-                std::uint8_t bytes[kRegenRecordSize];
-                if (!readFully(fd, bytes, sizeof bytes, 0)) {
-                    files.close(fd);
-                    return false;
-                }
-                first = RegenRecord::decode(bytes);
-            }
-            files.close(fd);
-            if (!rebuildRegenFile(first, std::max<std::int32_t>(planetCount_, 1), true)) {
-                return false;
-            }
-        }
-    }
-    if (regenFd_ < 0) {
-        regenFd_ = files.open(regenName_, O_RDWR, 0);
-        if (regenFd_ < 0) {
-            return false;
-        }
-    }
-    return regenImage_.allocate(static_cast<std::size_t>(planetCount_) * kRegenRecordSize) &&
-           (regenImage_.empty() || readFully(regenFd_, regenImage_.data(), regenImage_.size(), 0));
-}
-
-bool PlanetStore::rebuildRegenFile(const RegenRecord& record, std::int32_t copies, bool keepBackup) {
-    if (keepBackup && !backUpRegenFile()) {
-        return false;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(copies) * kRegenRecordSize);
-    for (std::int32_t i = 0; i < copies; ++i) {
-        record.encode(bytes.data() + static_cast<std::size_t>(i) * kRegenRecordSize);
-    }
-    const SignalHold hold;
-    return replaceFile(kRegenTempName, regenName_, bytes);
-}
-
-bool PlanetStore::backUpRegenFile() {
-    FileAccess& files = fileAccess();
-    const int fd = files.open(regenName_, O_RDONLY, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const off_t length = files.size(fd);
-    std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
-    const bool read = length >= 0 && (bytes.empty() || readFully(fd, bytes.data(), bytes.size(), 0));
-    files.close(fd);
-    if (!read) {
-        return false;
-    }
-    const SignalHold hold;
-    return replaceFile(kBackupTempName, resolveFileName(kBackupFileName), bytes);
-}
-
-int PlanetStore::readPair(std::int16_t slot, PairBuffer buffer) {
-    if (isOpen_ == 0 || slot < 0 || slot >= planetCount_) {
-        return 0;
-    }
-    planetOf(buffer) = PlanetRecord::decode(planetImage_.data() + static_cast<std::size_t>(slot) * kPlanetFileRecordSize);
-    regenOf(buffer) = RegenRecord::decode(regenImage_.data() + static_cast<std::size_t>(slot) * kRegenRecordSize);
-    return 1;
-}
-
-int PlanetStore::writePair(std::int16_t slot, PairBuffer buffer) {
-    if (isOpen_ == 0 || slot < 0 || slot >= planetCount_) {
-        return 0;
-    }
-    planetOf(buffer).encode(planetImage_.data() + static_cast<std::size_t>(slot) * kPlanetFileRecordSize);
-    regenOf(buffer).encode(regenImage_.data() + static_cast<std::size_t>(slot) * kRegenRecordSize);
-    if (holding_) {
-        pending_[static_cast<std::size_t>(slot)] = true;
-        anyPending_ = true;
-        return 1;
-    }
-    return writeSlot(slot);
-}
-
-int PlanetStore::writeSlot(std::int16_t slot) {
-    const SignalHold hold;
-    const std::size_t at = static_cast<std::size_t>(slot);
-    if (!writeFully(planetFd_, planetImage_.data() + at * kPlanetFileRecordSize, kPlanetRecordSize,
-                    planetOffset(slot))) {
-        return 0;
-    }
-    return writeFully(regenFd_, regenImage_.data() + at * kRegenRecordSize, kRegenRecordSize, regenOffset(slot))
-               ? 1
-               : 0;
-}
-
-void PlanetStore::holdWrites(bool hold) {
-    holding_ = hold;
-    if (!hold) {
-        flush();
-    }
-}
-
-int PlanetStore::flush() {
-    if (isOpen_ == 0 || !anyPending_) {
-        return 1;
-    }
-    const SignalHold hold;
-    bool allWritten = true;
-    const std::int32_t count = planetCount_;
-    std::int32_t slot = 0;
-    while (slot < count) {
-        if (!pending_[static_cast<std::size_t>(slot)]) {
-            ++slot;
+        // The lock belongs to the file this store opened. If another program
+        // has put a new file under the name since, the lock guards nothing:
+        // open the new one and lock again.
+        const std::optional<FileStatus> named = files.statusOf(planetName_);
+        const std::optional<FileStatus> opened = files.status(planetFd_);
+        if (!named || !opened || !named->sameFileAs(*opened)) {
+            held.release();
+            const StoreStatus reopened = openPlanetFile();
+            if (reopened != StoreStatus::done) return reopened;
             continue;
         }
-        const std::int32_t first = slot;
-        while (slot + 1 < count && pending_[static_cast<std::size_t>(slot + 1)]) {
-            ++slot;
+        const Slot slots = static_cast<Slot>(
+            std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
+        switch (regen_.check(slots)) {
+        case RegenFile::State::inLine:
+            return StoreStatus::done;
+        case RegenFile::State::unusable:
+            return StoreStatus::regenFileNotReady;
+        case RegenFile::State::needsRebuild:
+            break;
         }
-        const std::int32_t last = slot;
-        for (std::int32_t s = first; s <= last; ++s) {
-            pending_[static_cast<std::size_t>(s)] = false;
+        const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
+        if (wholeFileExclusive) {
+            return regen_.rebuild(slots) ? StoreStatus::done : StoreStatus::regenFileNotReady;
         }
-        ++slot;
-        // One write per run of slots: the tail bytes between the records go
-        // back with the values they were read with.
-        const std::size_t planetBytes =
-            static_cast<std::size_t>(last - first) * kPlanetFileRecordSize + kPlanetRecordSize;
-        if (!writeFully(planetFd_, planetImage_.data() + static_cast<std::size_t>(first) * kPlanetFileRecordSize,
-                        planetBytes, planetOffset(first))) {
-            allWritten = false;
-            continue;
-        }
-        const std::size_t regenBytes = static_cast<std::size_t>(last - first + 1) * kRegenRecordSize;
-        if (!writeFully(regenFd_, regenImage_.data() + static_cast<std::size_t>(first) * kRegenRecordSize,
-                        regenBytes, regenOffset(first))) {
-            allWritten = false;
-        }
+        // A rebuild needs the whole file to itself: take that lock, which
+        // rebuilds, then come back for the lock asked for.
+        held.release();
+        FileLock whole;
+        const StoreStatus rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
+        if (rebuilt != StoreStatus::done) return rebuilt;
     }
-    anyPending_ = false;
-    return allWritten ? 1 : 0;
 }
 
-std::int16_t PlanetStore::search(std::span<const std::uint8_t> marker, std::int16_t start, int direction,
-                                 bool activeOnly) {
-    if (isOpen_ == 0 || marker.empty() || marker.size() > kTextCapacity) {
-        return -1;
+StoreResult<Slot> PlanetStore::planetCount() {
+    if (openStatus_ != StoreStatus::done) return openStatus_;
+    const std::optional<FileStatus> opened = fileAccess().status(planetFd_);
+    if (!opened) return StoreStatus::readFailed;
+    return static_cast<Slot>(std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
+}
+
+StoreStatus PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
+    if (slot < 0) return StoreStatus::slotGone;
+    const StoreStatus locked = lock(held, kind, recordRange(slot));
+    if (locked != StoreStatus::done) return locked;
+    const StoreResult<Slot> slots = planetCount();
+    if (!slots.ok()) return slots.status();
+    return slot < *slots ? StoreStatus::done : StoreStatus::slotGone;
+}
+
+StoreStatus PlanetStore::readImage(Slot slot, PairImage& image) {
+    const bool read = readFully(planetFd_, image.planet.data(), image.planet.size(), planetOffset(slot)) &&
+                      readFully(regen_.fd(), image.regen.data(), image.regen.size(), regenOffset(slot));
+    return read ? StoreStatus::done : StoreStatus::readFailed;
+}
+
+StoreResult<RecordPair> PlanetStore::readPair(Slot slot) {
+    FileLock held;
+    PairImage image;
+    StoreStatus status = lockRecord(held, LockKind::shared, slot);
+    if (status == StoreStatus::done) status = readImage(slot, image);
+    if (status != StoreStatus::done) return status;
+    return image.decode();
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::scan(Slot first, Slot last, Direction direction,
+                                                   const std::function<bool(const std::uint8_t*)>& test) {
+    buffer_.resize(static_cast<std::size_t>(std::min(kPieceSlots, last - first)) * kPlanetFileRecordSize);
+    // Pieces in the direction of the scan: [pieceFirst, pieceFirst + count).
+    Slot done = 0;
+    const Slot total = last - first;
+    while (done < total) {
+        const Slot count = std::min(kPieceSlots, total - done);
+        const Slot pieceFirst = direction == Direction::forward ? first + done : last - done - count;
+        // The last record of a piece needs only its first 140 bytes.
+        const std::size_t bytes = static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
+        if (!readFully(planetFd_, buffer_.data(), bytes, planetOffset(pieceFirst))) return StoreStatus::readFailed;
+        for (Slot i = 0; i < count; ++i) {
+            const Slot index = direction == Direction::forward ? i : count - 1 - i;
+            if (test(buffer_.data() + static_cast<std::size_t>(index) * kPlanetFileRecordSize)) {
+                return std::optional<Slot>(pieceFirst + index);
+            }
+        }
+        done += count;
     }
-    // The test looks at the record's bytes where they lie (creator characters
-    // from byte 43, the active byte at 123); only the last slot examined is
-    // decoded into the scratch pair, as a read of every slot would leave it.
-    constexpr std::size_t kCreatorText = 43;
-    constexpr std::size_t kActive = 123;
-    const auto matches = [&](std::int32_t slot) {
-        const std::uint8_t* record = planetImage_.data() + static_cast<std::size_t>(slot) * kPlanetFileRecordSize;
-        return std::equal(marker.begin(), marker.end(), record + kCreatorText) &&
-               (!activeOnly || record[kActive] != 0);
+    return std::optional<Slot>();
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::findWanderer(Slot start, Direction direction, WandererFilter filter) {
+    const auto passes = [filter](const std::uint8_t* image) {
+        return imageCarriesMarker(image) && (filter == WandererFilter::destroyedToo || image[kActiveOffset] != 0);
     };
-    std::int32_t found = -1;
-    std::int32_t examined = -1;
-    if (direction != 0) {
-        for (std::int32_t slot = std::max<std::int32_t>(start, 0); slot < planetCount_; ++slot) {
-            examined = slot;
-            if (matches(slot)) {
-                found = slot;
-                break;
-            }
-        }
-    } else {
-        for (std::int32_t slot = std::min<std::int32_t>(start, planetCount_ - 1); slot >= 0; --slot) {
-            examined = slot;
-            if (matches(slot)) {
-                found = slot;
-                break;
-            }
-        }
+    // A forward search from below 0 starts at 0; a backward one finds
+    // nothing, and one from beyond the last possible slot starts there.
+    if (direction == Direction::forward) start = std::max<Slot>(start, 0);
+    if (start < 0) return std::optional<Slot>();
+    if (direction == Direction::backward) start = std::min<Slot>(start, kMaxSlots - 1);
+    FileLock held;
+    const StoreStatus locked =
+        lock(held, LockKind::shared, direction == Direction::forward ? fromSlot(start) : throughSlot(start));
+    if (locked != StoreStatus::done) return locked;
+    const StoreResult<Slot> slots = planetCount();
+    if (!slots.ok()) return slots.status();
+    if (direction == Direction::forward) {
+        if (start >= *slots) return std::optional<Slot>();
+        return scan(start, *slots, direction, passes);
     }
-    if (examined >= 0) {
-        readPair(static_cast<std::int16_t>(examined), scratch);
-    }
-    return static_cast<std::int16_t>(found);
+    return scan(0, std::min(start + 1, *slots), direction, passes);
 }
 
-std::int16_t PlanetStore::findWanderer(std::span<const std::uint8_t> marker, std::int16_t start, int direction) {
-    return search(marker, start, direction, false);
+StoreResult<std::optional<Slot>> PlanetStore::firstFreeSlot(Slot from) {
+    from = std::max<Slot>(from, 1);
+    FileLock held;
+    const StoreStatus locked = lock(held, LockKind::shared, fromSlot(from));
+    if (locked != StoreStatus::done) return locked;
+    const StoreResult<Slot> slots = planetCount();
+    if (!slots.ok()) return slots.status();
+    if (from >= *slots) return std::optional<Slot>();
+    return scan(from, *slots, Direction::forward, [](const std::uint8_t* image) { return image[kActiveOffset] == 0; });
 }
 
-std::int16_t PlanetStore::findActiveWanderer(std::span<const std::uint8_t> marker, std::int16_t start,
-                                             int direction) {
-    return search(marker, start, direction, true);
-}
+StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
+                                                   const std::function<ChangeVerdict(RecordPair&)>& change) {
+    FileLock held;
+    PairImage before;
+    StoreStatus status = lockRecord(held, LockKind::exclusive, slot);
+    if (status == StoreStatus::done) status = readImage(slot, before);
+    if (status != StoreStatus::done) return status;
+    RecordPair pair = before.decode();
+    if (change(pair) == ChangeVerdict::decline) return ChangeVerdict::decline;
 
-std::int16_t PlanetStore::firstFreeSlot() {
-    if (isOpen_ == 0) {
-        return -1;
+    const PairImage after(pair);
+    const SignalHold hold;
+    status = writeChange(regen_.fd(), before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot));
+    if (status == StoreStatus::done) {
+        status = writeChange(planetFd_, before.planet.data(), after.planet.data(), kPlanetRecordSize,
+                             planetOffset(slot));
     }
-    for (std::int32_t slot = 1; slot < planetCount_; ++slot) {
-        if (readPair(static_cast<std::int16_t>(slot), scratch) == 1 && scratchPlanet.active == 0) {
-            return static_cast<std::int16_t>(slot);
+    if (status != StoreStatus::done) return status;
+    return ChangeVerdict::apply;
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::plant(const RecordPair& pair, Slot from) {
+    for (;;) {
+        const StoreResult<std::optional<Slot>> free = firstFreeSlot(from);
+        if (!free.ok() || !free->has_value()) return free;
+        const Slot slot = **free;
+        const StoreResult<ChangeVerdict> planted = changePair(slot, [&](RecordPair& onFile) {
+            if (onFile.planet.active != 0) return ChangeVerdict::decline;  // taken since the search
+            onFile = pair;
+            return ChangeVerdict::apply;
+        });
+        if (!planted.ok()) return planted.status();
+        if (*planted == ChangeVerdict::apply) return std::optional<Slot>(slot);
+        from = slot + 1;
+    }
+}
+
+StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<StoreStatus(RecordSession&)>& work) {
+    FileLock held;
+    const StoreStatus locked = lock(held, kind, ByteRange::wholeFile());
+    if (locked != StoreStatus::done) return locked;
+    const std::optional<FileStatus> before = fileAccess().status(planetFd_);
+    if (!before) return StoreStatus::readFailed;
+    std::optional<SignalHold> hold;
+    if (kind == LockKind::exclusive) hold.emplace();
+    RecordSession session(*this,
+                          static_cast<Slot>(std::min<off_t>(
+                              before->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots)));
+    const auto batch = std::min(kBatchRecords, static_cast<std::size_t>(session.slotCount()));
+    session.planets_.reserve(batch, kPlanetRecordSize);
+    session.regens_.reserve(batch, kRegenRecordSize);
+    const StoreStatus worked = work(session);
+    const StoreStatus flushed = session.flush();
+    if (flushed != StoreStatus::done) return flushed;
+    // Another program that ignores the lock may have shortened the file
+    // meanwhile; writes beyond its new end were refused, but the pass did
+    // not reach every record.
+    const std::optional<FileStatus> after = fileAccess().status(planetFd_);
+    if (kind == LockKind::exclusive && (!after || after->size < before->size)) return StoreStatus::slotGone;
+    return worked;
+}
+
+StoreStatus RecordSession::forEachWanderer(WandererFilter filter, bool withSettings,
+                                           const std::function<void(Slot, const RecordPair&)>& visit) {
+    const auto pieceSlots = static_cast<std::size_t>(std::min(kPieceSlots, slots_));
+    std::vector<std::uint8_t>& planets = store_.buffer_;
+    planets.resize(pieceSlots * kPlanetFileRecordSize);
+    std::vector<std::uint8_t> regens(withSettings ? pieceSlots * kRegenRecordSize : 0);
+    RecordPair pair;
+    for (Slot first = 1; first < slots_; first += kPieceSlots) {
+        const Slot count = std::min(kPieceSlots, slots_ - first);
+        const std::size_t planetBytes =
+            static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
+        if (!readFully(store_.planetFd_, planets.data(), planetBytes, planetOffset(first))) {
+            return StoreStatus::readFailed;
+        }
+        if (withSettings && !readFully(store_.regen_.fd(), regens.data(),
+                                       static_cast<std::size_t>(count) * kRegenRecordSize, regenOffset(first))) {
+            return StoreStatus::readFailed;
+        }
+        for (Slot i = 0; i < count; ++i) {
+            const std::uint8_t* image = planets.data() + static_cast<std::size_t>(i) * kPlanetFileRecordSize;
+            if (!imageCarriesMarker(image)) continue;
+            if (filter == WandererFilter::existing && image[kActiveOffset] == 0) continue;
+            pair.planet = PlanetRecord::decode(image);
+            pair.regen = withSettings ? RegenRecord::decode(regens.data() + static_cast<std::size_t>(i) *
+                                                                                kRegenRecordSize)
+                                      : RegenRecord::builtInDefaults();
+            visit(first + i, pair);
         }
     }
-    return -1;
+    return firstFailure_;
 }
 
-int PlanetStore::reviveAll() {
-    if (isOpen_ == 0) {
-        return 0;
+StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
+    if (slot < 0 || slot >= slots_) return StoreStatus::slotGone;
+    const auto collect = [](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
+                            off_t offset) {
+        const std::optional<ChangedBytes> changed = changedBytes(old, now, size);
+        if (!changed) return;
+        // The bytes go where room was set aside for a whole batch, so the
+        // addresses already taken stay valid.
+        const std::uint8_t* at = pending.bytes.data() + pending.bytes.size();
+        pending.bytes.insert(pending.bytes.end(), now + changed->first, now + changed->first + changed->length);
+        pending.writes.push_back(RecordWrite{offset + static_cast<off_t>(changed->first), at, changed->length});
+    };
+    const PairImage old(before);
+    const PairImage now(after);
+    collect(planets_, old.planet.data(), now.planet.data(), kPlanetRecordSize, planetOffset(slot));
+    collect(regens_, old.regen.data(), now.regen.data(), kRegenRecordSize, regenOffset(slot));
+    if (planets_.writes.size() == planets_.writes.capacity() || regens_.writes.size() == regens_.writes.capacity()) {
+        return flush();
     }
-    const bool wasHolding = holding_;
-    holding_ = true;
-    for (std::int32_t slot = 1; slot < planetCount_; ++slot) {
-        const auto s = static_cast<std::int16_t>(slot);
-        if (readPair(s, scratch) == 1 && carriesMarkerAlone(scratchPlanet) && scratchPlanet.active == 0) {
-            scratchPlanet.active = 1;
-            writePair(s, scratch);
-        }
-    }
-    const int written = flush();
-    holding_ = wasHolding;
-    return written;
+    return firstFailure_;
+}
+
+StoreStatus RecordSession::flush() {
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.regen_.fd(), regens_);
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.planetFd_, planets_);
+    // After a failure nothing more is written.
+    regens_.clear();
+    planets_.clear();
+    return firstFailure_;
+}
+
+StoreStatus RecordSession::flushOne(int fd, Pending& pending) {
+    if (pending.writes.empty()) return StoreStatus::done;
+    const std::size_t written = fileAccess().writeRecords(fd, pending.writes);
+    const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : failedWrite();
+    pending.clear();
+    return status;
+}
+
+void RecordSession::Pending::reserve(std::size_t records, std::size_t recordSize) {
+    writes.reserve(records);
+    bytes.reserve(records * recordSize);
+}
+
+void RecordSession::Pending::clear() {
+    writes.clear();
+    bytes.clear();
+}
+
+PairImage::PairImage(const RecordPair& pair) {
+    pair.planet.encode(planet.data());
+    pair.regen.encode(regen.data());
+}
+
+RecordPair PairImage::decode() const {
+    return RecordPair{PlanetRecord::decode(planet.data()), RegenRecord::decode(regen.data())};
 }

@@ -1,106 +1,175 @@
 #pragma once
 // PlanetStore: TWPLAN.DAT and ZORVELIX.DAT opened together, record k of one
-// paired with record k of the other. Building a store opens both files and
-// brings ZORVELIX.DAT into line with TWPLAN.DAT; the store then reads, writes
-// and searches record pairs by slot; destroying it writes what is pending and
-// closes both files.
+// paired with record k of the other.
 //
-// Both files are read whole when the store is built and served from memory;
-// writes reach the files at once, or, while writes are held, at the next
-// flush() or at destruction.
+// The files belong to a live game, so the store keeps no copy of them: every
+// operation reads what it needs from the files as they are at that moment,
+// under a lock on TWPLAN.DAT (which stands for ZORVELIX.DAT and KESTRUM.RPT as
+// well), and writes only the bytes that it changes, onto the bytes on file
+// under that same lock:
+//
+// - reads (a pair, the searches) take a shared lock on what they read;
+// - a one-record change takes an exclusive lock on that record;
+// - a pass over all records (the move, the revive, the count, the report)
+//   takes the lock on the whole file, exclusive when it writes.
+//
+// No lock is held between operations. A lock not had within the store's
+// wait answers `StoreStatus::busy` and changes nothing. Before each
+// operation the store makes sure that it works on the files that stand under
+// the names now (another program may have replaced them) and that
+// ZORVELIX.DAT is in line with TWPLAN.DAT. TWPLAN.DAT's length never
+// changes: a slot that is no longer in the file is not written
+// (`StoreStatus::slotGone`).
 
+#include <array>
+#include <chrono>
 #include <cstdint>
-#include <span>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "data/file_image.h"
+#include "data/file_access.h"
+#include "data/file_lock.h"
 #include "data/records.h"
+#include "data/regen_file.h"
+#include "data/store_status.h"
 
-// Chooses one of the store's two pairs: 1 the primary pair, any other value
-// the scratch pair.
-using PairBuffer = std::int16_t;
-inline constexpr PairBuffer primary = 1;
-inline constexpr PairBuffer scratch = 2;
+enum class Direction { forward, backward };
 
-// Why a store did not open.
-enum class StoreFailure {
-    none,
-    planetFileMissing,     // TWPLAN.DAT does not exist (or is no file)
-    planetFileUnreadable,  // TWPLAN.DAT exists but cannot be opened or read
-    regenFileNotReady,     // ZORVELIX.DAT could not be created, rebuilt or read
+// Which planets carrying the creator marker a search or a pass takes.
+enum class WandererFilter {
+    existing,         // active byte nonzero
+    destroyedToo,     // existing and destroyed alike
+};
+
+// What a change function decided on the pair it was given.
+enum class ChangeVerdict {
+    apply,    // write what it changed
+    decline,  // the record is not what the change was meant for: write nothing
+};
+
+class RecordSession;
+
+// A pair's bytes as they lie in the files: the 140 bytes of the planet
+// record and the 30 of its settings.
+struct PairImage {
+    std::array<std::uint8_t, kPlanetRecordSize> planet{};
+    std::array<std::uint8_t, kRegenRecordSize> regen{};
+
+    PairImage() = default;
+    explicit PairImage(const RecordPair& pair);
+    RecordPair decode() const;
 };
 
 class PlanetStore {
 public:
-    PlanetStore();
+    // How long an operation waits for its lock.
+    static constexpr std::chrono::milliseconds kLockWait{10000};
+
+    // Opens both files and brings ZORVELIX.DAT into line with TWPLAN.DAT.
+    explicit PlanetStore(std::chrono::milliseconds lockWait = kLockWait);
     ~PlanetStore();
     PlanetStore(const PlanetStore&) = delete;
     PlanetStore& operator=(const PlanetStore&) = delete;
 
-    std::int16_t isOpen() const { return isOpen_; }
-    std::int16_t planetCount() const { return planetCount_; }
-    StoreFailure failure() const { return failure_; }
-    // A one-line message for an operator when the store did not open, such
-    // as "Cannot open TWPLAN.DAT."; empty when it is open.
-    std::string failureMessage() const;
+    bool isOpen() const { return openStatus_ == StoreStatus::done; }
+    // Why the store did not open (done when it did).
+    StoreStatus openStatus() const { return openStatus_; }
 
-    // 1 when record `slot` of both files was read whole into the pair, else 0.
-    // Slots at or beyond planetCount answer 0.
-    int readPair(std::int16_t slot, PairBuffer buffer);
-    // 1 when the pair was written whole to record `slot` of both files (or,
-    // while writes are held, taken for the next flush), else 0. Bytes 140-171
-    // of the TWPLAN.DAT record keep their values. Slots at or beyond
-    // planetCount answer 0 and touch neither file.
-    int writePair(std::int16_t slot, PairBuffer buffer);
+    // The number of whole records in TWPLAN.DAT as it is now (records beyond
+    // slot 32766 not counted).
+    StoreResult<Slot> planetCount();
+    // Record `slot` of both files.
+    StoreResult<RecordPair> readPair(Slot slot);
+    // The first slot from `start` in `direction` whose planet carries the
+    // creator marker (and, for `existing`, is not destroyed); none when no
+    // slot from `start` passes. Slot 0 takes part in a backward search.
+    StoreResult<std::optional<Slot>> findWanderer(Slot start, Direction direction, WandererFilter filter);
+    // The lowest slot from `from` (at least 1) whose planet's active byte is
+    // 0, whoever created it; none when there is no such slot.
+    StoreResult<std::optional<Slot>> firstFreeSlot(Slot from = 1);
 
-    // The first slot from `start` in the given direction (nonzero forward,
-    // 0 backward) whose creator characters begin with `marker`; -1 if none.
-    std::int16_t findWanderer(std::span<const std::uint8_t> marker, std::int16_t start, int direction);
-    // The same, passing over slots whose active byte is 0.
-    std::int16_t findActiveWanderer(std::span<const std::uint8_t> marker, std::int16_t start,
-                                     int direction);
-    // The lowest slot from 1 whose active byte is 0, or -1.
-    std::int16_t firstFreeSlot();
-    // Every destroyed wanderer carrying the marker alone gets active 1 again.
-    // Its writes are in both files when it returns. 1 when every write
-    // succeeded (or none was needed), 0 when one failed or the store is not
-    // open.
-    int reviveAll();
+    // Reads record `slot` of both files under an exclusive lock on it, lets
+    // `change` alter the pair, and writes the bytes that it changed: the
+    // settings record first, then the planet record, each as one write.
+    StoreResult<ChangeVerdict> changePair(Slot slot, const std::function<ChangeVerdict(RecordPair&)>& change);
+    // Writes `pair` into the lowest free slot from `from` that is still free
+    // when it is written (checked under the lock); the slot, or none when no
+    // free slot is left.
+    StoreResult<std::optional<Slot>> plant(const RecordPair& pair, Slot from = 1);
 
-    // While held, writes collect in memory and reach the files at flush();
-    // releasing the hold writes what is pending.
-    void holdWrites(bool hold);
-    // Writes every pending pair to both files. 1 when all were written (or
-    // none was pending), 0 when a write failed.
-    int flush();
-
-    PlanetRecord primaryPlanet{};
-    PlanetRecord scratchPlanet{};
-    RegenRecord primaryRegen{};
-    RegenRecord scratchRegen{};
+    // Runs `work` with both files under the lock of the whole of TWPLAN.DAT.
+    // An exclusive pass runs with the ending signals held, so that it is
+    // either not begun or finished. Its changes are in the files when it
+    // returns; its result is `work`'s unless a write failed.
+    StoreStatus withAllRecords(LockKind kind, const std::function<StoreStatus(RecordSession&)>& work);
 
 private:
-    PlanetRecord& planetOf(PairBuffer buffer) { return buffer == primary ? primaryPlanet : scratchPlanet; }
-    RegenRecord& regenOf(PairBuffer buffer) { return buffer == primary ? primaryRegen : scratchRegen; }
-    bool openPlanetFile();
-    bool prepareRegenFile();
-    bool rebuildRegenFile(const RegenRecord& record, std::int32_t copies, bool keepBackup);
-    bool backUpRegenFile();
-    int writeSlot(std::int16_t slot);
-    std::int16_t search(std::span<const std::uint8_t> marker, std::int16_t start, int direction,
-                        bool activeOnly);
+    friend class RecordSession;
 
-    std::int16_t isOpen_ = 0;
-    std::int16_t planetCount_ = 0;
-    StoreFailure failure_ = StoreFailure::none;
+    // Takes the lock and makes sure of the files: both are the ones under
+    // their names now, and ZORVELIX.DAT is in line (rebuilt under the whole
+    // file's exclusive lock when it is not).
+    StoreStatus lock(FileLock& held, LockKind kind, ByteRange range);
+    StoreStatus lockUntil(FileLock& held, LockKind kind, ByteRange range,
+                          std::chrono::steady_clock::time_point deadline);
+    StoreStatus openPlanetFile();
+    // Locks record `slot` and makes sure that it is in TWPLAN.DAT.
+    StoreStatus lockRecord(FileLock& held, LockKind kind, Slot slot);
+    // Reads record `slot` of both files.
+    StoreStatus readImage(Slot slot, PairImage& image);
+    // Scans the planet records of [first, last) in `direction`, in pieces;
+    // the first slot whose image passes `test`, or none.
+    StoreResult<std::optional<Slot>> scan(Slot first, Slot last, Direction direction,
+                                          const std::function<bool(const std::uint8_t*)>& test);
+
+    StoreStatus openStatus_ = StoreStatus::done;
+    std::chrono::milliseconds lockWait_;
+    std::string planetName_;  // TWPLAN.DAT as found in the directory
     int planetFd_ = -1;
-    int regenFd_ = -1;
-    std::string regenName_;  // ZORVELIX.DAT as found in the directory
-    bool holding_ = false;
-    // The files' first planetCount records as read, with this store's writes.
-    FileImage planetImage_;
-    FileImage regenImage_;
-    std::vector<bool> pending_;  // slots written but not yet in the files
-    bool anyPending_ = false;
+    RegenFile regen_;
+    std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
+};
+
+// Both files during one pass under the whole file's lock. What it reads
+// stands for the files as long as the pass lasts, since no other writer that
+// honours the lock can change them meanwhile.
+class RecordSession {
+public:
+    Slot slotCount() const { return slots_; }
+
+    // Calls `visit` for each slot from 1 whose planet carries the creator
+    // marker, in slot order, with the pair as on file (the settings record
+    // only `withSettings`; otherwise it holds the built-in defaults).
+    StoreStatus forEachWanderer(WandererFilter filter, bool withSettings,
+                                const std::function<void(Slot, const RecordPair&)>& visit);
+    // Writes the bytes in which `after` differs from `before`, the pair as
+    // read in this pass: one write per record, collected and made in
+    // batches. Nothing is written when nothing differs.
+    StoreStatus change(Slot slot, const RecordPair& before, const RecordPair& after);
+    // Writes what is collected (settings records first); the pass does so
+    // at its end in any case.
+    StoreStatus flush();
+
+private:
+    friend class PlanetStore;
+    RecordSession(PlanetStore& store, Slot slots) : store_(store), slots_(slots) {}
+
+    // Changed bytes waiting to be written, each record's as one write.
+    struct Pending {
+        std::vector<RecordWrite> writes;
+        std::vector<std::uint8_t> bytes;  // never reallocated: room for a whole batch
+
+        void reserve(std::size_t records, std::size_t recordSize);
+        void clear();
+    };
+    StoreStatus flushOne(int fd, Pending& pending);
+
+    PlanetStore& store_;
+    Slot slots_;
+    Pending planets_;
+    Pending regens_;
+    StoreStatus firstFailure_ = StoreStatus::done;
 };

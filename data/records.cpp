@@ -54,8 +54,6 @@ void putI32(std::uint8_t* bytes, std::size_t offset, std::int32_t value) {
     store32(bytes + offset, static_cast<std::uint32_t>(value));
 }
 
-constexpr std::size_t kCreatorTextOffset = 43;
-
 // Byte `offset` of the record's 140-byte image, for offsets 43 to 83.
 std::uint8_t creatorByte(const PlanetRecord& record, std::size_t offset) {
     return record.creatorText[offset - kCreatorTextOffset];
@@ -180,9 +178,13 @@ bool creatorBeginsWith(const PlanetRecord& record, const std::uint8_t* marker, s
     return std::equal(marker, marker + length, record.creatorText.begin());
 }
 
+bool imageCarriesMarker(const std::uint8_t* image) {
+    return std::equal(CreatorMarker.begin(), CreatorMarker.end(), image + kCreatorTextOffset);
+}
+
 std::optional<std::int16_t> readSectorCount() {
     FileAccess& files = fileAccess();
-    const int fd = files.open(resolveFileName("TWCFIG.DAT"), O_RDONLY, 0);
+    const int fd = openRegularFile(resolveFileName("TWCFIG.DAT"), O_RDONLY);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -18,7 +18,17 @@ inline constexpr std::size_t kPlanetFileRecordSize = 172;
 inline constexpr std::size_t kPlanetRecordSize = 140;
 inline constexpr std::size_t kRegenRecordSize = 30;
 inline constexpr std::size_t kTextCapacity = 41;
-inline constexpr std::int16_t kMaxSlots = 32767;
+// Slots are signed 16-bit in the files' world: records beyond slot 32766
+// are never served.
+inline constexpr std::int32_t kMaxSlots = 32767;
+
+// A record index, the same in TWPLAN.DAT and ZORVELIX.DAT. Slot 0 is never a
+// wanderer.
+using Slot = std::int32_t;
+
+// Offsets in a PlanetRecord image that the searches test in place.
+inline constexpr std::size_t kCreatorTextOffset = 43;
+inline constexpr std::size_t kActiveOffset = 123;
 
 // The creator characters of every wanderer: "Imagination" and 8 further bytes.
 inline constexpr std::array<std::uint8_t, 19> CreatorMarker = {
@@ -85,6 +95,16 @@ struct RegenRecord {
     bool operator==(const RegenRecord&) const = default;
 };
 
+// Record k of both files, read or written together.
+struct RecordPair {
+    PlanetRecord planet;
+    RegenRecord regen;
+
+    bool operator==(const RecordPair&) const = default;
+};
+
+// The values of the mode fields as stored: 2 cumulative, anything else
+// fixed; the program writes 1 for fixed.
 inline constexpr std::int16_t kCumulative = 2;
 inline constexpr std::int16_t kFixed = 1;
 
@@ -94,6 +114,8 @@ bool carriesMarker(const PlanetRecord& record);
 bool carriesMarkerAlone(const PlanetRecord& record);
 // Bytes 43 onward begin with `marker` (1 to 40 bytes).
 bool creatorBeginsWith(const PlanetRecord& record, const std::uint8_t* marker, std::size_t length);
+// The same test on a record's 140-byte image, without decoding it.
+bool imageCarriesMarker(const std::uint8_t* image);
 
 // The game's sector count from TWCFIG.DAT; empty when the file is missing or
 // too short to hold bytes 124 and 125.

@@ -20,6 +20,7 @@ constexpr int kFirstFieldRow = 4;
 // reported; the text stays left of the frame in column 49 of the window.
 constexpr int kNoticeRow = 14;
 constexpr std::size_t kNoticeWidth = 46;
+constexpr std::string_view kNotSaved = "Could not write the data files.";
 
 constexpr std::array<const char*, 10> kLabels = {
     "A)      Revive:", "B) Commodities:", "C)         Ore:", "D)         Org:", "E)         Equ:",
@@ -107,7 +108,7 @@ public:
 private:
     void drawForm();
     void drawLegend();
-    std::int16_t reportNoWanderers();
+    std::int16_t reportNoWanderers(StoreStatus failure);
     void redraw();
     void showWanderer();
     void showAmount(const AmountField& field);
@@ -116,30 +117,45 @@ private:
     void toggleRevive();
     void toggleMode(const ModeField& field);
     void numericEntry(const AmountField& field);
-    void step(int direction);
+    void step(Direction direction);
     void deleteWanderer();
     void chooseAfterDeletion();
+    bool load(Slot slot);
     bool save();
-    std::string notSavedMessage() const;
+    // Puts the operator's edits onto the settings as they are on file.
+    void applyEdits(RegenRecord& onFile) const;
+    std::string_view noticeFor(StoreStatus failure) const;
+    void showNotice(std::string_view message);
+    void pressAKeyAfterNotice();
+    void clearNotice();
 
     ScreenStack& screenStack_;
     PlanetStore& store_;
     bool perWanderer_;
-    std::int16_t current_ = 0;
+    Slot current_ = 0;
     std::int16_t ordinal_ = 1;
     bool done_ = false;
     bool noticeShown_ = false;
+    // The planet's name as last read, the settings as last read, and the
+    // settings as the operator has edited them since.
+    std::string name_;
+    RegenRecord read_ = RegenRecord::builtInDefaults();
+    RegenRecord edited_ = RegenRecord::builtInDefaults();
+    // Why the settings shown could not be read (nothing is written then).
+    StoreStatus unreadable_ = StoreStatus::done;
 };
 
 std::int16_t EditSession::run() {
     drawForm();
     if (perWanderer_) {
-        current_ = store_.findActiveWanderer(CreatorMarker, 1, 1);
-        if (current_ < 1) {
-            return reportNoWanderers();
+        const StoreResult<std::optional<Slot>> first =
+            store_.findWanderer(1, Direction::forward, WandererFilter::existing);
+        if (!first.ok() || !first->has_value()) {
+            return reportNoWanderers(first.ok() ? StoreStatus::done : first.status());
         }
+        current_ = **first;
     }
-    store_.readPair(current_, primary);
+    load(current_);
     ordinal_ = 1;
     done_ = false;
     while (!done_) {
@@ -166,6 +182,8 @@ void EditSession::drawForm() {
     if (perWanderer_) {
         drawLegend();
     }
+    // Shown before the first record is read, which may wait for a lock.
+    screen().console().present();
 }
 
 void EditSession::drawLegend() {
@@ -175,13 +193,16 @@ void EditSession::drawLegend() {
              << "Prev Wanderer" << moveTo(35, 6) << "Help" << moveTo(35, 7) << "Delete Planet";
 }
 
-std::int16_t EditSession::reportNoWanderers() {
+std::int16_t EditSession::reportNoWanderers(StoreStatus failure) {
+    // Without its files the store finds no wanderer: say why instead, in a
+    // box wide enough for the reason.
+    const std::string_view reason = describe(failure);
+    const int width = std::max(33, static_cast<int>(reason.size()) + 4);
     screen() << setWindow(1, 1, 80, 25) << foreground(colours::white);
-    screenStack_.push(10, 12, 43, 17);
-    screenStack_.drawBox(10, 12, 33, 5);
-    // Without its files the store finds no wanderer: say why instead.
-    if (store_.isOpen() == 0) {
-        screen() << foreground(colours::lightRed) << moveTo(12, 13) << store_.failureMessage();
+    screenStack_.push(10, 12, 10 + width, 17);
+    screenStack_.drawBox(10, 12, width, 5);
+    if (failure != StoreStatus::done) {
+        screen() << foreground(colours::lightRed) << moveTo(12, 13) << reason;
     } else {
         screen() << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
     }
@@ -195,7 +216,7 @@ void EditSession::redraw() {
     if (perWanderer_) {
         showWanderer();
     }
-    const RegenRecord& regen = store_.primaryRegen;
+    const RegenRecord& regen = edited_;
     screen() << moveTo(kValueColumn, kReviveRow) << (regen.revive != 0 ? "Yes" : "No ");
     for (const ModeField& field : kModeFields) {
         screen() << moveTo(kValueColumn, field.row)
@@ -209,11 +230,11 @@ void EditSession::redraw() {
 
 void EditSession::showWanderer() {
     screen() << moveTo(14, 1) << static_cast<int>(ordinal_) << "   ";
-    screen() << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << glyphs(store_.primaryPlanet.name());
+    screen() << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << glyphs(name_);
 }
 
 void EditSession::showAmount(const AmountField& field) {
-    const RegenRecord& regen = store_.primaryRegen;
+    const RegenRecord& regen = edited_;
     blankValue(field);
     screen() << moveTo(kValueColumn, field.row);
     if (field.narrow != nullptr) {
@@ -228,13 +249,13 @@ void EditSession::act(int key) {
         actExtended(readKey());
     } else if (key == keys::escape) {
         if (!save()) {
-            screen() << foreground(colours::lightGreen) << " Press a key...";
+            pressAKeyAfterNotice();
             waitKey();
         }
         done_ = true;
     } else if (key == '+' || key == '-') {
         if (perWanderer_) {
-            step(key == '+' ? 1 : 0);
+            step(key == '+' ? Direction::forward : Direction::backward);
         }
     } else if (key == 'A') {
         toggleRevive();
@@ -254,12 +275,12 @@ void EditSession::actExtended(int scanCode) {
 }
 
 void EditSession::toggleRevive() {
-    std::int16_t& revive = store_.primaryRegen.revive;
+    std::int16_t& revive = edited_.revive;
     revive = revive == 0 ? 1 : 0;
 }
 
 void EditSession::toggleMode(const ModeField& field) {
-    std::int16_t& mode = store_.primaryRegen.*field.member;
+    std::int16_t& mode = edited_.*field.member;
     mode = mode == kCumulative ? kFixed : kCumulative;
 }
 
@@ -271,36 +292,66 @@ void EditSession::numericEntry(const AmountField& field) {
     blankValue(field);
     const std::int32_t value = storedAmount(field, number);
     if (field.narrow != nullptr) {
-        store_.primaryRegen.*field.narrow = static_cast<std::int16_t>(value);
+        edited_.*field.narrow = static_cast<std::int16_t>(value);
     } else {
-        store_.primaryRegen.*field.wide = value;
+        edited_.*field.wide = value;
     }
 }
 
-// Writes the pair shown back, then shows the next (direction 1) or previous
-// (direction 0) wanderer; beeps at either end.
-void EditSession::step(int direction) {
-    save();
-    const std::int16_t start = static_cast<std::int16_t>(direction != 0 ? current_ + 1 : current_ - 1);
-    const std::int16_t found = store_.findActiveWanderer(CreatorMarker, start, direction);
-    if (found < 1) {
+// Saves the edits, then shows the next or the previous wanderer as it is on
+// file now; beeps at either end. When the edits could not be saved, the
+// wanderer stays on the form with the notice, so that nothing is lost.
+void EditSession::step(Direction direction) {
+    if (!save()) return;
+    const Slot start = direction == Direction::forward ? current_ + 1 : current_ - 1;
+    const StoreResult<std::optional<Slot>> found = store_.findWanderer(start, direction, WandererFilter::existing);
+    if (!found.ok()) {
+        showNotice(describe(found.status()));
+        return;
+    }
+    if (!found->has_value() || **found < 1) {
         beep();
         return;
     }
-    store_.readPair(found, primary);
-    current_ = found;
-    ordinal_ = static_cast<std::int16_t>(direction != 0 ? ordinal_ + 1 : ordinal_ - 1);
+    if (!load(**found)) return;
+    ordinal_ = static_cast<std::int16_t>(direction == Direction::forward ? ordinal_ + 1 : ordinal_ - 1);
 }
 
+// Deletes the wanderer shown, as it is on file now: the first character of
+// its creator and its active byte become 0, and the settings edited on the
+// form are saved with it. A planet that is no longer a wanderer is left
+// alone.
 void EditSession::deleteWanderer() {
     screenStack_.push(18, 8, 43, 11);
     screen() << foreground(colours::white) << background(colours::blue);
     screenStack_.drawBox(3, 3, 25, 3);
-    PlanetRecord& planet = store_.primaryPlanet;
-    planet.creatorText[0] = 0;
-    planet.active = 0;
-    const bool saved = save();
-    screen() << foreground(colours::lightRed) << moveTo(5, 4) << (saved ? "Planet deleted." : "Could not delete.");
+    const StoreResult<ChangeVerdict> deleted = unreadable_ != StoreStatus::done
+        ? StoreResult<ChangeVerdict>(unreadable_)
+        : store_.changePair(current_, [&](RecordPair& onFile) {
+              if (!carriesMarker(onFile.planet)) return ChangeVerdict::decline;
+              applyEdits(onFile.regen);
+              onFile.planet.creatorText[0] = 0;
+              onFile.planet.active = 0;
+              return ChangeVerdict::apply;
+          });
+    const char* said = "Planet deleted.";
+    if (!deleted.ok()) {
+        said = "Could not delete.";
+        showNotice(noticeFor(deleted.status()));
+    } else if (*deleted == ChangeVerdict::decline) {
+        said = "Not a wanderer now.";
+        showNotice("The planet is no longer a wanderer.");
+    } else {
+        clearNotice();
+    }
+    screen() << foreground(colours::lightRed) << moveTo(5, 4) << said;
+    // What was deleted (or is no wanderer now) leaves the form.
+    if (!deleted.ok()) {
+        pause(1000);
+        screenStack_.pop();
+        return;
+    }
+    read_ = edited_;
     chooseAfterDeletion();
     pause(1000);
     screenStack_.pop();
@@ -309,42 +360,116 @@ void EditSession::deleteWanderer() {
 // The next wanderer takes the deleted one's place in the count; without one,
 // the previous wanderer is shown; without either, the editor ends.
 void EditSession::chooseAfterDeletion() {
-    std::int16_t found = store_.findActiveWanderer(CreatorMarker, static_cast<std::int16_t>(current_ + 1), 1);
-    if (found >= 1) {
-        current_ = found;
-        store_.readPair(current_, primary);
+    const StoreResult<std::optional<Slot>> next =
+        store_.findWanderer(current_ + 1, Direction::forward, WandererFilter::existing);
+    if (next.ok() && next->has_value()) {
+        load(**next);
         return;
     }
-    found = store_.findActiveWanderer(CreatorMarker, static_cast<std::int16_t>(current_ - 1), 0);
-    if (found >= 1) {
-        current_ = found;
-        store_.readPair(current_, primary);
+    const StoreResult<std::optional<Slot>> previous =
+        store_.findWanderer(current_ - 1, Direction::backward, WandererFilter::existing);
+    if (previous.ok() && previous->has_value() && **previous >= 1) {
+        load(**previous);
         ordinal_ = static_cast<std::int16_t>(ordinal_ - 1);
+        return;
+    }
+    if (!next.ok() || !previous.ok()) {
+        // Unknown whether a wanderer is left: the form stays, and says why.
+        showNotice(describe(next.ok() ? previous.status() : next.status()));
         return;
     }
     done_ = true;
 }
 
-// Writes the pair shown back to its slot. A failed write is reported on the
-// notice row, which stays until a later write succeeds; the cursor is left
-// after the message.
+// Reads the pair of `slot` as it is on file and makes it the one on the form.
+bool EditSession::load(Slot slot) {
+    current_ = slot;
+    const StoreResult<RecordPair> pair = store_.readPair(slot);
+    if (!pair.ok()) {
+        // The form shows the built-in defaults and writes nothing.
+        unreadable_ = pair.status();
+        name_.clear();
+        read_ = edited_ = RegenRecord::builtInDefaults();
+        if (perWanderer_ || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
+        return false;
+    }
+    unreadable_ = StoreStatus::done;
+    name_ = pair->planet.name();
+    read_ = edited_ = pair->regen;
+    return true;
+}
+
+void EditSession::applyEdits(RegenRecord& onFile) const {
+    const auto take = [&](auto RegenRecord::*field) {
+        if (edited_.*field != read_.*field) onFile.*field = edited_.*field;
+    };
+    take(&RegenRecord::revive);
+    take(&RegenRecord::commodityMode);
+    take(&RegenRecord::oreAmount);
+    take(&RegenRecord::orgAmount);
+    take(&RegenRecord::equAmount);
+    take(&RegenRecord::colonistAmount);
+    take(&RegenRecord::creditMode);
+    take(&RegenRecord::creditAmount);
+    take(&RegenRecord::fighterMode);
+    take(&RegenRecord::fighterAmount);
+}
+
+// Writes the fields that the operator changed onto the settings as they are
+// on file now; nothing when nothing was changed. A failed write is reported
+// on the notice row, which stays until a later write succeeds; the cursor is
+// left after the message.
 bool EditSession::save() {
-    const bool saved = store_.writePair(current_, primary) == 1;
-    if (!saved) {
-        std::string message = notSavedMessage();
-        message.resize(std::min(message.size(), kNoticeWidth));
-        screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ') << foreground(colours::lightRed)
-                 << moveTo(2, kNoticeRow) << message;
-        noticeShown_ = true;
-    } else if (noticeShown_) {
+    if (edited_ == read_) {
+        return true;
+    }
+    StoreStatus failure = unreadable_;
+    if (failure == StoreStatus::done) {
+        const StoreResult<ChangeVerdict> saved = store_.changePair(current_, [&](RecordPair& onFile) {
+            applyEdits(onFile.regen);
+            return ChangeVerdict::apply;
+        });
+        failure = saved.status();
+    }
+    if (failure != StoreStatus::done) {
+        showNotice(noticeFor(failure));
+        return false;
+    }
+    read_ = edited_;
+    clearNotice();
+    return true;
+}
+
+std::string_view EditSession::noticeFor(StoreStatus failure) const {
+    if (failure == StoreStatus::writeFailed) return kNotSaved;
+    // The defaults live beside slot 0, which an empty planet file lacks.
+    if (failure == StoreStatus::slotGone && !perWanderer_) return "TWPLAN.DAT holds no planet record.";
+    return describe(failure);
+}
+
+// "Press a key..." after the notice when it fits in the row, else after
+// "Select:".
+void EditSession::pressAKeyAfterNotice() {
+    constexpr std::string_view kPressAKey = " Press a key...";
+    const int noticeLength = screen().console().cursorColumn() - 2;
+    if (noticeLength + static_cast<int>(kPressAKey.size()) > static_cast<int>(kNoticeWidth)) {
+        screen() << moveTo(kSelectColumn, kSelectRow);
+    }
+    screen() << foreground(colours::lightGreen) << kPressAKey;
+}
+
+void EditSession::showNotice(std::string_view message) {
+    const std::string_view shown = message.substr(0, kNoticeWidth);
+    screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ') << foreground(colours::lightRed)
+             << moveTo(2, kNoticeRow) << shown;
+    noticeShown_ = true;
+}
+
+void EditSession::clearNotice() {
+    if (noticeShown_) {
         screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
         noticeShown_ = false;
     }
-    return saved;
-}
-
-std::string EditSession::notSavedMessage() const {
-    return store_.isOpen() != 0 ? std::string("Could not write the data files.") : store_.failureMessage();
 }
 
 }  // namespace

@@ -22,35 +22,21 @@ namespace {
 
 // The real file access, except that read() moves at most a few bytes at a
 // time, the counts going round a small table.
-class ChoppedReads final : public FileAccess {
+class ChoppedReads final : public ForwardingFileAccess {
 public:
-    ChoppedReads(std::uint8_t first, std::uint8_t second) {
+    ChoppedReads(std::uint8_t first, std::uint8_t second) : ForwardingFileAccess(posixFileAccess()) {
         const std::size_t choices[] = {1, 2, 3, 7, 68, 69, 70, 71, 4095, 4096};
         sizes_[0] = choices[first % 10];
         sizes_[1] = choices[second % 10];
         sizes_[2] = 1 + (first ^ second);
     }
 
-    int open(const std::string& path, int flags, mode_t mode) override { return real().open(path, flags, mode); }
-    int close(int fd) override { return real().close(fd); }
-    off_t size(int fd) override { return real().size(fd); }
-    ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override {
-        return real().readAt(fd, buffer, count, offset);
-    }
-    ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override {
-        return real().writeAt(fd, buffer, count, offset);
-    }
     ssize_t read(int fd, void* buffer, std::size_t count) override {
         const std::size_t most = sizes_[turn_++ % 3];
-        return real().read(fd, buffer, count < most ? count : most);
+        return next().read(fd, buffer, count < most ? count : most);
     }
-    int sync(int fd) override { return real().sync(fd); }
-    int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
-    int remove(const std::string& path) override { return real().remove(path); }
-    std::vector<std::string> listDirectory() override { return real().listDirectory(); }
 
 private:
-    static FileAccess& real() { return posixFileAccess(); }
     std::size_t sizes_[3] = {1, 1, 1};
     std::size_t turn_ = 0;
 };

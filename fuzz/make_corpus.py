@@ -51,16 +51,27 @@ def regen(revive=0, commodity=2, ore=100, org=100, equ=100, colonists=60, credit
 
 
 def store_seed(planet_bytes, regen_bytes=None, config_mode=1, sectors=1000, flags=0, seed=1234, count=b"3",
-               editor1=b"", editor2=b"", list_bytes=b"", raw_config=b"", marker_length=18, marker_record=1):
+               editor1=b"", editor2=b"", list_bytes=b"", raw_config=b"", change_offset=18, chosen_slot=1,
+               move=0, change_bits=0x41):
     count = count.ljust(3, b"\0")[:3]
     header = struct.pack("<H", len(planet_bytes))
     header += struct.pack("<H", 0xFFFF if regen_bytes is None else len(regen_bytes))
     header += bytes([config_mode]) + struct.pack("<h", sectors) + bytes([flags])
-    header += struct.pack("<H", seed) + count + bytes([len(editor1), len(editor2), marker_length, marker_record])
-    header += struct.pack("<H", len(list_bytes)) + bytes([len(raw_config)])
-    assert len(header) == 20
+    header += struct.pack("<H", seed) + count + bytes([len(editor1), len(editor2), change_offset, chosen_slot])
+    header += struct.pack("<H", len(list_bytes)) + bytes([len(raw_config), move, change_bits])
+    assert len(header) == 22
     body = planet_bytes + (regen_bytes or b"") + (raw_config if config_mode == 2 else b"") + list_bytes
     return header + body + editor1 + editor2
+
+
+# Header flags (byte 7) and the move byte (byte 20).
+STAMP, REGEN_COPIES, USE_LIST, LOWER_NAMES, NO_PLANET_FILE = 1, 2, 4, 8, 16
+BACKUP, BACKUP_LINKED, GAME_TAKES_SLOT = 32, 64, 128
+MOVE_INTERACTIVE, MOVE_WRITES_FAIL = 1, 2
+
+
+def move_failing_after(records, interactive=False):
+    return MOVE_WRITES_FAIL | (MOVE_INTERACTIVE if interactive else 0) | (records << 2)
 
 
 def write(target, name, data):
@@ -88,19 +99,50 @@ def store_corpus():
     editor1 = b"ab" + b"C123\r" + b"+" + b"Jxyz\r" + b"-" + b"\x00\x3b" + b"x" + b"\x00\x53" + b"h-77\r\x1b"
     editor2 = b"ABGI" + b"F90001\r" + b"E\x08\x08-3\x00\x4b4\r" + b"\x1b"
     write("fuzz_store_operations", "mixed-list-editor",
-          store_seed(mixed, mixed_settings, flags=4, sectors=1, count=b"9", editor1=editor1, editor2=editor2,
-                     list_bytes=list_text, marker_record=2))
+          store_seed(mixed, mixed_settings, flags=USE_LIST, sectors=1, count=b"9", editor1=editor1,
+                     editor2=editor2, list_bytes=list_text, chosen_slot=2))
     write("fuzz_store_operations", "rebuild-trailing",
           store_seed(mixed, mixed_settings[:70], sectors=20, count=b"-2", editor1=b"\x00\x53\x00\x53\x00\x53"))
     stamped = bytearray(mixed)
     for slot in (0, 3, 5):
         stamped[slot * 172 + 171] |= 1 | (2 if slot != 3 else 0) | (4 if slot == 5 else 0)
     write("fuzz_store_operations", "stamped-lower-names",
-          store_seed(bytes(stamped), None, flags=1 | 8, sectors=300, count=b"2"))
-    write("fuzz_store_operations", "no-planet-file", store_seed(three, settings, flags=16))
+          store_seed(bytes(stamped), None, flags=STAMP | LOWER_NAMES, sectors=300, count=b"2"))
+    write("fuzz_store_operations", "no-planet-file", store_seed(three, settings, flags=NO_PLANET_FILE))
     write("fuzz_store_operations", "short-config",
           store_seed(three, b"", config_mode=2, raw_config=bytes(range(125))))
     write("fuzz_store_operations", "tiny-planet-file", store_seed(b"\x01" * 100, regen() + b"\x02" * 10))
+    write("fuzz_store_operations", "tiny-planet-file-no-settings",
+          store_seed(b"\x01" * 100, None, flags=BACKUP, editor2=b"A\x1b"))
+
+    # ZORVELIX.DAT set aside: an older ZORVELIX.BAK is replaced, or kept when
+    # the file holds only copies of its record 0, or is the file itself.
+    write("fuzz_store_operations", "backup-replaced",
+          store_seed(mixed, mixed_settings[:90], flags=BACKUP, sectors=50))
+    write("fuzz_store_operations", "backup-kept",
+          store_seed(mixed, regen(revive=1, ore=7) * 4 + b"\x09" * 5, flags=BACKUP | REGEN_COPIES, sectors=50))
+    write("fuzz_store_operations", "backup-linked",
+          store_seed(mixed, mixed_settings[:60], flags=BACKUP | BACKUP_LINKED | LOWER_NAMES, sectors=50))
+    write("fuzz_store_operations", "backup-linked-in-line",
+          store_seed(mixed, mixed_settings, flags=BACKUP | BACKUP_LINKED, sectors=50, editor1=b"Ab+Bc\x1b",
+                     editor2=b"I\x1b"))
+
+    # The game takes the slot a creation is about to plant into.
+    write("fuzz_store_operations", "game-takes-slot",
+          store_seed(mixed, mixed_settings, flags=GAME_TAKES_SLOT | USE_LIST, sectors=9, count=b"4",
+                     list_bytes=list_text))
+    write("fuzz_store_operations", "game-takes-last-slot",
+          store_seed(three[:2 * 172] + planet(b"Gone", 3, 0, False, 2), None, flags=GAME_TAKES_SLOT, count=b"1"))
+
+    # The move: interactive, and with writes that fail part of the way.
+    many = b"".join(planet(b"W%d" % i, i, i % 3 != 0, True, i) for i in range(12))
+    many_settings = b"".join(regen(revive=i % 2, ore=i) for i in range(12))
+    write("fuzz_store_operations", "move-interactive",
+          store_seed(many, many_settings, sectors=30, move=MOVE_INTERACTIVE))
+    write("fuzz_store_operations", "move-writes-fail",
+          store_seed(many, many_settings, sectors=30, move=move_failing_after(3)))
+    write("fuzz_store_operations", "move-writes-fail-at-once",
+          store_seed(many, many_settings, sectors=30, move=move_failing_after(0, interactive=True)))
 
 
 def list_corpus():

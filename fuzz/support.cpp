@@ -214,6 +214,22 @@ void FuzzPlatform::queueText(std::string_view text) {
     }
 }
 
+void FuzzPlatform::noteText(std::string_view text) {
+    if (keepNotes_) {
+        notes_.emplace_back(text);
+    }
+}
+
+std::size_t FuzzPlatform::notedCount(std::string_view text) const {
+    std::size_t count = 0;
+    for (const std::string& note : notes_) {
+        for (std::size_t at = note.find(text); at != std::string::npos; at = note.find(text, at + text.size())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 int FuzzPlatform::readKey() {
     if (next_ < keys_.size()) {
         return keys_[next_++];

@@ -77,6 +77,12 @@ public:
     void queueText(std::string_view text);
     std::size_t pendingKeys() const { return keys_.size() - next_; }
     int exhaustedReads() const { return exhaustedReads_; }
+    // How often `text` stands in the text inserted through the console
+    // stream (only while notes are kept: they cost a copy of every text).
+    void keepNotes() { keepNotes_ = true; }
+    std::size_t notedCount(std::string_view text) const;
+    // The one-line problem reports for the operator.
+    const std::vector<std::string>& problems() const { return problems_; }
 
     void present(const ScreenCells&, int, int) override {}
     int readKey() override;
@@ -84,11 +90,16 @@ public:
     void toneOn(int) override {}
     void toneOff() override {}
     void wait(int) override {}
+    void noteText(std::string_view text) override;
+    void problem(std::string_view line) override { problems_.emplace_back(line); }
 
 private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
     int exhaustedReads_ = 0;
+    bool keepNotes_ = false;
+    std::vector<std::string> notes_;
+    std::vector<std::string> problems_;
 };
 
 // Attaches a fresh FuzzPlatform to console() and resets the console model

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+enum class MoveOutcome {
+    done,    // the wanderers moved and the report written
+    failed,  // the move could not run or its report could not be written
+    busy,    // the game files stayed locked: nothing was changed; try again later
+};
+
 // unattended 0: interactive (ends with a key wait); nonzero: for the command
-// line. Returns 0 when the move and its report were done, 1 when the move
-// could not run or its report could not be written (the unattended form then
-// also reports one line on the error output).
-std::int16_t moveWanderers(std::int16_t unattended);
+// line, which also reports a failure in one line on the error output.
+MoveOutcome moveWanderers(std::int16_t unattended);

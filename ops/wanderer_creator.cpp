@@ -9,6 +9,7 @@
 #include "console/random.h"
 #include "data/records.h"
 #include "ops/list_file.h"
+#include "ops/new_wanderer.h"
 
 namespace {
 
@@ -25,53 +26,21 @@ std::string_view clipped(std::string_view text, std::size_t width) {
     return text.size() > width ? text.substr(0, width) : text;
 }
 
+// Why a planet was not planted; a failed write is told in the dialogue's
+// own words.
+std::string_view plantingFailure(StoreStatus status, std::string_view writeFailed) {
+    return status == StoreStatus::writeFailed ? writeFailed : describe(status);
+}
+
 }  // namespace
 
 WandererCreator::WandererCreator() : sectorCount_(readSectorCount()) {}
 
 bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
 
-// The new record in the primary pair: nine random draws in a fixed order, the
-// creator marker, and a copy of the default settings of slot 0.
-void WandererCreator::prepare() {
-    PlanetRecord& planet = store_.primaryPlanet;
-    planet = PlanetRecord{};
-    planet.setName(kDefaultName, true);
-    planet.kind = static_cast<std::uint8_t>(randomBelow(7));
-    // Without a usable sector count nothing is planted; no draw is made for it.
-    planet.sector = sectorCountUsable() ? static_cast<std::int16_t>(randomBelow(*sectorCount_) + 1) : 0;
-    planet.creatorLength = 11;
-    for (std::size_t i = 0; i < CreatorMarker.size(); ++i) {
-        planet.creatorText[i] = CreatorMarker[i];
-    }
-    planet.creatorText[CreatorMarker.size()] = 0;
-    planet.moveCleared = 0;
-    planet.spare138 = 0;
-    planet.ore = randomBelow(250) + 250;
-    planet.org = randomBelow(250) + 250;
-    planet.equ = randomBelow(250) + 250;
-    planet.fighters = randomBelow(250) + 500;
-    planet.colonistsOre = randomBelow(50);
-    planet.colonistsOrg = randomBelow(50);
-    planet.colonistsEqu = randomBelow(50);
-    planet.spare120 = 1;
-    planet.spare112 = 0;
-    planet.spare113 = 0;
-    planet.spare114 = 0;
-    planet.spare128 = 0;
-    planet.active = 1;
-    planet.creationBytes = {0xBD, 0xE8, 0x10, 0x05};
-    planet.spare124 = 0;
-    planet.spare125 = 0;
-    planet.credits = 0.0;
-
-    if (store_.readPair(0, scratch) == 1) {
-        store_.primaryRegen = store_.scratchRegen;
-    }
-}
-
 int WandererCreator::createWanderer(std::int16_t mode) {
-    prepare();
+    // Without a usable sector count nothing is planted; no draw is made.
+    if (sectorCountUsable()) planet_ = newWanderer(*sectorCount_);
     if (mode == 2) {
         return createMany();
     }
@@ -81,8 +50,8 @@ int WandererCreator::createWanderer(std::int16_t mode) {
 // Why nothing can be planted, or empty when the store and the sector count
 // are both usable.
 std::string WandererCreator::refusal() const {
-    if (store_.isOpen() == 0) {
-        return store_.failureMessage();
+    if (!store_.isOpen()) {
+        return std::string(describe(store_.openStatus()));
     }
     if (!sectorCountUsable()) {
         return std::string(kSectorCountLine1);
@@ -101,7 +70,7 @@ int WandererCreator::createOne() {
     const std::string refused = refusal();
     if (!refused.empty()) {
         out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(refused, kSingleTextWidth);
-        if (store_.isOpen() != 0) {
+        if (store_.isOpen()) {
             out << moveTo(2, 4) << kSectorCountLine2;
         }
         out << foreground(colours::lightGreen) << moveTo(2, 6) << "Press a key...";
@@ -109,15 +78,20 @@ int WandererCreator::createOne() {
         return 0;
     }
 
-    const std::int16_t slot = store_.firstFreeSlot();
-    if (slot < 1) {
+    out.console().present();  // the planting may wait for a lock on the files
+    const StoreResult<RegenRecord> settings = defaultSettings(store_);
+    const StoreResult<std::optional<Slot>> planted =
+        settings.ok() ? store_.plant(RecordPair{planet_, *settings})
+                      : StoreResult<std::optional<Slot>>(settings.status());
+    if (planted.ok() && !planted->has_value()) {
         out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
             << "Press a key...";
         waitKey();
         return 0;
     }
-    if (store_.writePair(slot, primary) != 1) {
-        out << foreground(colours::lightRed) << moveTo(2, 3) << "Could not write the new wanderer."
+    if (!planted.ok()) {
+        const std::string_view why = plantingFailure(planted.status(), "Could not write the new wanderer.");
+        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth)
             << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
         waitKey();
         return 0;
@@ -139,7 +113,7 @@ int WandererCreator::createMany() {
     const std::string refused = refusal();
     if (!refused.empty()) {
         out << foreground(colours::lightRed) << moveTo(1, 2) << clipped(refused, kBatchTextWidth);
-        if (store_.isOpen() != 0) {
+        if (store_.isOpen()) {
             out << moveTo(1, 3) << kSectorCountLine2;
         }
         out << foreground(colours::lightGreen) << moveTo(1, 5) << "Press a key...";
@@ -183,32 +157,44 @@ int WandererCreator::createMany() {
     bool namesFromList = list && list->isOpen();
 
     out << endLine << endLine << foreground(colours::lightGreen) << "Creating planets..." << endLine;
+    out.console().present();  // each planting may wait for a lock on the files
 
-    PlanetRecord& planet = store_.primaryPlanet;
+    // The settings and every free slot are read as they are on file when
+    // each planet is planted.
+    const StoreResult<RegenRecord> settings = defaultSettings(store_);
+    StoreStatus failure = settings.status();
+    RecordPair pair{planet_, settings.ok() ? *settings : RegenRecord::builtInDefaults()};
     std::int16_t created = 0;
-    bool writeFailed = false;
-    while (created < count) {
-        const std::int16_t slot = store_.firstFreeSlot();
-        if (slot < 1) {
+    Slot from = 1;
+    while (failure == StoreStatus::done && created < count) {
+        // Every slot below the one planted last was taken when it was found.
+        const StoreResult<std::optional<Slot>> free = store_.firstFreeSlot(from);
+        if (!free.ok()) {
+            failure = free.status();
             break;
         }
+        if (!free->has_value()) break;
         std::string name;
         if (namesFromList && list->nextName(name)) {
-            planet.setName(name, false);
+            pair.planet.setName(name, false);
         } else {
             // A list that has run out names no further planet of the batch.
             namesFromList = false;
-            planet.setName(kDefaultName, true);
+            pair.planet.setName(kDefaultName, true);
         }
-        out << "   " << glyphs(planet.name()) << endLine;
-        if (store_.writePair(slot, primary) != 1) {
-            writeFailed = true;
+        out << "   " << glyphs(pair.planet.name()) << endLine;
+        const StoreResult<std::optional<Slot>> planted = store_.plant(pair, **free);
+        if (!planted.ok()) {
+            failure = planted.status();
+        } else if (!planted->has_value()) {
             break;
+        } else {
+            ++created;
+            from = **planted + 1;
         }
-        ++created;
     }
-    if (writeFailed) {
-        out << endLine << "Could not write to the planet data file.";
+    if (failure != StoreStatus::done) {
+        out << endLine << clipped(plantingFailure(failure, "Could not write to the planet data file."), kBatchTextWidth);
     } else if (created < count) {
         out << endLine << "No more room in planet data file.";
     }

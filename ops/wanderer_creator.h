@@ -21,7 +21,6 @@ public:
     int createWanderer(std::int16_t mode);
 
 private:
-    void prepare();
     int createOne();
     int createMany();
     // A sector count of at least 1 was read from TWCFIG.DAT.
@@ -33,4 +32,7 @@ private:
     ScreenStack screenStack_;
     PlanetStore store_;
     std::optional<std::int16_t> sectorCount_;
+    // Drawn once per selection, before anything is asked: every planet of a
+    // batch gets the same values, only the names differ.
+    PlanetRecord planet_{};
 };

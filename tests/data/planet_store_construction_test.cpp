@@ -78,11 +78,10 @@ TEST_P(StoreConstruction, BringsTheRegenFileIntoLine) {
     }
     {
         PlanetStore store;
-        EXPECT_EQ(store.isOpen(), 1);
-        EXPECT_EQ(store.failure(), StoreFailure::none);
-        EXPECT_EQ(store.failureMessage(), "");
-        EXPECT_EQ(store.planetCount(), static_cast<std::int16_t>(c.planets));
-        EXPECT_EQ(store.primaryRegen, RegenRecord::builtInDefaults());
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::done);
+        EXPECT_EQ(describe(store.openStatus()), "");
+        EXPECT_EQ(store.planetCount().value(), static_cast<Slot>(c.planets));
         EXPECT_TRUE(dir.exists("ZORVELIX.DAT"));
         EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), expected);
     }
@@ -107,20 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
         ConstructionCase{"ShortPlanetFileRegenAbsent", 0, 171, -1, 0, RegenResult::defaults, 0, false},
         ConstructionCase{"ShortPlanetFileRegenPartial", 0, 100, 0, 29, RegenResult::unchanged, 0, false},
         ConstructionCase{"ShortPlanetFileRegenEmpty", 0, 100, 0, 0, RegenResult::unchanged, 0, false},
-        ConstructionCase{"ShortPlanetFileRegenWhole", 0, 100, 3, 4, RegenResult::oldRecordZero, 1, true},
-        ConstructionCase{"ShortPlanetFileRegenOne", 0, 100, 1, 0, RegenResult::oldRecordZero, 1, true},
+        // A planet file without a whole record never calls for a rebuild:
+        // the settings would be lost with nothing gained.
+        ConstructionCase{"ShortPlanetFileRegenWhole", 0, 100, 3, 4, RegenResult::unchanged, 3, false},
+        ConstructionCase{"ShortPlanetFileRegenOne", 0, 100, 1, 0, RegenResult::unchanged, 1, false},
         ConstructionCase{"OnePlanetRecord", 1, 0, 5, 0, RegenResult::oldRecordZero, 1, true}),
     [](const ::testing::TestParamInfo<ConstructionCase>& info) { return std::string(info.param.what); });
 
-TEST(StoreConstructionRepeat, ShortPlanetFileRewritesOneRecordEachTime) {
+TEST(StoreConstructionRepeat, EmptyPlanetFileNeverTouchesTheSettings) {
     GameDirectory dir;
-    dir.writeFile("TWPLAN.DAT", Bytes(100, 1));
-    const std::vector<RegenRecord> old = distinctRegens(1);
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(old));
+    const Bytes planets = planetFileBytes(somePlanets(8));
+    dir.writeFile("TWPLAN.DAT", Bytes());
+    const Bytes old = regenFileBytes(distinctRegens(8));
+    dir.writeFile("ZORVELIX.DAT", old);
+    const Bytes backup(45, 0x5C);
+    dir.writeFile("ZORVELIX.BAK", backup);
+    for (int run = 0; run < 3; ++run) {
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), backup);
+    // The game's planets come back: the settings are there for them.
+    dir.writeFile("TWPLAN.DAT", planets);
     { PlanetStore store; }
-    // One record is not zero records: every construction rewrites it.
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(old));
-    EXPECT_TRUE(dir.exists("ZORVELIX.BAK"));
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
 }
 
 TEST(StoreConstructionRepeat, OlderBackupIsReplaced) {
@@ -141,16 +151,18 @@ protected:
 TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
     {
         PlanetStore store;
-        EXPECT_EQ(store.isOpen(), 0);
-        EXPECT_EQ(store.planetCount(), 0);
-        EXPECT_EQ(store.failure(), StoreFailure::planetFileMissing);
-        EXPECT_EQ(store.failureMessage(), "TWPLAN.DAT not found.");
-        EXPECT_EQ(store.findWanderer(CreatorMarker, 1, 1), -1);
-        EXPECT_EQ(store.findActiveWanderer(CreatorMarker, 0, 0), -1);
-        EXPECT_EQ(store.firstFreeSlot(), -1);
-        EXPECT_EQ(store.readPair(0, primary), 0);
-        EXPECT_EQ(store.writePair(0, primary), 0);
-        EXPECT_EQ(store.reviveAll(), 0);
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(describe(store.openStatus()), "TWPLAN.DAT not found.");
+        EXPECT_EQ(store.planetCount().status(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::destroyedToo).status(),
+                  StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.firstFreeSlot().status(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.readPair(0).status(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.changePair(0, [](RecordPair&) { return ChangeVerdict::apply; }).status(),
+                  StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreStatus::done; }),
+                  StoreStatus::planetFileMissing);
     }
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 
@@ -164,10 +176,9 @@ TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
 TEST_F(MissingPlanetFile, DirectoryInItsPlaceIsUnreadable) {
     ASSERT_EQ(::mkdir("TWPLAN.DAT", 0755), 0);
     PlanetStore store;
-    EXPECT_EQ(store.isOpen(), 0);
-    EXPECT_EQ(store.planetCount(), 0);
-    EXPECT_EQ(store.failure(), StoreFailure::planetFileUnreadable);
-    EXPECT_EQ(store.failureMessage(), "Cannot open TWPLAN.DAT.");
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
+    EXPECT_EQ(describe(store.openStatus()), "Cannot open TWPLAN.DAT.");
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 }
 
@@ -194,10 +205,9 @@ TEST_P(PlanetFileFault, StoreStaysClosedAndRegenFileUntouched) {
     }
     {
         PlanetStore store;
-        EXPECT_EQ(store.isOpen(), 0);
-        EXPECT_EQ(store.planetCount(), 0);
-        EXPECT_EQ(store.failure(), StoreFailure::planetFileUnreadable);
-        EXPECT_EQ(store.readPair(1, primary), 0);
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
+        EXPECT_EQ(store.readPair(1).status(), StoreStatus::planetFileUnreadable);
     }
     EXPECT_EQ(files.calls(FileOperation::open, "ZORVELIX"), 0);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regen);
@@ -205,9 +215,7 @@ TEST_P(PlanetFileFault, StoreStaysClosedAndRegenFileUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Store, PlanetFileFault,
                          ::testing::Values(PlanetFaultCase{"OpenRefused", FileOperation::open, false},
-                                           PlanetFaultCase{"SizeFails", FileOperation::size, false},
-                                           PlanetFaultCase{"ReadFails", FileOperation::readAt, false},
-                                           PlanetFaultCase{"ReadComesUpEmpty", FileOperation::readAt, true}),
+                                           PlanetFaultCase{"StatusFails", FileOperation::status, false}),
                          [](const ::testing::TestParamInfo<PlanetFaultCase>& info) {
                              return std::string(info.param.what);
                          });
@@ -231,9 +239,9 @@ protected:
         }
     }
     void expectClosed(const PlanetStore& store) const {
-        EXPECT_EQ(store.isOpen(), 0);
-        EXPECT_EQ(store.failure(), StoreFailure::regenFileNotReady);
-        EXPECT_EQ(store.failureMessage(), "Cannot prepare ZORVELIX.DAT.");
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
+        EXPECT_EQ(describe(store.openStatus()), "Cannot prepare ZORVELIX.DAT.");
     }
     GameDirectory dir;
 };
@@ -248,15 +256,20 @@ TEST_P(RebuildFault, ResynchronisationKeepsTheOldFile) {
         inject(files);
         PlanetStore store;
         expectClosed(store);
-        EXPECT_EQ(store.findWanderer(CreatorMarker, 1, 1), -1);
-        EXPECT_EQ(store.writePair(3, primary), 0);
+        EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::destroyedToo).status(),
+                  StoreStatus::regenFileNotReady);
+        EXPECT_EQ(store.changePair(3, [](RecordPair&) { return ChangeVerdict::apply; }).status(),
+                  StoreStatus::regenFileNotReady);
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planets);
     EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
 }
 
-TEST_P(RebuildFault, CreationLeavesNoPartialFile) {
+// A new file is written the same way, without an old one to read.
+class CreationFault : public RebuildFault {};
+
+TEST_P(CreationFault, CreationLeavesNoPartialFile) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(50)));
     {
         FaultyFileAccess files;
@@ -280,7 +293,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RebuildFaultCase{"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
                       RebuildFaultCase{"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
                       RebuildFaultCase{"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false},
-                      RebuildFaultCase{"ReadResult", FileOperation::readAt, "ZORVELIX.DAT", false}),
+                      RebuildFaultCase{"ReadRecordZero", FileOperation::readAt, "ZORVELIX.DAT", false}),
+    [](const ::testing::TestParamInfo<RebuildFaultCase>& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, CreationFault,
+    ::testing::Values(RebuildFaultCase{"TempOpen", FileOperation::open, "ZORVELIX.TMP", false},
+                      RebuildFaultCase{"TempWrite", FileOperation::writeAt, "ZORVELIX.TMP", false},
+                      RebuildFaultCase{"TempWriteEmpty", FileOperation::writeAt, "ZORVELIX.TMP", true},
+                      RebuildFaultCase{"TempSync", FileOperation::sync, "ZORVELIX.TMP", false},
+                      RebuildFaultCase{"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
+                      RebuildFaultCase{"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
+                      RebuildFaultCase{"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false}),
     [](const ::testing::TestParamInfo<RebuildFaultCase>& info) { return std::string(info.param.what); });
 
 TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {
@@ -288,13 +312,12 @@ TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
     const Bytes old = regenFileBytes(distinctRegens(9));
     dir.writeFile("ZORVELIX.DAT", old);
-    {
+    for (const FileOperation failing : {FileOperation::link, FileOperation::rename}) {
         FaultyFileAccess files;
-        files.failCall(FileOperation::writeAt, 0, "BAK");
-        files.failCall(FileOperation::writeAt, 0, "BTM");
+        files.failCall(failing, 0, "BTM");
         PlanetStore store;
-        EXPECT_EQ(store.isOpen(), 0);
-        EXPECT_EQ(store.failure(), StoreFailure::regenFileNotReady);
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
     EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
@@ -312,10 +335,10 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
     dir.writeFile("zorvelix.dat", regenFileBytes(old));
     {
         PlanetStore store;
-        ASSERT_EQ(store.isOpen(), 1);
-        EXPECT_EQ(store.planetCount(), 6);
-        ASSERT_EQ(store.readPair(2, primary), 1);
-        EXPECT_EQ(store.primaryPlanet, planetAt(planets, 2));
+        ASSERT_TRUE(store.isOpen());
+        EXPECT_EQ(store.planetCount().value(), 6);
+        ASSERT_TRUE(store.readPair(2).ok());
+        EXPECT_EQ(store.readPair(2)->planet, planetAt(planets, 2));
     }
     EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(copies(old[0], 6)));
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
@@ -325,7 +348,98 @@ TEST_F(FileNameCase, NewRegenFileGetsTheUpperCaseName) {
     dir.writeFile("TwPlan.Dat", planetFileBytes(somePlanets(3)));
     {
         PlanetStore store;
-        EXPECT_EQ(store.isOpen(), 1);
+        EXPECT_TRUE(store.isOpen());
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(RegenRecord::builtInDefaults(), 3)));
+}
+
+// The operator's settings outlive whatever the planet file goes through: an
+// empty planet file (a game being reset, a failed copy) never rebuilds the
+// settings, and rebuilds one after the other keep the last file that held
+// settings of its own as ZORVELIX.BAK.
+TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFiles) {
+    GameDirectory dir;
+    const Bytes settings = regenFileBytes(distinctRegens(6));
+    dir.writeFile("ZORVELIX.DAT", settings);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(6)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
+
+    // Emptied, then run three times.
+    dir.writeFile("TWPLAN.DAT", Bytes());
+    for (int run = 0; run < 3; ++run) {
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
+    EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
+
+    // Back with another number of slots: rebuilt, the settings set aside.
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(7)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
+    const Bytes rebuilt = regenFileBytes(copies(distinctRegens(1)[0], 7));
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), rebuilt);
+
+    // And again: the rebuilt file holds nothing but its defaults, so the
+    // backup with the settings stays.
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(9)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 9)));
+}
+
+// What is set aside when the slot count changes, beside an older backup.
+struct BackupCase {
+    const char* what;
+    Bytes oldSettings;
+    bool backupReplaced;
+};
+
+void PrintTo(const BackupCase& c, std::ostream* out) { *out << c.what; }
+
+class BackupChoice : public ::testing::TestWithParam<BackupCase> {};
+
+TEST_P(BackupChoice, SettingsOfTheirOwnReplaceTheBackupDefaultsDoNot) {
+    GameDirectory dir;
+    const Bytes olderBackup = regenFileBytes(distinctRegens(3));
+    dir.writeFile("ZORVELIX.BAK", olderBackup);
+    dir.writeFile("ZORVELIX.DAT", GetParam().oldSettings);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), GetParam().backupReplaced ? GetParam().oldSettings : olderBackup);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 5 * kRegenRecordSize);
+    EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, BackupChoice,
+    ::testing::Values(BackupCase{"DistinctSettings", regenFileBytes(distinctRegens(4)), true},
+                      BackupCase{"CopiesOfRecordZero", regenFileBytes(copies(distinctRegens(2)[1], 4)), false},
+                      BackupCase{"CopiesWithAPartialRecord", regenFileBytes(copies(distinctRegens(2)[1], 4), 7),
+                                 false},
+                      BackupCase{"NoWholeRecord", Bytes(20, 0x41), false},
+                      BackupCase{"Empty", Bytes(), false},
+                      BackupCase{"OneRecord", regenFileBytes(distinctRegens(1)), false}),
+    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.what); });
+
+TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
+    const Bytes first = regenFileBytes(distinctRegens(1));
+    dir.writeFile("ZORVELIX.DAT", first);
+    // 100 GB, sparse: no disk and no memory go into it.
+    ASSERT_EQ(::truncate("ZORVELIX.DAT", off_t{100} << 30), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat("ZORVELIX.DAT", &before), 0);
+    {
+        FaultyFileAccess files;
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "record 0 only";
+    }
+    struct stat backup {};
+    ASSERT_EQ(::stat("ZORVELIX.BAK", &backup), 0);
+    EXPECT_EQ(backup.st_ino, before.st_ino) << "the old file itself, not a copy";
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 5)));
 }

@@ -1,10 +1,25 @@
+// The planet store: reads that see the files as they are now, changes that
+// write only what they change onto what is on file, searches, and the passes
+// over all records.
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "data/planet_store.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 std::vector<RegenRecord> distinctRegens(std::size_t count) {
     std::vector<RegenRecord> records(count);
@@ -21,7 +36,7 @@ PlanetRecord withByte62(PlanetRecord record) {
     return record;
 }
 
-// Slot layout shared by the search and revival tests.
+// Slot layout shared by the search tests.
 //   0 blank, 1 game planet, 2 wanderer, 3 destroyed wanderer, 4 free,
 //   5 wanderer, 6 destroyed game planet, 7 destroyed wanderer with byte 62
 //   set, 8 wanderer
@@ -37,6 +52,28 @@ std::vector<PlanetRecord> mixedPlanets() {
             makeWanderer("Last", 80)};
 }
 
+// Writes `bytes` at `offset` of a file, as another program would.
+void writeBytesAt(const std::string& name, off_t offset, const Bytes& bytes) {
+    const int fd = ::open(name.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+Bytes planetImage(const PlanetRecord& record) {
+    Bytes bytes(kPlanetRecordSize);
+    record.encode(bytes.data());
+    return bytes;
+}
+
+Bytes regenImage(const RegenRecord& record) {
+    Bytes bytes(kRegenRecordSize);
+    record.encode(bytes.data());
+    return bytes;
+}
+
+off_t planetOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize); }
+
 class StoreTest : public ::testing::Test {
 protected:
     void writeGame(const std::vector<PlanetRecord>& planets, std::size_t trailing = 0) {
@@ -51,250 +88,151 @@ protected:
     Bytes regenBytes;
 };
 
-}  // namespace
+// ------------------------------------------------------------------- reads
 
-TEST_F(StoreTest, ReadPairTakesRecordKOfBothFiles) {
+TEST_F(StoreTest, ReadPairTakesRecordKOfBothFilesAsTheyAreNow) {
     writeGame(mixedPlanets(), 55);
     PlanetStore store;
-    ASSERT_EQ(store.isOpen(), 1);
-    ASSERT_EQ(store.planetCount(), 9);
-    for (std::int16_t slot = 0; slot < 9; ++slot) {
-        ASSERT_EQ(store.readPair(slot, primary), 1);
-        EXPECT_EQ(store.primaryPlanet, planetAt(planetBytes, static_cast<std::size_t>(slot))) << slot;
-        EXPECT_EQ(store.primaryRegen, regenAt(regenBytes, static_cast<std::size_t>(slot))) << slot;
+    ASSERT_TRUE(store.isOpen());
+    ASSERT_EQ(store.planetCount().value(), 9);
+    for (Slot slot = 0; slot < 9; ++slot) {
+        const StoreResult<RecordPair> pair = store.readPair(slot);
+        ASSERT_TRUE(pair.ok()) << slot;
+        EXPECT_EQ(pair->planet, planetAt(planetBytes, static_cast<std::size_t>(slot))) << slot;
+        EXPECT_EQ(pair->regen, regenAt(regenBytes, static_cast<std::size_t>(slot))) << slot;
     }
+    // What another program writes after the store was built is what it reads.
+    const PlanetRecord changed = makeWanderer("Changed", 999);
+    writeBytesAt("TWPLAN.DAT", planetOffset(5), planetImage(changed));
+    RegenRecord settings;
+    settings.oreAmount = 31337;
+    writeBytesAt("ZORVELIX.DAT", 5 * 30, regenImage(settings));
+    EXPECT_EQ(store.readPair(5)->planet, changed);
+    EXPECT_EQ(store.readPair(5)->regen, settings);
 }
 
-TEST_F(StoreTest, SlotsOutsideTheFileAnswerZeroAndLeaveThePairAlone) {
-    writeGame(mixedPlanets(), 100);
-    PlanetStore store;
-    store.primaryPlanet = makeGamePlanet("Kept", 4);
-    const PlanetRecord kept = store.primaryPlanet;
-    for (std::int16_t slot : {std::int16_t{9}, std::int16_t{10}, std::int16_t{32767}, std::int16_t{-1},
-                              std::int16_t{-32768}}) {
-        EXPECT_EQ(store.readPair(slot, primary), 0) << slot;
-        EXPECT_EQ(store.primaryPlanet, kept);
-    }
-}
-
-TEST_F(StoreTest, WritePairBeyondTheFileTouchesNeitherFile) {
+TEST_F(StoreTest, SlotsOutsideTheFileAreGoneAndNothingIsWritten) {
     writeGame(mixedPlanets(), 100);
     {
         FaultyFileAccess files;
         PlanetStore store;
-        store.primaryPlanet = makeWanderer("Outside", 3);
-        EXPECT_EQ(store.writePair(9, primary), 0);
-        EXPECT_EQ(store.writePair(-1, primary), 0);
-        EXPECT_EQ(store.writePair(32767, scratch), 0);
-        EXPECT_EQ(store.flush(), 1);
-        EXPECT_EQ(files.calls(FileOperation::writeAt), 0);
+        for (Slot slot : {9, 10, 32767, -1}) {
+            EXPECT_EQ(store.readPair(slot).status(), StoreStatus::slotGone) << slot;
+            const StoreResult<ChangeVerdict> changed = store.changePair(slot, [](RecordPair& pair) {
+                pair.planet.ore = 1;
+                return ChangeVerdict::apply;
+            });
+            EXPECT_EQ(changed.status(), StoreStatus::slotGone) << slot;
+        }
+        EXPECT_EQ(files.bytesWritten(), 0u);
     }
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenBytes);
 }
 
-TEST_F(StoreTest, ShortPlanetFileSlotZeroIsNeitherReadNorWritten) {
+TEST_F(StoreTest, ShortPlanetFileHasNoSlotZero) {
     dir.writeFile("TWPLAN.DAT", Bytes(120, 7));
     PlanetStore store;
-    ASSERT_EQ(store.isOpen(), 1);
-    EXPECT_EQ(store.readPair(0, scratch), 0);
-    EXPECT_EQ(store.writePair(0, primary), 0);
-    EXPECT_EQ(store.firstFreeSlot(), -1);
+    ASSERT_TRUE(store.isOpen());
+    EXPECT_EQ(store.readPair(0).status(), StoreStatus::slotGone);
+    EXPECT_FALSE(store.firstFreeSlot()->has_value());
+    EXPECT_FALSE(store.findWanderer(0, Direction::forward, WandererFilter::destroyedToo)->has_value());
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), Bytes(120, 7));
 }
 
-TEST_F(StoreTest, WritePairChangesOnlyTheFirst140BytesOfTheSlot) {
-    writeGame(mixedPlanets(), 90);
-    PlanetRecord changed = makeWanderer("Renamed", 321);
-    changed.credits = 1234.5;
-    changed.ore = 77;
-    RegenRecord settings;
-    settings.fighterAmount = -3;
-    settings.creditMode = 1;
-    {
-        FaultyFileAccess files;
-        PlanetStore store;
-        store.primaryPlanet = changed;
-        store.primaryRegen = settings;
-        ASSERT_EQ(store.writePair(4, primary), 1);
-        EXPECT_EQ(files.bytesWritten("TWPLAN"), kPlanetRecordSize);
-        EXPECT_EQ(files.bytesWritten("ZORVELIX"), kRegenRecordSize);
-        // Written through at once: the files show it before the store ends.
-        std::vector<PlanetRecord> planets = mixedPlanets();
-        planets[4] = changed;
-        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets, 90));
-        std::vector<RegenRecord> regens = distinctRegens(9);
-        regens[4] = settings;
-        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(regens));
-        // And reads see it.
-        ASSERT_EQ(store.readPair(4, scratch), 1);
-        EXPECT_EQ(store.scratchPlanet, changed);
-        EXPECT_EQ(store.scratchRegen, settings);
-    }
-}
-
-TEST_F(StoreTest, TailBytesChangedByTheGameMeanwhileAreKept) {
-    writeGame(mixedPlanets());
-    PlanetStore store;
-    Bytes changedByGame = planetBytes;
-    for (std::size_t i = kPlanetRecordSize; i < kPlanetFileRecordSize; ++i) {
-        changedByGame[5 * kPlanetFileRecordSize + i] = 0x5C;
-    }
-    dir.writeFile("TWPLAN.DAT", changedByGame);
-    ASSERT_EQ(store.readPair(5, primary), 1);
-    store.primaryPlanet.active = 0;
-    ASSERT_EQ(store.writePair(5, primary), 1);
-    changedByGame[5 * kPlanetFileRecordSize + 123] = 0;
-    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), changedByGame);
-}
-
-TEST_F(StoreTest, FailedPlanetWriteLeavesTheRegenFileAlone) {
+TEST_F(StoreTest, FailedReadsAreReportedAsSuch) {
     writeGame(mixedPlanets());
     FaultyFileAccess files;
     PlanetStore store;
-    files.failCall(FileOperation::writeAt, 0, "TWPLAN");
-    store.primaryRegen.oreAmount = 999;
-    EXPECT_EQ(store.writePair(2, primary), 0);
-    EXPECT_EQ(files.calls(FileOperation::writeAt, "ZORVELIX"), 0);
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenBytes);
+    files.failCall(FileOperation::readAt, 0, "TWPLAN");
+    EXPECT_EQ(store.readPair(2).status(), StoreStatus::readFailed);
+    EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::existing).status(),
+              StoreStatus::readFailed);
+    EXPECT_EQ(store.firstFreeSlot().status(), StoreStatus::readFailed);
+    EXPECT_EQ(store.withAllRecords(LockKind::shared,
+                                   [](RecordSession& session) {
+                                       return session.forEachWanderer(WandererFilter::existing, false,
+                                                                      [](Slot, const RecordPair&) {});
+                                   }),
+              StoreStatus::readFailed);
 }
 
-TEST_F(StoreTest, ShortRegenWriteAnswersZero) {
-    writeGame(mixedPlanets());
-    FaultyFileAccess files;
-    PlanetStore store;
-    files.shortenCall(FileOperation::writeAt, 0, 0, "ZORVELIX");
-    EXPECT_EQ(store.writePair(2, primary), 0);
-}
+// ---------------------------------------------------------------- searches
 
-TEST_F(StoreTest, FilesAreReadOnceAtConstruction) {
-    writeGame(mixedPlanets());
-    FaultyFileAccess files;
-    PlanetStore store;
-    const int reads = files.calls(FileOperation::readAt) + files.calls(FileOperation::read);
-    store.findWanderer(CreatorMarker, 1, 1);
-    store.findActiveWanderer(CreatorMarker, 8, 0);
-    store.firstFreeSlot();
-    store.readPair(5, primary);
-    EXPECT_EQ(files.calls(FileOperation::readAt) + files.calls(FileOperation::read), reads);
-}
-
-struct BufferCase {
-    PairBuffer buffer;
-    bool intoPrimary;
-};
-
-class PairBufferChoice : public StoreTest, public ::testing::WithParamInterface<BufferCase> {};
-
-TEST_P(PairBufferChoice, OnlyOneSelectsThePrimaryPair) {
-    writeGame(mixedPlanets());
-    PlanetStore store;
-    const PlanetRecord marked = makeGamePlanet("Marked", 1);
-    store.primaryPlanet = marked;
-    store.scratchPlanet = marked;
-    ASSERT_EQ(store.readPair(5, GetParam().buffer), 1);
-    const PlanetRecord slot5 = planetAt(planetBytes, 5);
-    EXPECT_EQ(store.primaryPlanet, GetParam().intoPrimary ? slot5 : marked);
-    EXPECT_EQ(store.scratchPlanet, GetParam().intoPrimary ? marked : slot5);
-
-    // Writing from the same buffer puts that pair into slot 1.
-    store.primaryPlanet = makeWanderer("FromPrimary", 1);
-    store.scratchPlanet = makeWanderer("FromScratch", 1);
-    ASSERT_EQ(store.writePair(1, GetParam().buffer), 1);
-    EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 1).name(),
-              GetParam().intoPrimary ? "FromPrimary" : "FromScratch");
-}
-
-INSTANTIATE_TEST_SUITE_P(Store, PairBufferChoice,
-                         ::testing::Values(BufferCase{1, true}, BufferCase{0, false}, BufferCase{2, false},
-                                           BufferCase{3, false}, BufferCase{-1, false}));
-
-// Searches over the mixed layout.
 struct SearchCase {
-    bool activeOnly;
-    std::int16_t start;
-    int direction;
-    std::int16_t expected;
+    WandererFilter filter;
+    Slot start;
+    Direction direction;
+    std::optional<Slot> expected;
 };
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    *out << (c.filter == WandererFilter::existing ? "existing" : "destroyedToo") << " from " << c.start
+         << (c.direction == Direction::forward ? " forward" : " backward");
+}
 
 class SearchTest : public StoreTest, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(SearchTest, FindsTheFirstMatchInItsDirection) {
     writeGame(mixedPlanets());
     PlanetStore store;
-    ASSERT_EQ(store.isOpen(), 1);
+    ASSERT_TRUE(store.isOpen());
     const SearchCase& c = GetParam();
-    const std::int16_t found = c.activeOnly ? store.findActiveWanderer(CreatorMarker, c.start, c.direction)
-                                            : store.findWanderer(CreatorMarker, c.start, c.direction);
-    EXPECT_EQ(found, c.expected);
+    const StoreResult<std::optional<Slot>> found = store.findWanderer(c.start, c.direction, c.filter);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found, c.expected);
 }
+
+constexpr auto kAny = WandererFilter::destroyedToo;
+constexpr auto kExisting = WandererFilter::existing;
+constexpr auto kForward = Direction::forward;
+constexpr auto kBackward = Direction::backward;
 
 INSTANTIATE_TEST_SUITE_P(
     Store, SearchTest,
     ::testing::Values(
-        // forward
-        SearchCase{false, 1, 1, 2}, SearchCase{false, 3, 1, 3},   // a destroyed wanderer is found
-        SearchCase{true, 3, 1, 5},                                 // ... and passed over when active only
-        SearchCase{false, 6, 1, 7},                                // byte 62 plays no part
-        SearchCase{true, 6, 1, 8}, SearchCase{false, 8, 1, 8},
-        SearchCase{false, 9, 1, -1},                               // start at planetCount
-        SearchCase{false, 500, 7, -1}, SearchCase{false, 0, -1, 2},
-        SearchCase{false, -4, 1, 2},                               // a negative start counts from 0
-        // backward
-        SearchCase{false, 8, 0, 8}, SearchCase{false, 4, 0, 3}, SearchCase{true, 4, 0, 2},
-        SearchCase{true, 7, 0, 5}, SearchCase{false, 1, 0, -1}, SearchCase{false, 0, 0, -1},
-        SearchCase{false, 300, 0, 8},                              // start beyond the file: from the last slot
-        SearchCase{false, -1, 0, -1}));
+        SearchCase{kAny, 1, kForward, 2}, SearchCase{kAny, 3, kForward, 3},  // a destroyed wanderer is found
+        SearchCase{kExisting, 3, kForward, 5},                              // ... and passed over
+        SearchCase{kAny, 6, kForward, 7},                                   // byte 62 plays no part
+        SearchCase{kExisting, 6, kForward, 8}, SearchCase{kAny, 8, kForward, 8},
+        SearchCase{kAny, 9, kForward, std::nullopt},                        // start at the slot count
+        SearchCase{kAny, 500, kForward, std::nullopt},
+        SearchCase{kAny, -4, kForward, 2},                                  // a negative start counts from 0
+        SearchCase{kAny, 8, kBackward, 8}, SearchCase{kAny, 4, kBackward, 3},
+        SearchCase{kExisting, 4, kBackward, 2}, SearchCase{kExisting, 7, kBackward, 5},
+        SearchCase{kAny, 1, kBackward, std::nullopt}, SearchCase{kAny, 0, kBackward, std::nullopt},
+        SearchCase{kAny, 300, kBackward, 8},                                // from beyond the file: the last slot
+        SearchCase{kAny, -1, kBackward, std::nullopt}));
 
 TEST_F(StoreTest, BackwardSearchMayAnswerSlotZero) {
     std::vector<PlanetRecord> planets = mixedPlanets();
     planets[0] = makeWanderer("Zero", 1);
     writeGame(planets);
     PlanetStore store;
-    EXPECT_EQ(store.findWanderer(CreatorMarker, 0, 0), 0);
-    EXPECT_EQ(store.findActiveWanderer(CreatorMarker, 1, 0), 0);
-    EXPECT_EQ(store.findWanderer(CreatorMarker, 0, 1), 0);
+    EXPECT_EQ(store.findWanderer(0, kBackward, kAny).value(), 0);
+    EXPECT_EQ(store.findWanderer(1, kBackward, kExisting).value(), 0);
+    EXPECT_EQ(store.findWanderer(0, kForward, kAny).value(), 0);
 }
 
-TEST_F(StoreTest, BackwardFromZeroExaminesSlotZeroOnly) {
+TEST_F(StoreTest, SearchesSeeWhatOthersWroteSinceTheStoreWasBuilt) {
     writeGame(mixedPlanets());
     PlanetStore store;
-    store.scratchPlanet = makeGamePlanet("Before", 1);
-    EXPECT_EQ(store.findWanderer(CreatorMarker, 0, 0), -1);
-    EXPECT_EQ(store.scratchPlanet, planetAt(planetBytes, 0));
-}
-
-TEST_F(StoreTest, OtherMarkersCompareTheirOwnLength) {
-    writeGame(mixedPlanets());
-    PlanetStore store;
-    const std::uint8_t rylos[] = {'R', 'y', 'l', 'o', 's', ' ', 'D', 'e', 'x'};
-    EXPECT_EQ(store.findWanderer(rylos, 0, 1), 1);
-    EXPECT_EQ(store.findActiveWanderer(rylos, 2, 1), -1);  // Ferrengal is destroyed
-    EXPECT_EQ(store.findWanderer(rylos, 2, 1), 6);
-    const std::uint8_t imagination[] = {'I', 'm', 'a', 'g', 'i', 'n', 'a', 't', 'i', 'o', 'n'};
-    EXPECT_EQ(store.findWanderer(imagination, 0, 1), 2);
-}
-
-TEST_F(StoreTest, SearchesLeaveThePrimaryPairAlone) {
-    writeGame(mixedPlanets());
-    PlanetStore store;
-    ASSERT_EQ(store.readPair(5, primary), 1);
-    const PlanetRecord planet = store.primaryPlanet;
-    const RegenRecord regen = store.primaryRegen;
-    store.findWanderer(CreatorMarker, 1, 1);
-    store.findActiveWanderer(CreatorMarker, 8, 0);
-    store.findActiveWanderer(CreatorMarker, 0, 1);
-    store.firstFreeSlot();
-    store.reviveAll();
-    EXPECT_EQ(store.primaryPlanet, planet);
-    EXPECT_EQ(store.primaryRegen, regen);
+    EXPECT_EQ(store.findWanderer(3, kForward, kExisting).value(), 5);
+    writeBytesAt("TWPLAN.DAT", planetOffset(4), planetImage(makeWanderer("Newcomer", 4)));
+    writeBytesAt("TWPLAN.DAT", planetOffset(2), planetImage(makeGamePlanet("Taken over", 2)));
+    EXPECT_EQ(store.findWanderer(3, kForward, kExisting).value(), 4);
+    EXPECT_EQ(store.findWanderer(3, kBackward, kExisting).value(), std::optional<Slot>());
+    EXPECT_EQ(store.firstFreeSlot().value(), 3);
 }
 
 struct FreeSlotCase {
     const char* what;
     std::vector<std::uint8_t> active;  // the active byte of each slot
-    std::int16_t expected;
+    Slot from;
+    std::optional<Slot> expected;
 };
+
+void PrintTo(const FreeSlotCase& c, std::ostream* out) { *out << c.what; }
 
 class FirstFreeSlot : public StoreTest, public ::testing::WithParamInterface<FreeSlotCase> {};
 
@@ -306,157 +244,303 @@ TEST_P(FirstFreeSlot, LowestSlotFromOneWithActiveZero) {
     }
     writeGame(planets);
     PlanetStore store;
-    EXPECT_EQ(store.firstFreeSlot(), GetParam().expected);
+    EXPECT_EQ(store.firstFreeSlot(GetParam().from).value(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Store, FirstFreeSlot,
-    ::testing::Values(FreeSlotCase{"OnlySlotZeroFree", {0, 1, 1, 1}, -1},
-                      FreeSlotCase{"SingleRecord", {0}, -1},
-                      FreeSlotCase{"DestroyedWandererReused", {0, 1, 0, 0}, 2},
-                      FreeSlotCase{"DestroyedGamePlanetReused", {1, 0, 1}, 1},
-                      FreeSlotCase{"AnyNonzeroIsTaken", {0, 7, 255, 1, 0}, 4}),
+    ::testing::Values(FreeSlotCase{"OnlySlotZeroFree", {0, 1, 1, 1}, 1, std::nullopt},
+                      FreeSlotCase{"SingleRecord", {0}, 1, std::nullopt},
+                      FreeSlotCase{"DestroyedWandererReused", {0, 1, 0, 0}, 1, 2},
+                      FreeSlotCase{"DestroyedGamePlanetReused", {1, 0, 1}, 1, 1},
+                      FreeSlotCase{"AnyNonzeroIsTaken", {0, 7, 255, 1, 0}, 1, 4},
+                      FreeSlotCase{"FromALaterSlot", {0, 0, 1, 0, 0}, 2, 3},
+                      FreeSlotCase{"FromZeroMeansFromOne", {0, 1, 0}, 0, 2}),
     [](const ::testing::TestParamInfo<FreeSlotCase>& info) { return std::string(info.param.what); });
 
-TEST_F(StoreTest, WrittenSlotIsNoLongerFree) {
-    writeGame(mixedPlanets());
-    PlanetStore store;
-    ASSERT_EQ(store.firstFreeSlot(), 3);
-    store.primaryPlanet = makeWanderer("New", 9);
-    ASSERT_EQ(store.writePair(3, primary), 1);
-    EXPECT_EQ(store.firstFreeSlot(), 4);
-}
+// ---------------------------------------------------------------- changes
 
-TEST_F(StoreTest, ReviveAllChangesOnlyTheActiveByteOfMarkerAloneWanderers) {
-    std::vector<PlanetRecord> planets = mixedPlanets();
-    planets[0] = makeWanderer("SlotZero", 1, 0);  // slot 0 is never revived
-    writeGame(planets, 33);
+// A change to one record: what it does to the pair, and the bytes of the
+// record that must differ afterwards (in TWPLAN.DAT and in ZORVELIX.DAT).
+struct ChangeCase {
+    const char* what;
+    void (*change)(RecordPair&);
+    std::vector<std::size_t> planetBytes;
+    std::vector<std::size_t> regenBytes;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.what; }
+
+class ChangePair : public StoreTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangePair, WritesOnlyTheBytesThatChangedAsOneWritePerFile) {
+    writeGame(mixedPlanets(), 90);
+    const ChangeCase& c = GetParam();
     {
+        FaultyFileAccess files;
         PlanetStore store;
-        EXPECT_EQ(store.reviveAll(), 1);
-        // In the files before the store ends.
-        Bytes expected = planetBytes;
-        expected[3 * kPlanetFileRecordSize + 123] = 1;
-        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), expected);
-        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenBytes);
-        EXPECT_EQ(store.findActiveWanderer(CreatorMarker, 3, 1), 3);
+        const StoreResult<ChangeVerdict> changed = store.changePair(5, [&](RecordPair& pair) {
+            c.change(pair);
+            return ChangeVerdict::apply;
+        });
+        ASSERT_TRUE(changed.ok());
+        EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), c.planetBytes.empty() ? 0 : 1);
+        EXPECT_EQ(files.calls(FileOperation::writeRecords, "ZORVELIX"), c.regenBytes.empty() ? 0 : 1);
+        EXPECT_EQ(files.calls(FileOperation::writeAt), 0);
+    }
+    const Bytes planets = dir.readFile("TWPLAN.DAT");
+    ASSERT_EQ(planets.size(), planetBytes.size());
+    for (std::size_t i = 0; i < planets.size(); ++i) {
+        const bool inRecord = i >= 5 * kPlanetFileRecordSize && i < 6 * kPlanetFileRecordSize;
+        const std::size_t offset = i - 5 * kPlanetFileRecordSize;
+        const bool expectedChange =
+            inRecord && std::find(c.planetBytes.begin(), c.planetBytes.end(), offset) != c.planetBytes.end();
+        EXPECT_EQ(planets[i] != planetBytes[i], expectedChange) << "TWPLAN.DAT byte " << i;
+    }
+    const Bytes regens = dir.readFile("ZORVELIX.DAT");
+    ASSERT_EQ(regens.size(), regenBytes.size());
+    for (std::size_t i = 0; i < regens.size(); ++i) {
+        const bool inRecord = i >= 5 * kRegenRecordSize && i < 6 * kRegenRecordSize;
+        const bool expectedChange =
+            inRecord && std::find(c.regenBytes.begin(), c.regenBytes.end(), i - 5 * kRegenRecordSize) !=
+                            c.regenBytes.end();
+        EXPECT_EQ(regens[i] != regenBytes[i], expectedChange) << "ZORVELIX.DAT byte " << i;
     }
 }
 
-TEST_F(StoreTest, ReviveAllReportsAFailedWrite) {
+INSTANTIATE_TEST_SUITE_P(
+    Store, ChangePair,
+    ::testing::Values(
+        ChangeCase{"Nothing", [](RecordPair&) {}, {}, {}},
+        ChangeCase{"SameValueAgain", [](RecordPair& p) { p.planet.sector = p.planet.sector; }, {}, {}},
+        ChangeCase{"ActiveByte", [](RecordPair& p) { p.planet.active = 0; }, {123}, {}},
+        ChangeCase{"Deletion",
+                   [](RecordPair& p) {
+                       p.planet.creatorText[0] = 0;
+                       p.planet.active = 0;
+                   },
+                   {43, 123},
+                   {}},
+        ChangeCase{"SectorAtItsOddOffset", [](RecordPair& p) { p.planet.sector = 0x1234; }, {121, 122}, {}},
+        ChangeCase{"OneSetting", [](RecordPair& p) { p.regen.fighterAmount = -2; }, {}, {28, 29}},
+        ChangeCase{"BothRecords",
+                   [](RecordPair& p) {
+                       p.planet.credits = 1.1;  // all eight bytes differ from 0.0
+                       p.regen.revive = 7;
+                   },
+                   {130, 131, 132, 133, 134, 135, 136, 137},
+                   {0}}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.what); });
+
+TEST_F(StoreTest, ChangeAppliesToTheRecordAsItIsOnFileNow) {
+    writeGame(mixedPlanets(), 10);
+    PlanetStore store;
+    ASSERT_TRUE(store.readPair(5).ok());
+    // The game changes the record (and its tail) after it was read.
+    PlanetRecord byGame = planetAt(planetBytes, 5);
+    byGame.fighters = 4321;
+    byGame.active = 0;
+    Bytes tail(kPlanetFileRecordSize - kPlanetRecordSize, 0xEE);
+    writeBytesAt("TWPLAN.DAT", planetOffset(5), planetImage(byGame));
+    writeBytesAt("TWPLAN.DAT", planetOffset(5) + static_cast<off_t>(kPlanetRecordSize), tail);
+
+    RecordPair seen;
+    ASSERT_TRUE(store.changePair(5, [&](RecordPair& pair) {
+                         seen = pair;
+                         pair.regen.oreAmount = 77;
+                         return ChangeVerdict::apply;
+                     }).ok());
+    EXPECT_EQ(seen.planet, byGame) << "the change saw the record as on file";
+    const Bytes after = dir.readFile("TWPLAN.DAT");
+    EXPECT_EQ(planetAt(after, 5), byGame);
+    EXPECT_EQ(Bytes(after.begin() + planetOffset(5) + 140, after.begin() + planetOffset(6)), tail);
+    EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 5).oreAmount, 77);
+}
+
+TEST_F(StoreTest, DeclinedChangeWritesNothing) {
     writeGame(mixedPlanets());
     FaultyFileAccess files;
     PlanetStore store;
-    files.failCall(FileOperation::writeAt, 0, "TWPLAN");
-    EXPECT_EQ(store.reviveAll(), 0);
-}
-
-TEST_F(StoreTest, HeldWritesReachTheFilesAtFlushInOneWritePerRun) {
-    writeGame(mixedPlanets(), 21);
-    FaultyFileAccess files;
-    PlanetStore store;
-    store.holdWrites(true);
-    std::vector<PlanetRecord> planets = mixedPlanets();
-    std::vector<RegenRecord> regens = distinctRegens(9);
-    for (std::int16_t slot : {std::int16_t{2}, std::int16_t{3}, std::int16_t{4}, std::int16_t{7}}) {
-        ASSERT_EQ(store.readPair(slot, primary), 1);
-        store.primaryPlanet.sector = static_cast<std::int16_t>(1000 + slot);
-        store.primaryRegen.fighterAmount = slot;
-        planets[static_cast<std::size_t>(slot)].sector = static_cast<std::int16_t>(1000 + slot);
-        regens[static_cast<std::size_t>(slot)].fighterAmount = slot;
-        ASSERT_EQ(store.writePair(slot, primary), 1);
-    }
-    EXPECT_EQ(files.calls(FileOperation::writeAt), 0);
+    const StoreResult<ChangeVerdict> changed = store.changePair(2, [](RecordPair& pair) {
+        pair.planet.active = 0;
+        return ChangeVerdict::decline;
+    });
+    ASSERT_TRUE(changed.ok());
+    EXPECT_EQ(*changed, ChangeVerdict::decline);
+    EXPECT_EQ(files.bytesWritten(), 0u);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
-    ASSERT_EQ(store.readPair(3, scratch), 1);  // reads see held writes
-    EXPECT_EQ(store.scratchPlanet.sector, 1003);
-
-    EXPECT_EQ(store.flush(), 1);
-    EXPECT_EQ(files.calls(FileOperation::writeAt, "TWPLAN"), 2);
-    EXPECT_EQ(files.calls(FileOperation::writeAt, "ZORVELIX"), 2);
-    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets, 21));
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(regens));
-    EXPECT_EQ(store.flush(), 1);  // nothing pending any more
-    EXPECT_EQ(files.calls(FileOperation::writeAt), 4);
 }
 
-TEST_F(StoreTest, PendingWritesReachTheFilesWhenTheHoldEndsOrTheStoreCloses) {
+TEST_F(StoreTest, SettingsAreWrittenBeforeThePlanetAndAFailedWriteStopsThere) {
     writeGame(mixedPlanets());
-    std::vector<PlanetRecord> planets = mixedPlanets();
+    const auto plantHere = [](RecordPair& pair) {
+        pair.planet = makeWanderer("New", 5);
+        pair.regen.oreAmount = 12;
+        return ChangeVerdict::apply;
+    };
     {
+        FaultyFileAccess files;
+        files.failCall(FileOperation::writeRecords, 0, "ZORVELIX");
         PlanetStore store;
-        store.holdWrites(true);
-        store.primaryPlanet = makeWanderer("One", 11);
-        store.writePair(1, primary);
-        planets[1] = store.primaryPlanet;
-        store.holdWrites(false);
-        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets));
-
-        store.holdWrites(true);
-        store.primaryPlanet = makeWanderer("Eight", 88);
-        store.writePair(8, primary);
-        planets[8] = store.primaryPlanet;
+        EXPECT_EQ(store.changePair(4, plantHere).status(), StoreStatus::writeFailed);
+        EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 0);
     }
-    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets));
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
+    {
+        FaultyFileAccess files;
+        files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
+        PlanetStore store;
+        EXPECT_EQ(store.changePair(4, plantHere).status(), StoreStatus::writeFailed);
+    }
+    // A settings record without its wanderer is harmless: slot 4 is free.
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
+    EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 4).oreAmount, 12);
 }
 
-TEST_F(StoreTest, FlushReportsAFailedWriteAndSkipsTheRunsSettings) {
+// A file access under which the game takes the slot that a planting found
+// free, just before the planting gets its lock.
+class GameTakesTheSlot final : public ForwardingFileAccess {
+public:
+    explicit GameTakesTheSlot(Slot slot) : ForwardingFileAccess(posixFileAccess()), slot_(slot) {
+        setFileAccess(this);
+    }
+    ~GameTakesTheSlot() override { setFileAccess(nullptr); }
+    int tryLock(int fd, LockKind kind, ByteRange range) override {
+        if (!done_ && kind == LockKind::exclusive && range.start == planetOffset(slot_)) {
+            done_ = true;
+            writeBytesAt("TWPLAN.DAT", planetOffset(slot_), planetImage(makeGamePlanet("Claimed", 3)));
+        }
+        return next().tryLock(fd, kind, range);
+    }
+
+private:
+    Slot slot_;
+    bool done_ = false;
+};
+
+TEST_F(StoreTest, PlantingTakesASlotOnlyIfItIsStillFreeWhenWritten) {
     writeGame(mixedPlanets());
-    FaultyFileAccess files;
+    RecordPair pair{makeWanderer("Seed", 9), RegenRecord::builtInDefaults()};
+    {
+        GameTakesTheSlot game(3);
+        PlanetStore store;
+        EXPECT_EQ(store.plant(pair).value(), 4);
+    }
+    const Bytes after = dir.readFile("TWPLAN.DAT");
+    EXPECT_EQ(planetAt(after, 3).name(), "Claimed");
+    EXPECT_EQ(planetAt(after, 4), pair.planet);
+    EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 4), pair.regen);
+
     PlanetStore store;
-    store.holdWrites(true);
-    store.primaryRegen.oreAmount = 4242;
-    store.writePair(2, primary);
-    files.failCall(FileOperation::writeAt, 0, "TWPLAN");
-    EXPECT_EQ(store.flush(), 0);
-    EXPECT_EQ(files.calls(FileOperation::writeAt, "ZORVELIX"), 0);
+    EXPECT_EQ(store.plant(pair, 5).value(), 6) << "from a later slot";
+    EXPECT_EQ(store.plant(pair).value(), 7);
+    EXPECT_EQ(store.plant(pair).value(), std::optional<Slot>()) << "no free slot left";
+}
+
+// ------------------------------------------------------- whole-file passes
+
+TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
+    writeGame(mixedPlanets());
+    PlanetStore store;
+    for (const WandererFilter filter : {kExisting, kAny}) {
+        std::vector<Slot> visited;
+        ASSERT_EQ(store.withAllRecords(LockKind::shared,
+                                       [&](RecordSession& session) {
+                                           EXPECT_EQ(session.slotCount(), 9);
+                                           return session.forEachWanderer(
+                                               filter, true, [&](Slot slot, const RecordPair& pair) {
+                                                   visited.push_back(slot);
+                                                   EXPECT_EQ(pair.planet, planetAt(planetBytes, slot));
+                                                   EXPECT_EQ(pair.regen, regenAt(regenBytes, slot));
+                                               });
+                                       }),
+                  StoreStatus::done);
+        const std::vector<Slot> expected =
+            filter == kExisting ? std::vector<Slot>{2, 5, 8} : std::vector<Slot>{2, 3, 5, 7, 8};
+        EXPECT_EQ(visited, expected);
+    }
+}
+
+TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
+    // More records than one batch of writes holds (8192), every one a
+    // wanderer.
+    std::vector<PlanetRecord> planets(9000, makeWanderer("Many", 1));
+    planets[0] = PlanetRecord{};
+    writeGame(planets, 11);
+    std::vector<std::size_t> lengths;
+    {
+        FaultyFileAccess files;
+        PlanetStore store;
+        ASSERT_EQ(store.withAllRecords(LockKind::exclusive,
+                                       [&](RecordSession& session) {
+                                           return session.forEachWanderer(
+                                               kExisting, false, [&](Slot slot, const RecordPair& before) {
+                                                   RecordPair after = before;
+                                                   after.planet.ore = -1;     // bytes 100-103
+                                                   after.planet.sector = -1;  // bytes 121-122
+                                                   session.change(slot, before, after);
+                                               });
+                                       }),
+                  StoreStatus::done);
+        EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 2) << "batches of 8192 records";
+        EXPECT_EQ(files.calls(FileOperation::writeRecords, "ZORVELIX"), 0);
+        EXPECT_EQ(files.bytesWritten("TWPLAN"), 8999u * (123 - 100)) << "ore to sector: bytes 100-122";
+    }
+    for (Slot slot = 1; slot < 9000; ++slot) {
+        planets[slot].ore = -1;
+        planets[slot].sector = -1;
+    }
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets, 11));
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenBytes);
 }
 
-TEST_F(StoreTest, RecordsBeyondByte65535) {
-    std::vector<PlanetRecord> planets(420);
-    planets[400] = makeWanderer("Far", 400);
-    planets[419] = makeGamePlanet("Farther", 419);
-    writeGame(planets, 5);
-    {
-        PlanetStore store;
-        ASSERT_EQ(store.planetCount(), 420);
-        EXPECT_EQ(store.findWanderer(CreatorMarker, 1, 1), 400);
-        ASSERT_EQ(store.readPair(419, primary), 1);
-        EXPECT_EQ(store.primaryPlanet.name(), "Farther");
-        EXPECT_EQ(store.primaryRegen, regenAt(regenBytes, 419));
-        store.primaryPlanet.sector = 4444;
-        store.primaryRegen.revive = 1;
-        ASSERT_EQ(store.writePair(419, primary), 1);
+TEST_F(StoreTest, PassStopsWritingAtTheFirstFailedWrite) {
+    std::vector<PlanetRecord> planets(1500, makeWanderer("Many", 1));
+    writeGame(planets);
+    FaultyFileAccess files;
+    files.shortenCall(FileOperation::writeRecords, 1, 10 * 4, "TWPLAN");  // ten records of 4 bytes
+    PlanetStore store;
+    EXPECT_EQ(store.withAllRecords(LockKind::exclusive,
+                                   [&](RecordSession& session) {
+                                       return session.forEachWanderer(
+                                           kExisting, false, [&](Slot slot, const RecordPair& before) {
+                                               RecordPair after = before;
+                                               after.planet.ore = -1;  // four bytes changed
+                                               session.change(slot, before, after);
+                                           });
+                                   }),
+              StoreStatus::writeFailed);
+    EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 1) << "nothing written after the failure";
+    const Bytes after = dir.readFile("TWPLAN.DAT");
+    for (Slot slot = 1; slot < 1500; ++slot) {
+        EXPECT_EQ(planetAt(after, slot).ore, slot <= 10 ? -1 : planets[slot].ore) << slot;
     }
-    planets[419].sector = 4444;
-    std::vector<RegenRecord> regens = distinctRegens(420);
-    regens[419].revive = 1;
-    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets, 5));
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(regens));
 }
 
-TEST_F(StoreTest, PlanetFileOfMoreThan32767RecordsServesSlotsUpTo32766) {
+TEST_F(StoreTest, RecordsBeyondByte65535AndSlot32766) {
     std::vector<PlanetRecord> planets(32770);
+    planets[400] = makeWanderer("Far", 400);
     planets[32766] = makeWanderer("Edge", 1);
     planets[32767] = makeWanderer("Beyond", 2);
     planets[32769] = makeWanderer("Far Beyond", 3);
-    planetBytes = planetFileBytes(planets, 40);
-    dir.writeFile("TWPLAN.DAT", planetBytes);
+    writeGame(planets, 40);
     {
         PlanetStore store;
-        ASSERT_EQ(store.isOpen(), 1);
-        EXPECT_EQ(store.planetCount(), 32767);
-        EXPECT_EQ(store.findWanderer(CreatorMarker, 1, 1), 32766);
-        EXPECT_EQ(store.findWanderer(CreatorMarker, 32767, 1), -1);
-        EXPECT_EQ(store.findWanderer(CreatorMarker, 32767, 0), 32766);
-        store.reviveAll();
-        ASSERT_EQ(store.readPair(32766, primary), 1);
-        store.primaryPlanet.active = 0;
-        ASSERT_EQ(store.writePair(32766, primary), 1);
+        ASSERT_TRUE(store.isOpen());
+        EXPECT_EQ(store.planetCount().value(), 32767);
+        EXPECT_EQ(store.findWanderer(401, kForward, kAny).value(), 32766);
+        EXPECT_EQ(store.findWanderer(32767, kForward, kAny).value(), std::optional<Slot>());
+        EXPECT_EQ(store.findWanderer(32767, kBackward, kAny).value(), 32766);
+        EXPECT_EQ(store.readPair(400)->planet.name(), "Far");
+        ASSERT_TRUE(store.changePair(32766, [](RecordPair& pair) {
+                             pair.planet.active = 0;
+                             return ChangeVerdict::apply;
+                         }).ok());
+        EXPECT_EQ(store.readPair(32767).status(), StoreStatus::slotGone);
     }
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 32767u * kRegenRecordSize);
     Bytes expected = planetBytes;
     expected[32766 * kPlanetFileRecordSize + 123] = 0;
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), expected);
 }
+
+}  // namespace

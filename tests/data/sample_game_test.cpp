@@ -16,33 +16,35 @@ TEST(SampleGame, MakesAGameTheStoreServes) {
     EXPECT_EQ(readSectorCount(), std::optional<std::int16_t>(1234));
 
     PlanetStore store;
-    ASSERT_EQ(store.isOpen(), 1);
-    EXPECT_EQ(store.planetCount(), 60);
-    ASSERT_EQ(store.readPair(0, primary), 1);
-    EXPECT_EQ(store.primaryPlanet.active, 0);
-    EXPECT_EQ(store.primaryPlanet.name(), "");
-    for (std::int16_t slot = 1; slot <= 7; ++slot) {
-        ASSERT_EQ(store.readPair(slot, primary), 1);
-        EXPECT_EQ(store.primaryPlanet.active, 1);
-        EXPECT_FALSE(carriesMarker(store.primaryPlanet));
-        EXPECT_FALSE(store.primaryPlanet.name().empty());
-        EXPECT_GE(store.primaryPlanet.sector, 1);
-        EXPECT_LE(store.primaryPlanet.sector, 1234);
+    ASSERT_TRUE(store.isOpen());
+    EXPECT_EQ(store.planetCount().value(), 60);
+    const PlanetRecord slotZero = store.readPair(0)->planet;
+    EXPECT_EQ(slotZero.active, 0);
+    EXPECT_EQ(slotZero.name(), "");
+    for (Slot slot = 1; slot <= 7; ++slot) {
+        const StoreResult<RecordPair> pair = store.readPair(slot);
+        ASSERT_TRUE(pair.ok());
+        EXPECT_EQ(pair->planet.active, 1);
+        EXPECT_FALSE(carriesMarker(pair->planet));
+        EXPECT_FALSE(pair->planet.name().empty());
+        EXPECT_GE(pair->planet.sector, 1);
+        EXPECT_LE(pair->planet.sector, 1234);
     }
     int wanderers = 0;
-    for (std::int16_t slot = store.findActiveWanderer(CreatorMarker, 1, 1); slot > 0;
-         slot = store.findActiveWanderer(CreatorMarker, static_cast<std::int16_t>(slot + 1), 1)) {
-        ASSERT_EQ(store.readPair(slot, primary), 1);
-        EXPECT_TRUE(carriesMarkerAlone(store.primaryPlanet));
-        EXPECT_EQ(store.primaryPlanet.name(), "Wanderer");
-        EXPECT_GE(store.primaryPlanet.ore, 250);
-        EXPECT_LE(store.primaryPlanet.ore, 499);
-        EXPECT_GE(store.primaryPlanet.sector, 1);
-        EXPECT_LE(store.primaryPlanet.sector, 1234);
+    for (std::optional<Slot> slot = store.findWanderer(1, Direction::forward, WandererFilter::existing).value();
+         slot; slot = store.findWanderer(*slot + 1, Direction::forward, WandererFilter::existing).value()) {
+        const StoreResult<RecordPair> pair = store.readPair(*slot);
+        ASSERT_TRUE(pair.ok());
+        EXPECT_TRUE(carriesMarkerAlone(pair->planet));
+        EXPECT_EQ(pair->planet.name(), "Wanderer");
+        EXPECT_GE(pair->planet.ore, 250);
+        EXPECT_LE(pair->planet.ore, 499);
+        EXPECT_GE(pair->planet.sector, 1);
+        EXPECT_LE(pair->planet.sector, 1234);
         ++wanderers;
     }
     EXPECT_EQ(wanderers, 5);
-    EXPECT_EQ(store.firstFreeSlot(), 13);
+    EXPECT_EQ(store.firstFreeSlot().value(), 13);
 }
 
 TEST(SampleGame, SameOptionsMakeTheSameFiles) {

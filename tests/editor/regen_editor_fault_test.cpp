@@ -48,13 +48,16 @@ struct KeyFaultCase {
     const char* notice;
 };
 
+// Each case edits a setting first ("A" toggles revive): only edits are
+// written, and settings go to ZORVELIX.DAT; a deletion writes TWPLAN.DAT.
 const KeyFaultCase kKeyFaultCases[] = {
     // ESC: the notice and a key wait before the editor ends.
-    {"EscInWandererMode", 1, "\x1b", "ZORVELIX", 1, "Could not write the data files. Press a key..."},
-    {"EscInDefaultMode", 2, "\x1b", "TWPLAN", 1, "Could not write the data files. Press a key..."},
-    // "+" and "-": the notice stands on the form at the next key.
-    {"Plus", 1, "+\x1b", "TWPLAN", 1, kNotSaved},
-    {"Minus", 1, "+-\x1b", "ZORVELIX", 1, kNotSaved},
+    {"EscInWandererMode", 1, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
+    {"EscInDefaultMode", 2, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
+    // "+" and "-": the notice stands on the form at the next key, and the
+    // form stays on the wanderer whose edit was not saved.
+    {"Plus", 1, "A+\x1b", "ZORVELIX", 2, kNotSaved},
+    {"Minus", 1, "+A-\x1b", "ZORVELIX", 3, kNotSaved},
     // DEL: the small box says so, and the notice stands on the form.
     {"Delete", 1, "!\x1b", "TWPLAN", 2, kNotSaved},
 };
@@ -75,7 +78,7 @@ TEST_P(EditorKeyFault, FailedWriteIsShownInsideTheForm) {
     }
     {
         FaultyFileAccess files;
-        files.failCall(FileOperation::writeAt, 0, c.failing);
+        files.failCall(FileOperation::writeRecords, 0, c.failing);
         EXPECT_EQ(runEditor(static_cast<std::int16_t>(c.mode)), 1);
     }
     ASSERT_GT(platform.keyShots.size(), c.shot);
@@ -91,10 +94,9 @@ TEST_P(EditorKeyFault, FailedWriteIsShownInsideTheForm) {
     // Whatever reached the files, no record was written by halves.
     EXPECT_EQ(dir.readFile("TWPLAN.DAT").size(), planetsBefore.size());
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), regensBefore.size());
-    if (std::string(c.failing) == "TWPLAN") {
-        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
-        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
-    }
+    // The failed write was the only one: nothing changed.
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, EditorKeyFault, ::testing::ValuesIn(kKeyFaultCases),
@@ -102,17 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Editor, EditorKeyFault, ::testing::ValuesIn(kKeyFaultCa
 
 TEST_F(EditorFaultTest, NoticeGoesOnceAWriteSucceeds) {
     writeThreeWanderers();
-    platform.queueText("++");
+    platform.queueText("A++");
     platform.queueKeys({kEsc});
     {
         FaultyFileAccess files;
-        files.failCall(FileOperation::writeAt, 1, "TWPLAN");
+        files.failCall(FileOperation::writeRecords, 1, "ZORVELIX");
         EXPECT_EQ(runEditor(1), 1);
     }
-    ASSERT_EQ(platform.keyShots.size(), 3u);
-    EXPECT_EQ(noticeRow(platform.keyShots[1]), padded(kNotSaved, 47));
-    EXPECT_EQ(noticeRow(platform.keyShots[2]), std::string(47, ' '));
+    ASSERT_EQ(platform.keyShots.size(), 4u);
+    EXPECT_EQ(noticeRow(platform.keyShots[2]), padded(kNotSaved, 47));
+    EXPECT_EQ(noticeRow(platform.keyShots[3]), std::string(47, ' '));
     EXPECT_EQ(platform.exhaustedReads, 0);
+    // The edit was saved by the second "+", on the wanderer it was made on.
+    EXPECT_NE(regenAt(dir.readFile("ZORVELIX.DAT"), 4).revive, distinctRegens(14)[4].revive);
 }
 
 TEST_F(EditorFaultTest, WandererModeWithoutFilesSaysWhy) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/menu.h"
 #include "console/console.h"
 #include "console/random.h"
@@ -143,6 +144,9 @@ struct Operation {
     const char* successText;
     bool writesReport;
     enum class Form { interactive, unattendedMove, silentReport } form;
+    // The operator's keys edit settings on a form: after a failure that the
+    // form showed, the keys that follow may edit the record then on it.
+    bool keysEditTheForm = false;
 };
 
 void noKeys(ScriptedPlatform&) {}
@@ -172,9 +176,9 @@ int editDefaults() {
 constexpr int kEsc = keys::escape;
 constexpr int kEnter = keys::enter;
 
-const Operation kMoveKeyF{"MoveKeyF", noKeys, [] { return int{moveWanderers(0)}; }, "Done.", true,
+const Operation kMoveKeyF{"MoveKeyF", noKeys, [] { return exitStatusOf(moveWanderers(0)); }, "Done.", true,
                           Operation::Form::interactive};
-const Operation kMoveUnattended{"MoveUnattended", noKeys, [] { return int{moveWanderers(1)}; }, "", true,
+const Operation kMoveUnattended{"MoveUnattended", noKeys, [] { return exitStatusOf(moveWanderers(1)); }, "", true,
                                 Operation::Form::unattendedMove};
 const Operation kCreateOne{"CreateOne", noKeys, createOne, "Wanderer Created.", false,
                            Operation::Form::interactive};
@@ -193,34 +197,34 @@ const Operation kEditEsc{"EditorEsc",
                              p.queueText("AC77");
                              p.queueKeys({kEnter, kEsc});
                          },
-                         editWanderers, "", false, Operation::Form::interactive};
+                         editWanderers, "", false, Operation::Form::interactive, true};
 // Slot 2 changed and written by "+", slot 3 written back unchanged by ESC.
 const Operation kEditPlus{"EditorPlus",
                           [](ScriptedPlatform& p) {
                               p.queueText("A+");
                               p.queueKeys({kEsc});
                           },
-                          editWanderers, "", false, Operation::Form::interactive};
+                          editWanderers, "", false, Operation::Form::interactive, true};
 // Slot 3 changed and written by "-", slots 2 and 2 again written unchanged.
 const Operation kEditMinus{"EditorMinus",
                            [](ScriptedPlatform& p) {
                                p.queueText("+B-");
                                p.queueKeys({kEsc});
                            },
-                           editWanderers, "", false, Operation::Form::interactive};
+                           editWanderers, "", false, Operation::Form::interactive, true};
 // Slot 2 deleted, then ESC on slot 3.
 const Operation kEditDelete{"EditorDelete",
                             [](ScriptedPlatform& p) {
                                 p.queueExtended(keys::scanDelete);
                                 p.queueKeys({kEsc});
                             },
-                            editWanderers, "Planet deleted.", false, Operation::Form::interactive};
+                            editWanderers, "Planet deleted.", false, Operation::Form::interactive, true};
 const Operation kEditDefaults{"EditorDefaultsEsc",
                               [](ScriptedPlatform& p) {
                                   p.queueText("BH123");
                                   p.queueKeys({kEnter, kEsc});
                               },
-                              editDefaults, "", false, Operation::Form::interactive};
+                              editDefaults, "", false, Operation::Form::interactive, true};
 const Operation kReportKeyG{"ReportKeyG", noKeys, [] { return writeLocationReport(0); }, "Done.", true,
                             Operation::Form::interactive};
 const Operation kReportSilent{"ReportSilent", noKeys, [] { return writeLocationReport(1); }, "", true,
@@ -268,7 +272,7 @@ bool anyScreenShows(const RunResult& result, std::string_view text) {
 
 // The program's ways of saying that something could not be done.
 bool toldOfFailure(const RunResult& result) {
-    for (std::string_view text : {"Could not", "Cannot", "not found", "No sector count"}) {
+    for (std::string_view text : {"Could not", "Cannot", "not found", "No sector count", "no longer", "busy"}) {
         if (anyScreenShows(result, text)) return true;
     }
     return false;
@@ -360,7 +364,7 @@ struct Expectation {
 };
 
 // Nothing lost, nothing mixed, no length changed except by a whole rebuild.
-void expectFilesSound(const Expectation& e, const GameFiles& after, bool tornAllowed) {
+void expectFilesSound(const Expectation& e, const GameFiles& after, bool tornAllowed, bool settingsFollowKeys) {
     // TWPLAN.DAT: same length, bytes 140-171 and the partial record as they
     // were, each PlanetRecord old or new.
     ASSERT_EQ(after.planets.size(), e.before.planets.size()) << "TWPLAN.DAT changed its length";
@@ -385,9 +389,11 @@ void expectFilesSound(const Expectation& e, const GameFiles& after, bool tornAll
     } else if (e.before.regen && after.regen->size() == e.before.regen->size()) {
         const std::size_t whole = e.before.regen->size() / kRegenRecordSize;
         if (whole == kSlots) {
-            EXPECT_EQ(checkRecords("ZORVELIX.DAT", *after.regen, kSlots, kRegenRecordSize, kRegenRecordSize,
-                                   {e.before.regen, e.reference.regen}, tornAllowed),
-                      "");
+            if (!settingsFollowKeys) {
+                EXPECT_EQ(checkRecords("ZORVELIX.DAT", *after.regen, kSlots, kRegenRecordSize, kRegenRecordSize,
+                                       {e.before.regen, e.reference.regen}, tornAllowed),
+                          "");
+            }
             for (std::size_t at = kSlots * kRegenRecordSize; at < after.regen->size(); ++at) {
                 EXPECT_EQ((*after.regen)[at], (*e.before.regen)[at]) << "ZORVELIX.DAT trailing byte " << at;
             }
@@ -433,8 +439,7 @@ void expectHonestMessages(const Operation& operation, const Expectation& e, cons
         if (!succeeded) {
             EXPECT_EQ(result.status, 1);
             EXPECT_FALSE(result.problems.empty()) << "no problem line";
-            // "Done." once from the report's box at most, never from the move's.
-            EXPECT_LE(std::count(result.notes.begin(), result.notes.end(), "Done."), 1);
+            EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), "Done."), 0);
         }
         if (result.status == 0) {
             EXPECT_TRUE(succeeded);
@@ -469,8 +474,8 @@ Expectation expectationFor(const Operation& operation, Layout layout) {
         }
         EXPECT_FALSE(toldOfFailure(result)) << "a failure without faults";
         if (operation.form == Operation::Form::unattendedMove) {
-            // The report's "Done." and the move's own.
-            EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), "Done."), 2);
+            // Each message once.
+            EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), "Done."), 1);
             EXPECT_EQ(result.status, 0);
         }
         if (operation.form == Operation::Form::silentReport) {
@@ -505,26 +510,35 @@ const char* operationName(FileOperation operation) {
     switch (operation) {
     case FileOperation::open: return "open";
     case FileOperation::close: return "close";
-    case FileOperation::size: return "size";
+    case FileOperation::status: return "status";
     case FileOperation::readAt: return "readAt";
     case FileOperation::writeAt: return "writeAt";
     case FileOperation::read: return "read";
+    case FileOperation::writeRecords: return "writeRecords";
     case FileOperation::sync: return "sync";
     case FileOperation::rename: return "rename";
+    case FileOperation::link: return "link";
     case FileOperation::remove: return "remove";
+    case FileOperation::lock: return "lock";
     case FileOperation::listDirectory: return "listDirectory";
     }
     return "";
 }
 
-constexpr std::array<FileOperation, 9> kFaultyOperations = {
-    FileOperation::open, FileOperation::close, FileOperation::size,   FileOperation::readAt, FileOperation::writeAt,
-    FileOperation::read, FileOperation::sync,  FileOperation::rename, FileOperation::remove};
+constexpr std::array<FileOperation, 12> kFaultyOperations = {
+    FileOperation::open,   FileOperation::close,        FileOperation::status, FileOperation::readAt,
+    FileOperation::writeAt, FileOperation::read,        FileOperation::writeRecords, FileOperation::sync,
+    FileOperation::rename, FileOperation::link,         FileOperation::remove, FileOperation::lock};
 
+// Calls that move bytes and can come up short.
 bool transfers(FileOperation operation) {
     return operation == FileOperation::readAt || operation == FileOperation::writeAt ||
-           operation == FileOperation::read;
+           operation == FileOperation::read || operation == FileOperation::writeRecords;
 }
+
+// Short transfers that the caller continues; a record write that comes up
+// short is a failed write.
+bool continued(FileOperation operation) { return transfers(operation) && operation != FileOperation::writeRecords; }
 
 constexpr std::size_t kPartialBytes = 37;  // not a multiple of any record size
 
@@ -604,9 +618,10 @@ TEST_P(FaultInjection, EveryFailingCallLeavesWholeRecordsAndIsNeverShownAsSucces
                         refusedRemoves += kind == FaultKind::stuck ? files.calls(FileOperation::remove) : 0;
                     }
                     ++runs;
-                    expectFilesSound(e, result.files, kind == FaultKind::torn);
+                    expectFilesSound(e, result.files, kind == FaultKind::torn,
+                                     operation.keysEditTheForm && toldOfFailure(result));
                     expectHonestMessages(operation, e, result);
-                    if (kind == FaultKind::partial) {
+                    if (kind == FaultKind::partial && continued(fileOperation)) {
                         // A short transfer is no failure: the caller goes on.
                         EXPECT_TRUE(sameData(result.files, e.reference, operation.writesReport));
                         EXPECT_FALSE(toldOfFailure(result));
@@ -705,9 +720,12 @@ INSTANTIATE_TEST_SUITE_P(CreateBatch, ListFileFault, ::testing::ValuesIn(kListFa
 // created, renamed or removed; existing files open as usual. With
 // `readOnlyFiles`, no file opens for writing either (a read-only file
 // system, EROFS).
-class LockedDirectoryAccess final : public FileAccess {
+class LockedDirectoryAccess final : public ForwardingFileAccess {
 public:
-    explicit LockedDirectoryAccess(bool readOnlyFiles) : readOnlyFiles_(readOnlyFiles) { setFileAccess(this); }
+    explicit LockedDirectoryAccess(bool readOnlyFiles)
+        : ForwardingFileAccess(posixFileAccess()), readOnlyFiles_(readOnlyFiles) {
+        setFileAccess(this);
+    }
     ~LockedDirectoryAccess() override { setFileAccess(nullptr); }
     LockedDirectoryAccess(const LockedDirectoryAccess&) = delete;
     LockedDirectoryAccess& operator=(const LockedDirectoryAccess&) = delete;
@@ -722,31 +740,17 @@ public:
             errno = readOnlyFiles_ ? EROFS : EACCES;
             return -1;
         }
-        return real().open(path, flags, mode);
+        return next().open(path, flags, mode);
     }
-    int close(int fd) override { return real().close(fd); }
-    off_t size(int fd) override { return real().size(fd); }
-    ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override {
-        return real().readAt(fd, buffer, count, offset);
-    }
-    ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override {
-        return real().writeAt(fd, buffer, count, offset);
-    }
-    ssize_t read(int fd, void* buffer, std::size_t count) override { return real().read(fd, buffer, count); }
-    int sync(int fd) override { return real().sync(fd); }
-    int rename(const std::string&, const std::string&) override {
-        errno = readOnlyFiles_ ? EROFS : EACCES;
-        return -1;
-    }
-    int remove(const std::string&) override {
-        errno = readOnlyFiles_ ? EROFS : EACCES;
-        return -1;
-    }
-    std::vector<std::string> listDirectory() override { return real().listDirectory(); }
-    bool isRegularFile(int fd) override { return real().isRegularFile(fd); }
+    int rename(const std::string&, const std::string&) override { return refuse(); }
+    int link(const std::string&, const std::string&) override { return refuse(); }
+    int remove(const std::string&) override { return refuse(); }
 
 private:
-    static FileAccess& real() { return posixFileAccess(); }
+    int refuse() const {
+        errno = readOnlyFiles_ ? EROFS : EACCES;
+        return -1;
+    }
     bool readOnlyFiles_;
 };
 

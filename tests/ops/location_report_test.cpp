@@ -1,5 +1,8 @@
 // The wanderer count on the menu screen and the report KESTRUM.RPT.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,6 +106,38 @@ TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
     EXPECT_EQ(writeLocationReport(1), 0);
     EXPECT_TRUE(noted("Cannot write KESTRUM.RPT."));
     EXPECT_FALSE(noted("Done."));
+}
+
+TEST_F(ReportTest, AFailedWriteKeepsTheOldReportWhole) {
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
+    const std::string old = "the report before\r\n";
+    dir.writeText("KESTRUM.RPT", old);
+    for (const FileOperation failing : {FileOperation::writeAt, FileOperation::sync, FileOperation::rename}) {
+        FaultyFileAccess files;
+        files.failCall(failing, 0, "KESTRUM");
+        EXPECT_EQ(writeLocationReport(1), 0);
+        EXPECT_EQ(dir.readText("KESTRUM.RPT"), old);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".TMP"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(ReportTest, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string ofAGoneRun = "KESTRUM." + std::to_string(gone) + ".TMP";
+    const std::string ofALiveRun = "KESTRUM." + std::to_string(::getppid()) + ".TMP";
+    dir.writeText(ofAGoneRun, "left by a killed run");
+    dir.writeText(ofALiveRun, "being written");
+    dir.writeText("KESTRUM.NOTES.TMP", "not a report");
+
+    EXPECT_EQ(writeLocationReport(1), 1);
+    EXPECT_FALSE(dir.exists(ofAGoneRun));
+    EXPECT_TRUE(dir.exists(ofALiveRun));
+    EXPECT_TRUE(dir.exists("KESTRUM.NOTES.TMP"));
 }
 
 TEST_F(ReportTest, StoreThatCannotOpenWritesNoReport) {

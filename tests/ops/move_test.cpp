@@ -142,7 +142,7 @@ TEST_P(MoveRuleTest, ReplenishesBySettings) {
         const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
         platform().queueKeys({'x'});
 
-        EXPECT_EQ(moveWanderers(unattended), 0);
+        EXPECT_EQ(moveWanderers(unattended), MoveOutcome::done);
 
         const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
         EXPECT_EQ(planetAt(planetsAfter, 1), c.after);
@@ -178,7 +178,7 @@ TEST_F(MoveTest, LeavesEverythingElseByteForByte) {
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
 
-    ASSERT_EQ(moveWanderers(1), 0);
+    ASSERT_EQ(moveWanderers(1), MoveOutcome::done);
 
     const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
     ASSERT_EQ(planetsAfter.size(), planetsBefore.size());
@@ -223,7 +223,7 @@ TEST_F(MoveTest, DrawsSectorsInSlotOrderAndReportsThem) {
         sectors.push_back(static_cast<std::int16_t>(randomBelow(5000) + 1));
     }
     seedRandom(4242);
-    ASSERT_EQ(moveWanderers(1), 0);
+    ASSERT_EQ(moveWanderers(1), MoveOutcome::done);
 
     const Bytes after = dir.readFile("TWPLAN.DAT");
     EXPECT_EQ(planetAt(after, 3).sector, sectors[0]);
@@ -248,17 +248,17 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
     const std::string before = console().rowText(6);
 
     platform().queueKeys({'k', 'l'});
-    EXPECT_EQ(moveWanderers(0), 0);
+    EXPECT_EQ(moveWanderers(0), MoveOutcome::done);
     EXPECT_TRUE(noted("Moving wanderers..."));
     EXPECT_TRUE(noted("Creating file: KESTRUM.RPT"));
-    EXPECT_EQ(notedCount("Done."), 2) << "the report's, then the move's";
+    EXPECT_EQ(notedCount("Done."), 1) << "each message once";
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u) << "exactly one key is read";
     EXPECT_EQ(console().rowText(6), before) << "the screen comes back";
 
     platform().notes.clear();
-    EXPECT_EQ(moveWanderers(1), 0);
-    EXPECT_EQ(notedCount("Done."), 2);
+    EXPECT_EQ(moveWanderers(1), MoveOutcome::done);
+    EXPECT_EQ(notedCount("Done."), 1);
     EXPECT_FALSE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u) << "no key is read";
     EXPECT_TRUE(platform().problems.empty());
@@ -266,9 +266,9 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
 
 TEST_F(MoveTest, WithNoWandererStillWritesTheReport) {
     writeGame({makeGamePlanet("Origin", 1), makeGamePlanet("Other", 2)}, std::vector<RegenRecord>(2), 10);
-    EXPECT_EQ(moveWanderers(1), 0);
+    EXPECT_EQ(moveWanderers(1), MoveOutcome::done);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
-    EXPECT_EQ(notedCount("Done."), 2);
+    EXPECT_EQ(notedCount("Done."), 1);
 }
 
 // A sector count the move cannot use stops it before any file is touched.
@@ -287,7 +287,7 @@ TEST_P(MoveConfigTest, StopsWithoutTouchingAnything) {
     }
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
 
-    EXPECT_EQ(moveWanderers(1), 1);
+    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -299,7 +299,7 @@ TEST_P(MoveConfigTest, StopsWithoutTouchingAnything) {
     // Interactively: a message, a key wait, no problem line.
     platform().problems.clear();
     platform().queueKeys({'k', 'l'});
-    EXPECT_EQ(moveWanderers(0), 1);
+    EXPECT_EQ(moveWanderers(0), MoveOutcome::failed);
     EXPECT_EQ(platform().pendingKeys(), 1u);
     EXPECT_TRUE(platform().problems.empty());
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Config, MoveConfigTest,
 
 TEST_F(MoveTest, StoreThatCannotOpenFails) {
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
-    EXPECT_EQ(moveWanderers(1), 1);
+    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
     ASSERT_EQ(platform().problems.size(), 1u);
     EXPECT_NE(platform().problems[0].find("TWPLAN.DAT"), std::string::npos) << platform().problems[0];
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -323,13 +323,14 @@ TEST_F(MoveTest, StoreThatCannotOpenFails) {
 TEST_F(MoveTest, FailedWriteOfThePlanetFileFails) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 1)}, std::vector<RegenRecord>(2), 10);
     FaultyFileAccess files;
-    files.failCall(FileOperation::writeAt, 0, "TWPLAN");
+    files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
 
-    EXPECT_EQ(moveWanderers(1), 1);
+    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
     ASSERT_FALSE(platform().problems.empty());
     EXPECT_EQ(platform().problems[0].rfind("orbitrant: ", 0), 0u);
     EXPECT_TRUE(noted("Could not save the planet data."));
-    EXPECT_EQ(notedCount("Done."), 1) << "only the report's";
+    EXPECT_EQ(notedCount("Done."), 0);
+    EXPECT_FALSE(dir.exists("KESTRUM.RPT")) << "no report of a move that failed";
 }
 
 TEST_F(MoveTest, UnwritableReportFailsAfterTheMove) {
@@ -337,7 +338,7 @@ TEST_F(MoveTest, UnwritableReportFailsAfterTheMove) {
               10);
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    EXPECT_EQ(moveWanderers(1), 1);
+    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 1).ore, 5) << "the wanderers are moved all the same";
     ASSERT_EQ(platform().problems.size(), 1u);
     EXPECT_EQ(platform().problems[0], "orbitrant: could not write KESTRUM.RPT");

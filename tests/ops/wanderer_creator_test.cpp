@@ -195,7 +195,7 @@ TEST_F(CreatorTest, MissingSectorCountPlantsNothing) {
 TEST_F(CreatorTest, FailedWriteIsNotShownAsCreated) {
     writeGame(layout(2), regensFor(6));
     FaultyFileAccess files;
-    files.failCall(FileOperation::writeAt, 0, "TWPLAN");
+    files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
     platform().queueKeys({'k'});
 
     EXPECT_EQ(create(1, [] { EXPECT_TEXT_AT(17, 8, "Could not write the new wanderer."); }), 0);
@@ -341,7 +341,7 @@ TEST_F(CreatorTest, BatchStopsWhenTheFileIsFull) {
 TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
     writeGame(layout(4), regensFor(8));
     FaultyFileAccess files;
-    files.failCall(FileOperation::writeAt, 2, "TWPLAN");
+    files.failCall(FileOperation::writeRecords, 2, "TWPLAN");
     platform().queueText("3\rn");
     platform().queueKeys({'k'});
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-FaultyFileAccess::FaultyFileAccess() : real_(posixFileAccess()) {
+FaultyFileAccess::FaultyFileAccess() : ForwardingFileAccess(posixFileAccess()) {
     setFileAccess(this);
 }
 
@@ -16,7 +16,7 @@ void FaultyFileAccess::failCall(FileOperation operation, int nth, const std::str
 
 void FaultyFileAccess::shortenCall(FileOperation operation, int nth, std::size_t bytes,
                                    const std::string& nameContains) {
-    faults_.push_back(Fault{operation, nth, nameContains, true, 0, bytes});
+    faults_.push_back(Fault{operation, nth, nameContains, true, EIO, bytes});
 }
 
 void FaultyFileAccess::clearFaults() {
@@ -32,7 +32,8 @@ int FaultyFileAccess::calls(FileOperation operation, const std::string& nameCont
 std::size_t FaultyFileAccess::bytesWritten(const std::string& nameContains) const {
     std::size_t total = 0;
     for (const Call& call : log_) {
-        if (call.operation == FileOperation::writeAt && call.name.find(nameContains) != std::string::npos) {
+        if ((call.operation == FileOperation::writeAt || call.operation == FileOperation::writeRecords) &&
+            call.name.find(nameContains) != std::string::npos) {
             total += call.written;
         }
     }
@@ -60,6 +61,15 @@ const FaultyFileAccess::Fault* FaultyFileAccess::check(FileOperation operation, 
     return found;
 }
 
+ssize_t FaultyFileAccess::allowed(const Fault* fault, std::size_t count) {
+    if (fault == nullptr) return static_cast<ssize_t>(count);
+    if (!fault->shorten) {
+        errno = fault->error;
+        return -1;
+    }
+    return static_cast<ssize_t>(std::min(count, fault->bytes));
+}
+
 std::string FaultyFileAccess::nameOf(int fd) const {
     const auto at = names_.find(fd);
     return at == names_.end() ? std::string() : at->second;
@@ -70,7 +80,7 @@ int FaultyFileAccess::open(const std::string& path, int flags, mode_t mode) {
         errno = fault->error;
         return -1;
     }
-    const int fd = real_.open(path, flags, mode);
+    const int fd = next().open(path, flags, mode);
     if (fd >= 0) {
         names_[fd] = path;
     }
@@ -80,7 +90,7 @@ int FaultyFileAccess::open(const std::string& path, int flags, mode_t mode) {
 int FaultyFileAccess::close(int fd) {
     const std::string name = nameOf(fd);
     names_.erase(fd);
-    const int result = real_.close(fd);  // the descriptor is released either way
+    const int result = next().close(fd);  // the descriptor is released either way
     if (const Fault* fault = check(FileOperation::close, name)) {
         errno = fault->error;
         return -1;
@@ -88,58 +98,63 @@ int FaultyFileAccess::close(int fd) {
     return result;
 }
 
-off_t FaultyFileAccess::size(int fd) {
-    if (const Fault* fault = check(FileOperation::size, nameOf(fd))) {
+std::optional<FileStatus> FaultyFileAccess::status(int fd) {
+    if (const Fault* fault = check(FileOperation::status, nameOf(fd))) {
         errno = fault->error;
-        return -1;
+        return std::nullopt;
     }
-    return real_.size(fd);
+    return next().status(fd);
+}
+
+std::optional<FileStatus> FaultyFileAccess::statusOf(const std::string& path) {
+    if (const Fault* fault = check(FileOperation::status, path)) {
+        errno = fault->error;
+        return std::nullopt;
+    }
+    return next().statusOf(path);
 }
 
 ssize_t FaultyFileAccess::readAt(int fd, void* buffer, std::size_t count, off_t offset) {
-    if (const Fault* fault = check(FileOperation::readAt, nameOf(fd))) {
-        if (!fault->shorten) {
-            errno = fault->error;
-            return -1;
-        }
-        count = std::min(count, fault->bytes);
-        if (count == 0) {
-            return 0;
-        }
-    }
-    return real_.readAt(fd, buffer, count, offset);
+    const ssize_t allowedCount = allowed(check(FileOperation::readAt, nameOf(fd)), count);
+    if (allowedCount <= 0) return allowedCount;
+    return next().readAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
 }
 
 ssize_t FaultyFileAccess::writeAt(int fd, const void* buffer, std::size_t count, off_t offset) {
-    if (const Fault* fault = check(FileOperation::writeAt, nameOf(fd))) {
-        if (!fault->shorten) {
-            errno = fault->error;
-            return -1;
-        }
-        count = std::min(count, fault->bytes);
-        if (count == 0) {
-            return 0;
-        }
-    }
-    const ssize_t moved = real_.writeAt(fd, buffer, count, offset);
+    const ssize_t allowedCount = allowed(check(FileOperation::writeAt, nameOf(fd)), count);
+    if (allowedCount <= 0) return allowedCount;
+    Call& call = log_.back();
+    const ssize_t moved = next().writeAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
     if (moved > 0) {
-        log_.back().written = static_cast<std::size_t>(moved);
+        call.written = static_cast<std::size_t>(moved);
     }
     return moved;
 }
 
 ssize_t FaultyFileAccess::read(int fd, void* buffer, std::size_t count) {
-    if (const Fault* fault = check(FileOperation::read, nameOf(fd))) {
-        if (!fault->shorten) {
-            errno = fault->error;
-            return -1;
+    const ssize_t allowedCount = allowed(check(FileOperation::read, nameOf(fd)), count);
+    if (allowedCount <= 0) return allowedCount;
+    return next().read(fd, buffer, static_cast<std::size_t>(allowedCount));
+}
+
+std::size_t FaultyFileAccess::writeRecords(int fd, std::span<const RecordWrite> records) {
+    const Fault* fault = check(FileOperation::writeRecords, nameOf(fd));
+    std::size_t wanted = records.size();
+    if (fault != nullptr) {
+        // A short write takes the records that fit in the bytes allowed.
+        std::size_t fit = 0;
+        std::size_t bytes = 0;
+        while (fault->shorten && fit < records.size() && bytes + records[fit].length <= fault->bytes) {
+            bytes += records[fit].length;
+            ++fit;
         }
-        count = std::min(count, fault->bytes);
-        if (count == 0) {
-            return 0;
-        }
+        wanted = fit;
     }
-    return real_.read(fd, buffer, count);
+    Call& call = log_.back();
+    const std::size_t written = next().writeRecords(fd, records.first(wanted));
+    for (std::size_t i = 0; i < written; ++i) call.written += records[i].length;
+    if (fault != nullptr && written == wanted) errno = fault->error;
+    return written;
 }
 
 int FaultyFileAccess::sync(int fd) {
@@ -147,7 +162,7 @@ int FaultyFileAccess::sync(int fd) {
         errno = fault->error;
         return -1;
     }
-    return real_.sync(fd);
+    return next().sync(fd);
 }
 
 int FaultyFileAccess::rename(const std::string& from, const std::string& to) {
@@ -155,7 +170,15 @@ int FaultyFileAccess::rename(const std::string& from, const std::string& to) {
         errno = fault->error;
         return -1;
     }
-    return real_.rename(from, to);
+    return next().rename(from, to);
+}
+
+int FaultyFileAccess::link(const std::string& from, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::link, from, to)) {
+        errno = fault->error;
+        return -1;
+    }
+    return next().link(from, to);
 }
 
 int FaultyFileAccess::remove(const std::string& path) {
@@ -163,16 +186,20 @@ int FaultyFileAccess::remove(const std::string& path) {
         errno = fault->error;
         return -1;
     }
-    return real_.remove(path);
+    return next().remove(path);
+}
+
+int FaultyFileAccess::tryLock(int fd, LockKind kind, ByteRange range) {
+    if (const Fault* fault = check(FileOperation::lock, nameOf(fd))) {
+        errno = fault->error;
+        return -1;
+    }
+    return next().tryLock(fd, kind, range);
 }
 
 std::vector<std::string> FaultyFileAccess::listDirectory() {
     if (check(FileOperation::listDirectory, "") != nullptr) {
         return {};
     }
-    return real_.listDirectory();
-}
-
-bool FaultyFileAccess::isRegularFile(int fd) {
-    return real_.isRegularFile(fd);
+    return next().listDirectory();
 }

@@ -4,9 +4,10 @@
 // force (setFileAccess); destroying it puts the real access back.
 //
 //   FaultyFileAccess files;
-//   files.failCall(FileOperation::rename, 1);              // first rename fails
-//   files.failCall(FileOperation::writeAt, 0, "ZORVELIX"); // every write to ZORVELIX.*
-//   files.shortenCall(FileOperation::readAt, 2, 10);       // second read moves 10 bytes
+//   files.failCall(FileOperation::rename, 1);                   // first rename fails
+//   files.failCall(FileOperation::writeRecords, 0, "ZORVELIX"); // every record write to ZORVELIX.*
+//   files.shortenCall(FileOperation::readAt, 2, 10);            // second read moves 10 bytes
+//   files.failCall(FileOperation::lock, 1, "", EAGAIN);         // the first lock is held by another
 
 #include <cerrno>
 #include <map>
@@ -15,9 +16,23 @@
 
 #include "data/file_access.h"
 
-enum class FileOperation { open, close, size, readAt, writeAt, read, sync, rename, remove, listDirectory };
+enum class FileOperation {
+    open,
+    close,
+    status,
+    readAt,
+    writeAt,
+    read,
+    writeRecords,
+    sync,
+    rename,
+    link,
+    remove,
+    lock,
+    listDirectory,
+};
 
-class FaultyFileAccess final : public FileAccess {
+class FaultyFileAccess final : public ForwardingFileAccess {
 public:
     FaultyFileAccess();
     ~FaultyFileAccess() override;
@@ -25,12 +40,14 @@ public:
     FaultyFileAccess& operator=(const FaultyFileAccess&) = delete;
 
     // Makes the `nth` matching call of `operation` (1 = the next one; 0 =
-    // every one) fail: -1 with errno `error`. A call matches when the file's
-    // name contains `nameContains` (the name it was opened by; for rename
-    // either name); an empty text matches every call.
+    // every one) fail: -1 (or no record written) with errno `error`. A call
+    // matches when the file's name contains `nameContains` (the name it was
+    // opened by; for rename and link either name); an empty text matches
+    // every call.
     void failCall(FileOperation operation, int nth, const std::string& nameContains = "", int error = EIO);
     // Makes the `nth` matching readAt, writeAt or read move at most `bytes`
-    // bytes (0: a transfer of no bytes).
+    // bytes (0: a transfer of no bytes); a writeRecords writes only the
+    // records that fit wholly in `bytes` and then fails.
     void shortenCall(FileOperation operation, int nth, std::size_t bytes, const std::string& nameContains = "");
     // Forgets every fault (the counts stay).
     void clearFaults();
@@ -38,20 +55,24 @@ public:
     // How many calls of `operation` were made (on names containing
     // `nameContains`).
     int calls(FileOperation operation, const std::string& nameContains = "") const;
-    // Bytes written through writeAt to files whose name contains `nameContains`.
+    // Bytes written through writeAt and writeRecords to files whose name
+    // contains `nameContains`.
     std::size_t bytesWritten(const std::string& nameContains = "") const;
 
     int open(const std::string& path, int flags, mode_t mode) override;
     int close(int fd) override;
-    off_t size(int fd) override;
+    std::optional<FileStatus> status(int fd) override;
+    std::optional<FileStatus> statusOf(const std::string& path) override;
     ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override;
     ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
     ssize_t read(int fd, void* buffer, std::size_t count) override;
+    std::size_t writeRecords(int fd, std::span<const RecordWrite> records) override;
     int sync(int fd) override;
     int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
+    int tryLock(int fd, LockKind kind, ByteRange range) override;
     std::vector<std::string> listDirectory() override;
-    bool isRegularFile(int fd) override;
 
 private:
     struct Fault {
@@ -70,9 +91,11 @@ private:
     };
     // The fault that applies to this call, or nullptr. Records the call.
     const Fault* check(FileOperation operation, const std::string& name, const std::string& otherName = "");
+    // A transfer of at most `count` bytes as the fault allows, or -1 (errno
+    // set) when it fails.
+    static ssize_t allowed(const Fault* fault, std::size_t count);
     std::string nameOf(int fd) const;
 
-    FileAccess& real_;
     std::vector<Fault> faults_;
     std::vector<Call> log_;
     std::map<int, std::string> names_;

@@ -1,0 +1,27 @@
+#include "data/file_replace.h"
+
+#include <fcntl.h>
+
+#include "data/file_access.h"
+
+bool replaceFile(const std::string& tempName, const std::string& finalName, const std::function<bool(int)>& fill,
+                 bool exclusive) {
+    FileAccess& files = fileAccess();
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | (exclusive ? O_EXCL : 0);
+    const int fd = files.open(tempName, flags, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    bool done = fill(fd);
+    done = done && files.sync(fd) == 0;
+    done = files.close(fd) == 0 && done;
+    done = done && files.rename(tempName, finalName) == 0;
+    if (!done) {
+        files.remove(tempName);
+        return false;
+    }
+    // The rename is done; a failed directory sync only weakens its
+    // durability against a power cut, which the operator cannot mend.
+    files.syncDirectory();
+    return true;
+}

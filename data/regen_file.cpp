@@ -1,0 +1,136 @@
+#include "data/regen_file.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "data/file_access.h"
+#include "data/file_replace.h"
+#include "data/records.h"
+
+namespace {
+
+constexpr const char* kRegenFileName = "ZORVELIX.DAT";
+constexpr const char* kRegenTempName = "ZORVELIX.TMP";
+constexpr const char* kBackupFileName = "ZORVELIX.BAK";
+constexpr const char* kBackupTempName = "ZORVELIX.BTM";
+
+// A rebuilt file never holds more records than a planet file has slots.
+constexpr off_t kMostRebuiltRecords = kMaxSlots;
+
+std::int64_t recordsIn(off_t length) { return length / static_cast<off_t>(kRegenRecordSize); }
+
+}  // namespace
+
+RegenFile::~RegenFile() { close(); }
+
+void RegenFile::close() {
+    if (fd_ >= 0) {
+        fileAccess().close(fd_);
+        fd_ = -1;
+    }
+}
+
+RegenFile::State RegenFile::check(std::int32_t planetSlots) {
+    FileAccess& files = fileAccess();
+    if (name_.empty()) name_ = resolveFileName(kRegenFileName);
+    std::optional<FileStatus> named = files.statusOf(name_);
+    if (!named && errno == ENOENT) {
+        // Gone, or there under another letter case now.
+        name_ = resolveFileName(kRegenFileName);
+        named = files.statusOf(name_);
+    }
+    if (!named) {
+        close();
+        return errno == ENOENT ? State::needsRebuild : State::unusable;
+    }
+    if (!named->isRegular()) {
+        close();
+        return State::unusable;
+    }
+    if (fd_ >= 0) {
+        const std::optional<FileStatus> opened = files.status(fd_);
+        if (!opened || !opened->sameFileAs(*named)) close();
+    }
+    if (fd_ < 0) {
+        fd_ = openRegularFile(name_, O_RDWR);
+        if (fd_ < 0) return State::unusable;
+    }
+    const std::optional<FileStatus> opened = files.status(fd_);
+    if (!opened) return State::unusable;
+    if (planetSlots == 0 || recordsIn(opened->size) == planetSlots) return State::inLine;
+    return State::needsRebuild;
+}
+
+bool RegenFile::rebuild(std::int32_t planetSlots) {
+    FileAccess& files = fileAccess();
+    // Every slot gets the old record 0, or the built-in defaults when the
+    // old file has none (or there is no old file).
+    RegenRecord defaults = RegenRecord::builtInDefaults();
+    const bool exists = fd_ >= 0;
+    if (exists) {
+        const std::optional<FileStatus> opened = files.status(fd_);
+        if (!opened) return false;
+        if (recordsIn(opened->size) > 0) {
+            std::array<std::uint8_t, kRegenRecordSize> bytes{};
+            if (!readFully(fd_, bytes.data(), bytes.size(), 0)) return false;
+            defaults = RegenRecord::decode(bytes.data());
+        }
+    }
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(planetSlots) * kRegenRecordSize);
+    for (std::int32_t slot = 0; slot < planetSlots; ++slot) {
+        defaults.encode(image.data() + static_cast<std::size_t>(slot) * kRegenRecordSize);
+    }
+
+    const SignalHold hold;
+    if (exists && !setAsideAsBackup()) return false;
+    const bool written = replaceFile(kRegenTempName, name_, [&](int fd) {
+        return image.empty() || writeFully(fd, image.data(), image.size(), 0);
+    });
+    if (!written) return false;
+    close();
+    return check(planetSlots) == State::inLine;
+}
+
+// The file about to be replaced becomes ZORVELIX.BAK, without a copy: a second
+// name for the same file, put in place by a rename. A file that holds
+// nothing but copies of its record 0 (as a rebuild leaves it) carries no
+// setting that the new file lacks, so the backup it would replace is kept.
+bool RegenFile::setAsideAsBackup() {
+    FileAccess& files = fileAccess();
+    const std::string backupName = resolveFileName(kBackupFileName);
+    if (const std::optional<FileStatus> backup = files.statusOf(backupName)) {
+        const std::optional<FileStatus> current = files.status(fd_);
+        // Set aside already, by a rebuild that did not get further.
+        if (current && backup->sameFileAs(*current)) return true;
+        if (holdsOnlyItsDefaults()) return true;
+    }
+    files.remove(kBackupTempName);
+    if (files.link(name_, kBackupTempName) != 0) return false;
+    if (files.rename(kBackupTempName, backupName) != 0) {
+        files.remove(kBackupTempName);
+        return false;
+    }
+    files.syncDirectory();
+    return true;
+}
+
+bool RegenFile::holdsOnlyItsDefaults() {
+    const std::optional<FileStatus> opened = fileAccess().status(fd_);
+    if (!opened) return false;
+    // A file without a whole record holds no setting either.
+    const std::int64_t records = recordsIn(opened->size);
+    if (records == 0) return true;
+    if (records > kMostRebuiltRecords) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(records) * kRegenRecordSize);
+    if (!readFully(fd_, bytes.data(), bytes.size(), 0)) return false;
+    for (std::int64_t record = 1; record < records; ++record) {
+        const auto at = bytes.begin() + record * static_cast<std::int64_t>(kRegenRecordSize);
+        if (!std::equal(bytes.begin(), bytes.begin() + kRegenRecordSize, at)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// ZORVELIX.DAT, kept in line with TWPLAN.DAT: one 30-byte settings record per
+// planet slot, record 0 the defaults. When the number of planet slots
+// changes, the file is rebuilt with a copy of its record 0 in every slot and
+// the file before is kept as ZORVELIX.BAK.
+//
+// The descriptor always refers to the file that stands under the name when
+// check() was last called: a file replaced by another run is opened anew.
+// Rebuilding is left to a caller that holds the whole-file lock on
+// TWPLAN.DAT.
+
+#include <cstdint>
+#include <string>
+
+class RegenFile {
+public:
+    RegenFile() = default;
+    ~RegenFile();
+    RegenFile(const RegenFile&) = delete;
+    RegenFile& operator=(const RegenFile&) = delete;
+
+    enum class State {
+        inLine,        // open, with a record for each of the planet slots
+        needsRebuild,  // missing, or holding another number of records
+        unusable,      // cannot be opened, or is no regular file
+    };
+    // Opens the file under the name (again, when it was replaced) and tells
+    // whether it serves `planetSlots` slots. A planet file without a whole
+    // record never calls for a rebuild.
+    State check(std::int32_t planetSlots);
+    // Makes the file hold `planetSlots` records; true when it does and is
+    // open.
+    bool rebuild(std::int32_t planetSlots);
+
+    int fd() const { return fd_; }
+
+private:
+    void close();
+    bool setAsideAsBackup();
+    bool holdsOnlyItsDefaults();
+
+    std::string name_;  // ZORVELIX.DAT as found in the directory
+    int fd_ = -1;
+};

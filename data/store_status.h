@@ -1,0 +1,44 @@
+#pragma once
+// What became of a store operation, and one line for the operator about it.
+
+#include <cassert>
+#include <string_view>
+#include <utility>
+
+enum class StoreStatus {
+    done,
+    planetFileMissing,     // TWPLAN.DAT does not exist
+    planetFileUnreadable,  // TWPLAN.DAT cannot be opened or read, or is no regular file
+    regenFileNotReady,     // ZORVELIX.DAT could not be created, rebuilt, opened or read
+    busy,                  // the lock on TWPLAN.DAT was not had in time: try again later
+    lockFailed,            // TWPLAN.DAT cannot be locked (the file system does not lock)
+    slotGone,              // the slot is no longer in TWPLAN.DAT (the file was shortened)
+    readFailed,            // a read of TWPLAN.DAT or ZORVELIX.DAT failed
+    writeFailed,           // a write to TWPLAN.DAT or ZORVELIX.DAT failed
+};
+
+// The operator's line, such as "TWPLAN.DAT not found."; empty for done.
+std::string_view describe(StoreStatus status);
+
+// A value, or the reason there is none. The values are plain ones that
+// have a default.
+template <typename T>
+class [[nodiscard]] StoreResult {
+public:
+    StoreResult(T value) : value_(std::move(value)) {}
+    StoreResult(StoreStatus failure) : status_(failure) { assert(failure != StoreStatus::done); }
+
+    bool ok() const { return status_ == StoreStatus::done; }
+    StoreStatus status() const { return status_; }
+    // Only when ok().
+    const T& value() const { return value_; }
+    T& value() { return value_; }
+    const T& operator*() const { return value_; }
+    T& operator*() { return value_; }
+    const T* operator->() const { return &value_; }
+    T* operator->() { return &value_; }
+
+private:
+    StoreStatus status_ = StoreStatus::done;
+    T value_{};  // a default value while there is none
+};

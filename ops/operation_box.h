@@ -1,0 +1,33 @@
+#pragma once
+// The box in which the move and the report run: 35 columns by 5 rows at
+// (15,5), the operation's title on row 6, a problem on row 7 (light red) and
+// "Done." or "Press a key..." on row 8. A problem too long for the box widens
+// it to the right, so that it is shown whole.
+
+#include <string>
+#include <string_view>
+
+#include "console/screen_stack.h"
+
+class OperationBox {
+public:
+    // Saves the screen under the box on `stack`, draws it and writes the title.
+    OperationBox(ScreenStack& stack, std::string_view title);
+
+    // The problem on row 7.
+    void showProblem(std::string_view problem);
+    // "Done." on row 8; with `waitForKey`, "Press a key..." beside it and a
+    // key wait.
+    void showDone(bool waitForKey);
+    // After a problem: "Press a key..." on row 8 and a key wait, when
+    // `waitForKey`.
+    void endAfterProblem(bool waitForKey);
+
+private:
+    void draw(int width);
+    void widen(int width);
+
+    ScreenStack& stack_;
+    std::string title_;
+    int width_ = 35;
+};

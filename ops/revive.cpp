@@ -1,0 +1,21 @@
+#include "ops/revive.h"
+
+StoreResult<int> reviveAll(PlanetStore& store) {
+    int revived = 0;
+    const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+        StoreStatus written = StoreStatus::done;
+        const StoreStatus read =
+            session.forEachWanderer(WandererFilter::destroyedToo, false, [&](Slot slot, const RecordPair& before) {
+                if (written != StoreStatus::done || before.planet.active != 0 || !carriesMarkerAlone(before.planet)) {
+                    return;
+                }
+                RecordPair after = before;
+                after.planet.active = 1;
+                written = session.change(slot, before, after);
+                if (written == StoreStatus::done) ++revived;
+            });
+        return read != StoreStatus::done ? read : written;
+    });
+    if (status != StoreStatus::done) return status;
+    return revived;
+}
