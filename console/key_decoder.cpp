@@ -109,13 +109,9 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
         return;
     case State::escape:
         if (byte == '[') {
-            state_ = State::csi;
-            parameters_.clear();
-            tooLong_ = false;
+            startSequence(State::csi);
         } else if (byte == 'O') {
-            state_ = State::ss3;
-            parameters_.clear();
-            tooLong_ = false;
+            startSequence(State::ss3);
         } else if (byte == kEscape) {
             emit(keys::escape);  // ESC ESC: the first is the key, the second may start a sequence
         } else {
@@ -129,18 +125,8 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
             state_ = State::linuxFunction;
         } else if (byte == '$' && parse(parameters_).plain) {
             finishCsi(byte);  // rxvt's shifted keys: ESC [ n $
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            if (parameters_.size() < kMaxParameters) {
-                parameters_ += static_cast<char>(byte);
-            } else {
-                tooLong_ = true;
-            }
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            finishCsi(byte);
         } else {
-            // Not part of a sequence: drop what came so far, take the byte anew.
-            state_ = State::ground;
-            ground(byte);
+            sequenceByte(byte, &KeyDecoder::finishCsi);
         }
         return;
     case State::linuxFunction:
@@ -152,18 +138,7 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
         }
         return;
     case State::ss3:
-        if (byte >= 0x20 && byte <= 0x3F) {
-            if (parameters_.size() < kMaxParameters) {
-                parameters_ += static_cast<char>(byte);
-            } else {
-                tooLong_ = true;
-            }
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            finishSs3(byte);
-        } else {
-            state_ = State::ground;
-            ground(byte);
-        }
+        sequenceByte(byte, &KeyDecoder::finishSs3);
         return;
     case State::utf8:
         if (byte >= 0x80 && byte <= 0xBF) {
@@ -177,6 +152,28 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
             ground(byte);
         }
         return;
+    }
+}
+
+void KeyDecoder::startSequence(State state) {
+    state_ = state;
+    parameters_.clear();
+    tooLong_ = false;
+}
+
+void KeyDecoder::sequenceByte(std::uint8_t byte, void (KeyDecoder::*finish)(std::uint8_t)) {
+    if (byte >= 0x20 && byte <= 0x3F) {
+        if (parameters_.size() < kMaxParameters) {
+            parameters_ += static_cast<char>(byte);
+        } else {
+            tooLong_ = true;
+        }
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+        (this->*finish)(byte);
+    } else {
+        // Not part of a sequence: drop what came so far, take the byte anew.
+        state_ = State::ground;
+        ground(byte);
     }
 }
 
