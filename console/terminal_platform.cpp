@@ -17,6 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/plain_platform.h"
+#include "console/write_all.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ bool findCursorReport(std::string_view text, std::size_t& begin, std::size_t& en
 
 // ---------------------------------------------------------------------------
 // Signal handling. The handlers use only async-signal-safe calls: write() of
-// precomputed bytes, tcsetattr(), sigaction(), pthread_sigmask(), raise().
+// precomputed bytes (and poll()), tcsetattr(), sigaction(), pthread_sigmask(),
+// raise().
 
 struct SignalShared {
     volatile sig_atomic_t active = 0;   // the terminal is ours to restore
@@ -118,26 +120,12 @@ int signalIndex(int sig) {
     return -1;
 }
 
-void writeRaw(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;
-        }
-    }
-}
-
 // Gives the terminal back if it is still ours. Safe in a signal handler.
 void restoreTerminalNow() {
     if (gShared.active == 0) {
         return;
     }
-    writeRaw(gShared.outFd, kRestore);
+    writeAll(gShared.outFd, kRestore);
     ::tcsetattr(gShared.inFd, TCSAFLUSH, &gShared.saved);
     gShared.active = 0;
 }
@@ -178,7 +166,7 @@ void onSuspend(int sig) {
     ::sigaction(sig, &gSuspendAction, nullptr);
     if (wasActive) {
         ::tcsetattr(gShared.inFd, TCSANOW, &gShared.raw);
-        writeRaw(gShared.outFd, kSetup);
+        writeAll(gShared.outFd, kSetup);
         gShared.active = 1;
     }
     gShared.refresh = 1;
@@ -461,27 +449,13 @@ void TerminalPlatform::problem(std::string_view line) {
 }
 
 bool TerminalPlatform::writeAll(std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(outFd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{outFd_, POLLOUT, 0};
-            ::poll(&out, 1, 100);
-            continue;
-        }
-        if (started_ && n < 0 && errno == EIO) {
-            terminalGone();
-        }
-        return false;
+    if (::writeAll(outFd_, bytes)) {
+        return true;
     }
-    return true;
+    if (started_ && errno == EIO) {
+        terminalGone();
+    }
+    return false;
 }
 
 void TerminalPlatform::updateSize() {
