@@ -9,20 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
+
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
-
-// Key codes the program acts on. Extended keys arrive as 0, then the scan code.
-namespace keys {
-inline constexpr int extended = 0;
-inline constexpr int backspace = 8;
-inline constexpr int enter = 13;
-inline constexpr int escape = 27;
-// Scan codes (second code of an extended key).
-inline constexpr int scanF1 = 59;
-inline constexpr int scanLeft = 75;
-inline constexpr int scanDelete = 83;
-}  // namespace keys
 
 // Console colour numbers.
 namespace colours {

@@ -1,50 +1,34 @@
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::size_t kMaxParameters = 32;
 
-namespace scan {
-constexpr int f1 = 59;   // F1-F10 are 59-68
-constexpr int f11 = 133;
-constexpr int f12 = 134;
-constexpr int home = 71;
-constexpr int up = 72;
-constexpr int pageUp = 73;
-constexpr int left = 75;
-constexpr int right = 77;
-constexpr int end = 79;
-constexpr int down = 80;
-constexpr int pageDown = 81;
-constexpr int insert = 82;
-constexpr int del = 83;
-constexpr int shiftTab = 15;
-}  // namespace scan
-
 // The scan code of the key in ESC [ n ~ (also the ^, $ and @ forms of rxvt),
 // or 0 for a number that is no key of ours.
 int tildeKey(int n) {
     switch (n) {
     case 1:
-    case 7: return scan::home;
-    case 2: return scan::insert;
-    case 3: return scan::del;
+    case 7: return keys::scanHome;
+    case 2: return keys::scanInsert;
+    case 3: return keys::scanDelete;
     case 4:
-    case 8: return scan::end;
-    case 5: return scan::pageUp;
-    case 6: return scan::pageDown;
-    case 23: return scan::f11;
-    case 24: return scan::f12;
+    case 8: return keys::scanEnd;
+    case 5: return keys::scanPageUp;
+    case 6: return keys::scanPageDown;
+    case 23: return keys::scanF11;
+    case 24: return keys::scanF12;
     default: break;
     }
     if (n >= 11 && n <= 15) {
-        return scan::f1 + (n - 11);  // F1-F5
+        return keys::scanF1 + (n - 11);  // F1-F5
     }
     if (n >= 17 && n <= 21) {
-        return scan::f1 + 5 + (n - 17);  // F6-F10
+        return keys::scanF1 + 5 + (n - 17);  // F6-F10
     }
     return 0;
 }
@@ -53,16 +37,16 @@ int tildeKey(int n) {
 // End, F1-F4), in CSI and SS3 sequences alike; 0 if it names none.
 int letterKey(std::uint8_t final) {
     switch (final) {
-    case 'A': case 'a': return scan::up;
-    case 'B': case 'b': return scan::down;
-    case 'C': case 'c': return scan::right;
-    case 'D': case 'd': return scan::left;
-    case 'H': return scan::home;
-    case 'F': return scan::end;
-    case 'P': return scan::f1;
-    case 'Q': return scan::f1 + 1;
-    case 'R': return scan::f1 + 2;
-    case 'S': return scan::f1 + 3;
+    case 'A': case 'a': return keys::scanUp;
+    case 'B': case 'b': return keys::scanDown;
+    case 'C': case 'c': return keys::scanRight;
+    case 'D': case 'd': return keys::scanLeft;
+    case 'H': return keys::scanHome;
+    case 'F': return keys::scanEnd;
+    case 'P': return keys::scanF1;
+    case 'Q': return keys::scanF1 + 1;
+    case 'R': return keys::scanF1 + 2;
+    case 'S': return keys::scanF1 + 3;
     default: return 0;
     }
 }
@@ -114,7 +98,7 @@ int KeyDecoder::takeKey() {
 }
 
 void KeyDecoder::emitExtended(int scanCode) {
-    emit(0);
+    emit(keys::extended);
     emit(scanCode);
 }
 
@@ -125,17 +109,13 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
         return;
     case State::escape:
         if (byte == '[') {
-            state_ = State::csi;
-            parameters_.clear();
-            tooLong_ = false;
+            startSequence(State::csi);
         } else if (byte == 'O') {
-            state_ = State::ss3;
-            parameters_.clear();
-            tooLong_ = false;
+            startSequence(State::ss3);
         } else if (byte == kEscape) {
-            emit(27);  // ESC ESC: the first is the key, the second may start a sequence
+            emit(keys::escape);  // ESC ESC: the first is the key, the second may start a sequence
         } else {
-            emit(27);  // Alt+key arrives as ESC, then the key
+            emit(keys::escape);  // Alt+key arrives as ESC, then the key
             state_ = State::ground;
             ground(byte);
         }
@@ -145,41 +125,20 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
             state_ = State::linuxFunction;
         } else if (byte == '$' && parse(parameters_).plain) {
             finishCsi(byte);  // rxvt's shifted keys: ESC [ n $
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            if (parameters_.size() < kMaxParameters) {
-                parameters_ += static_cast<char>(byte);
-            } else {
-                tooLong_ = true;
-            }
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            finishCsi(byte);
         } else {
-            // Not part of a sequence: drop what came so far, take the byte anew.
-            state_ = State::ground;
-            ground(byte);
+            sequenceByte(byte, &KeyDecoder::finishCsi);
         }
         return;
     case State::linuxFunction:
         state_ = State::ground;
         if (byte >= 'A' && byte <= 'E') {
-            emitExtended(scan::f1 + (byte - 'A'));
+            emitExtended(keys::scanF1 + (byte - 'A'));
         } else if (byte < 0x40 || byte > 0x7E) {
             ground(byte);
         }
         return;
     case State::ss3:
-        if (byte >= 0x20 && byte <= 0x3F) {
-            if (parameters_.size() < kMaxParameters) {
-                parameters_ += static_cast<char>(byte);
-            } else {
-                tooLong_ = true;
-            }
-        } else if (byte >= 0x40 && byte <= 0x7E) {
-            finishSs3(byte);
-        } else {
-            state_ = State::ground;
-            ground(byte);
-        }
+        sequenceByte(byte, &KeyDecoder::finishSs3);
         return;
     case State::utf8:
         if (byte >= 0x80 && byte <= 0xBF) {
@@ -196,20 +155,42 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
     }
 }
 
+void KeyDecoder::startSequence(State state) {
+    state_ = state;
+    parameters_.clear();
+    tooLong_ = false;
+}
+
+void KeyDecoder::sequenceByte(std::uint8_t byte, void (KeyDecoder::*finish)(std::uint8_t)) {
+    if (byte >= 0x20 && byte <= 0x3F) {
+        if (parameters_.size() < kMaxParameters) {
+            parameters_ += static_cast<char>(byte);
+        } else {
+            tooLong_ = true;
+        }
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+        (this->*finish)(byte);
+    } else {
+        // Not part of a sequence: drop what came so far, take the byte anew.
+        state_ = State::ground;
+        ground(byte);
+    }
+}
+
 void KeyDecoder::ground(std::uint8_t byte) {
     bool afterCr = afterCarriageReturn_;
     afterCarriageReturn_ = false;
     if (byte == kEscape) {
         state_ = State::escape;
     } else if (byte == '\r') {
-        emit(13);
+        emit(keys::enter);
         afterCarriageReturn_ = true;
     } else if (byte == '\n') {
         if (!afterCr) {
-            emit(13);  // CR LF is one Enter
+            emit(keys::enter);  // CR LF is one Enter
         }
     } else if (byte == 0x7F || byte == 0x08) {
-        emit(8);
+        emit(keys::backspace);
     } else if (byte == 0x00) {
         // Ctrl+Space: would be read as the start of an extended key.
     } else if (byte < 0x80) {
@@ -277,7 +258,7 @@ void KeyDecoder::finishCsi(std::uint8_t final) {
         }
         break;
     case 'Z':
-        scanCode = scan::shiftTab;
+        scanCode = keys::scanShiftTab;
         break;
     default:
         // Arrows, Home, End, F1-F4, with or without a modifier (ESC [ 1 ; m X).
@@ -295,7 +276,7 @@ void KeyDecoder::finishSs3(std::uint8_t final) {
         return;
     }
     if (final == 'M') {
-        emit(13);  // keypad Enter
+        emit(keys::enter);  // keypad Enter
         return;
     }
     // Keypad keys in application mode (not asked for, but harmless to know);
@@ -325,17 +306,17 @@ void KeyDecoder::timeout() {
     case State::ground:
         return;
     case State::escape:
-        emit(27);
+        emit(keys::escape);
         break;
     case State::csi:
         if (parameters_.empty() && !tooLong_) {
-            emit(27);  // Alt+[
+            emit(keys::escape);  // Alt+[
             emit('[');
         }
         break;
     case State::ss3:
         if (parameters_.empty() && !tooLong_) {
-            emit(27);  // Alt+O
+            emit(keys::escape);  // Alt+O
             emit('O');
         }
         break;

@@ -37,6 +37,10 @@ private:
     enum class State { ground, escape, csi, linuxFunction, ss3, utf8 };
 
     void ground(std::uint8_t byte);
+    void startSequence(State state);
+    // A byte of a CSI or SS3 sequence: a parameter or intermediate byte is
+    // kept, a final byte ends the sequence through `finish`.
+    void sequenceByte(std::uint8_t byte, void (KeyDecoder::*finish)(std::uint8_t));
     void finishCsi(std::uint8_t final);
     void finishSs3(std::uint8_t final);
     void finishUtf8();

@@ -1,9 +1,8 @@
 #include "console/plain_platform.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
+
+#include "console/write_all.h"
 
 namespace {
 
@@ -22,15 +21,7 @@ void writePlainLine(int fd, std::string_view text) {
         }
     }
     line += '\n';
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;
-        }
-    }
+    writeAll(fd, line);
 }
 
 void PlainPlatform::noteText(std::string_view text) {

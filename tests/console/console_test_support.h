@@ -3,6 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -51,4 +54,59 @@ public:
 
 private:
     int fds_[2] = {-1, -1};
+};
+
+// A pseudo-terminal pair: the program under test works on the slave side,
+// which is a terminal to it; what it writes waits at the master, a few
+// kilobytes at the most unless something reads it.
+class PtyPair {
+public:
+    PtyPair() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(::grantpt(master_), 0);
+        EXPECT_EQ(::unlockpt(master_), 0);
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave_, 0);
+    }
+    ~PtyPair() {
+        ::close(slave_);
+        closeMaster();
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    // The terminal's modes as the slave side has them now.
+    termios slaveModes() const {
+        termios modes{};
+        EXPECT_EQ(::tcgetattr(slave_, &modes), 0);
+        return modes;
+    }
+    // The terminal goes away for the slave side.
+    void closeMaster() {
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+        master_ = -1;
+    }
+    // What reached the master, once nothing more came for 50 ms.
+    std::string take() {
+        std::string out;
+        pollfd in{master_, POLLIN, 0};
+        while (::poll(&in, 1, 50) > 0 && (in.revents & POLLIN) != 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
 };

@@ -23,7 +23,7 @@ struct ReadLineCase {
     int cursorColumn;
 };
 
-constexpr int kRight = 77;
+constexpr int kRight = keys::scanRight;
 
 const ReadLineCase kReadLineCases[] = {
     {"Plain", 10, {{'a'}, {'b'}, {'c'}, {13}}, "abc", "abc", 4},

@@ -385,20 +385,12 @@ TEST(TerminalPlatform, ProblemsAreShownAfterStop) {
 class PseudoTerminal {
 public:
     PseudoTerminal(int columns, int rows) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master_, 0);
-        EXPECT_EQ(::grantpt(master_), 0);
-        EXPECT_EQ(::unlockpt(master_), 0);
-        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        EXPECT_GE(slave_, 0);
         setSize(columns, rows);
         reader_ = std::thread([this] { readLoop(); });
     }
     ~PseudoTerminal() {
         stop_ = true;
         reader_.join();
-        ::close(slave_);
-        ::close(master_);
     }
 
     int slave() const { return slave_; }
@@ -451,8 +443,9 @@ private:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
+    PtyPair pair_;
+    const int master_ = pair_.master();
+    const int slave_ = pair_.slave();
     std::thread reader_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
@@ -513,6 +506,22 @@ TEST(TerminalPlatformPty, StartTakesTheTerminalAndStopGivesItBack) {
 
     platform.stop();
     EXPECT_EQ(pty.takeOutput(), "");
+}
+
+TEST(TerminalPlatformPty, OnePlatformHoldsTheTerminalAtATime) {
+    PtyPair first;
+    PtyPair second;
+    TerminalOptions options = ptyOptions();
+    options.cursorReplyMs = 0;
+    TerminalPlatform holder(first.slave(), first.slave(), options);
+    TerminalPlatform other(second.slave(), second.slave(), options);
+    ASSERT_TRUE(holder.start());
+    EXPECT_FALSE(other.start());
+    EXPECT_FALSE(other.started());
+    EXPECT_EQ(second.take(), "");  // nothing sent, the modes untouched
+    EXPECT_NE(second.slaveModes().c_lflag & ICANON, 0u);
+    holder.stop();
+    EXPECT_TRUE(other.start());
 }
 
 TEST(TerminalPlatformPty, StartPositionFromTheReply) {
@@ -616,17 +625,14 @@ TEST(TerminalPlatformPty, SmallTerminalAsksToBeEnlargedThenRedraws) {
 TEST(TerminalPlatformPtyDeathTest, TerminalGoneEndsLikeAHangup) {
     EXPECT_EXIT(
         {
-            int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-            ::grantpt(master);
-            ::unlockpt(master);
-            int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+            PtyPair pty;
             TerminalOptions options;
             options.cursorReplyMs = 0;
-            TerminalPlatform platform(slave, slave, options);
+            TerminalPlatform platform(pty.slave(), pty.slave(), options);
             if (!platform.start()) {
                 std::_Exit(3);
             }
-            ::close(master);
+            pty.closeMaster();
             platform.readKey();
             std::_Exit(4);
         },
