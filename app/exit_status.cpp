@@ -3,11 +3,11 @@
 int exitStatusOf(MoveOutcome outcome) {
     switch (outcome) {
     case MoveOutcome::done:
-        return kExitDone;
+        return exit_status::done;
     case MoveOutcome::failed:
-        return kExitFailed;
+        return exit_status::failed;
     case MoveOutcome::busy:
-        return kExitBusy;
+        return exit_status::busy;
     }
-    return kExitFailed;
+    return exit_status::failed;
 }

@@ -1,15 +1,18 @@
 #pragma once
-// The exit statuses of the program.
+// The program's exit statuses.
 
 #include "ops/move.h"
 
-// 0: done.
-inline constexpr int kExitDone = 0;
-// 1: the unattended move could not run or its report could not be written
-// (or the menu had no terminal).
-inline constexpr int kExitFailed = 1;
-// 75 (EX_TEMPFAIL): the game files stayed locked by another program; nothing
+namespace exit_status {
+constexpr int done = 0;
+// The unattended move could not run, did not finish or could not write its
+// report; or the menu had no terminal.
+constexpr int failed = 1;
+// A bad command line, or a -C directory that cannot be entered.
+constexpr int usage = 2;
+// EX_TEMPFAIL: the game's files stayed locked by another program; nothing
 // was changed, and a later run may succeed.
-inline constexpr int kExitBusy = 75;
+constexpr int busy = 75;
+}  // namespace exit_status
 
 int exitStatusOf(MoveOutcome outcome);

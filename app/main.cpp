@@ -1,11 +1,17 @@
 // Orbitrant: wandering planets for TW, version 2.
 //
-//   orbitrant          the menu, in the game's data directory
-//   orbitrant MOVE     the unattended move (for a nightly scheduler)
+//   orbitrant [-C DIR]          the menu, in the game's data directory
+//   orbitrant [-C DIR] MOVE     the unattended move (for a nightly scheduler)
+//   orbitrant --help | --version
+// The command line is read in app/command_line.h.
 
+#include <cerrno>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
+#include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/menu.h"
 #include "console/console.h"
@@ -40,7 +46,7 @@ int runMenu() {
     if (!terminal.start()) {
         PlainPlatform plain;
         plain.problem("orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
-        return kExitFailed;
+        return exit_status::failed;
     }
     console().reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
     console().attach(&terminal);
@@ -54,13 +60,44 @@ int runMenu() {
     }
     console().attach(nullptr);
     terminal.stop();
-    return kExitDone;
+    return exit_status::done;
+}
+
+// Help and version go to the standard output; a failed write is a failure.
+int writeOut(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n > 0) {
+            text.remove_prefix(static_cast<std::size_t>(n));
+        } else if (!(n < 0 && errno == EINTR)) {
+            return exit_status::failed;
+        }
+    }
+    return exit_status::done;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const CommandLine command = parseCommandLine(argc, argv);
+    switch (command.action) {
+        case CommandLine::Action::help:
+            return writeOut(helpText());
+        case CommandLine::Action::version:
+            return writeOut(versionLine() + "\n");
+        case CommandLine::Action::usageError:
+            writePlainLine(STDERR_FILENO, command.message);
+            return exit_status::usage;
+        case CommandLine::Action::menu:
+        case CommandLine::Action::move:
+            break;
+    }
+    std::string problem;
+    if (!enterDirectories(command.directories, problem)) {
+        writePlainLine(STDERR_FILENO, problem);
+        return exit_status::usage;
+    }
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
-    if (isMoveCommand(argc, argv)) return runUnattendedMove();
+    if (command.action == CommandLine::Action::move) return runUnattendedMove();
     return runMenu();
 }

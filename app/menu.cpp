@@ -57,17 +57,6 @@ void editSettings(short mode) {
 
 }  // namespace
 
-bool isMoveCommand(int argc, const char* const* argv) {
-    if (argc != 2 || argv[1] == nullptr) return false;
-    std::string_view argument = argv[1];
-    constexpr std::string_view kMove = "MOVE";
-    if (argument.size() != kMove.size()) return false;
-    for (std::size_t i = 0; i < kMove.size(); ++i) {
-        if (upperCase(static_cast<unsigned char>(argument[i])) != kMove[i]) return false;
-    }
-    return true;
-}
-
 void drawMenuScreen() {
     ConsoleStream& out = screen();
     out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;

@@ -152,6 +152,7 @@ def list_corpus():
         "eof-byte": b"one\r\n\r\ntwo\x1athree\n",
         "zero-and-cr": b"ab\0cd\n\r\r\nef\rgh\n",
         "big": b"".join(b"Planet %04d\r\n" % i for i in range(400)),
+        "utf8": "\ufeffCafé\r\nEspaña €\n東京🚀\n".encode() + "é".encode() * 45 + b"\n\xe9t\xc3\n\xc3\r\xa9\n",
     }
     for i, (name, content) in enumerate(seeds.items()):
         write("fuzz_list_file", name, bytes([i * 3, i * 7 + 1]) + content)

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "console/cp437.h"
 #include "data/file_access.h"
 
 #include <dirent.h>
@@ -8,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 // Inputs run in the scratch directory, and a sanitizer may stop the process
@@ -179,6 +183,68 @@ std::optional<Bytes> readFileIgnoringCase(std::string_view upperName) {
     return std::nullopt;
 }
 
+namespace {
+
+// The code points of `line` when it is well-formed UTF-8, decoded sequence
+// by sequence and each value checked after the fact; nothing otherwise.
+std::optional<std::vector<char32_t>> decodedUtf8(const std::string& line) {
+    std::vector<char32_t> codePoints;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const auto lead = static_cast<std::uint8_t>(line[i]);
+        std::size_t length = 0;
+        char32_t value = 0;
+        if (lead < 0x80) {
+            length = 1;
+            value = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            value = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            value = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            value = lead & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > line.size()) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(line[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            value = (value << 6) | (next & 0x3F);
+        }
+        const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < shortest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        codePoints.push_back(value);
+        i += length;
+    }
+    return codePoints;
+}
+
+// The code page 437 byte of a code point, looked up through the glyphs of
+// 0x80-0xFF; ASCII stands for itself; '?' when there is none.
+char codePageByte(char32_t codePoint) {
+    if (codePoint < 0x80) {
+        return static_cast<char>(codePoint);
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (cp437::toUnicode(static_cast<std::uint8_t>(byte)) == codePoint) {
+            return static_cast<char>(byte);
+        }
+    }
+    return '?';
+}
+
+}  // namespace
+
 std::vector<std::string> referenceListNames(const Bytes& content) {
     std::string text;
     for (const std::uint8_t byte : content) {
@@ -198,6 +264,15 @@ std::vector<std::string> referenceListNames(const Bytes& content) {
         const std::size_t zero = line.find('\0');
         if (zero != std::string::npos) {
             line.resize(zero);
+        }
+        const std::optional<std::vector<char32_t>> decoded = decodedUtf8(line);
+        if (decoded && std::any_of(decoded->begin(), decoded->end(), [](char32_t c) { return c >= 0x80; })) {
+            std::string converted;
+            const bool marked = start == 0 && !decoded->empty() && decoded->front() == 0xFEFF;
+            for (std::size_t i = marked ? 1 : 0; i < decoded->size(); ++i) {
+                converted.push_back(codePageByte((*decoded)[i]));
+            }
+            line = converted;
         }
         if (line.size() > 41) {
             line.resize(41);

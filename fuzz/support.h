@@ -64,7 +64,9 @@ std::string upperCased(std::string_view text);
 // The names a list file gives, one per line: the text is cut at the first
 // byte 26, carriage returns are dropped, each line (a last line without line
 // feed included, an empty rest after the last line feed not) gives one name:
-// its text up to a zero byte, cut to 41 characters.
+// its text up to a zero byte, converted from UTF-8 to code page 437 when it
+// is well-formed UTF-8 with a character beyond ASCII (a byte order mark at
+// the start of the file dropped), cut to 41 characters.
 std::vector<std::string> referenceListNames(const Bytes& content);
 
 // A console platform for fuzzing: like ScriptedPlatform (console/

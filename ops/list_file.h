@@ -1,6 +1,12 @@
 #pragma once
 // The list file of a batch creation: planet names, one a line, read as text
 // (carriage returns dropped wherever they stand, byte 26 ends the file).
+//
+// Names are kept in code page 437, the game's character set. A line that is
+// valid UTF-8 and holds characters beyond ASCII (a list written on Linux) is
+// converted: each character becomes its code page 437 byte, or '?' when it
+// has none. Any other line is taken byte for byte (it may be code page 437
+// already). A byte order mark that opens the file is no part of a name.
 
 #include <cstddef>
 #include <string>
@@ -24,8 +30,10 @@ public:
     bool nextPiece(std::string& piece);
 
     // The next name: the text of one line up to a zero byte, without its
-    // line feed, cut to 41 characters. A line too long for one piece gives
-    // one name; the rest of it is passed over. false when no line is left.
+    // line feed, converted from UTF-8 as above, then cut to 41 characters. A
+    // line too long for one piece gives one name all the same. Whether a line
+    // is UTF-8 is judged on all of its text up to the zero byte. false when
+    // no line is left.
     bool nextName(std::string& name);
 
 private:
@@ -34,6 +42,7 @@ private:
 
     int fd_ = -1;
     bool ended_ = false;
+    bool firstLine_ = true;
     char buffer_[4096];
     std::size_t length_ = 0;
     std::size_t position_ = 0;

@@ -13,27 +13,6 @@
 
 namespace {
 
-struct CommandLineCase {
-    std::vector<const char*> arguments;
-    bool move;
-};
-
-TEST(MoveCommand, OnlyASingleMoveArgumentInAnyCaseIsTheUnattendedMove) {
-    const CommandLineCase cases[] = {
-        {{"orbitrant", "MOVE"}, true},   {{"orbitrant", "move"}, true},  {{"orbitrant", "Move"}, true},
-        {{"orbitrant", "mOvE"}, true},   {{"orbitrant"}, false},         {{"orbitrant", "MOVES"}, false},
-        {{"orbitrant", "MOV"}, false},   {{"orbitrant", "MOVE", "x"}, false},
-        {{"orbitrant", ""}, false},      {{"orbitrant", "M\xD6VE"}, false},
-        // Only a-z fold: a byte that differs from 'O' by 32 outside the
-        // letters is no match.
-        {{"orbitrant", "M/VE"}, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(isMoveCommand(static_cast<int>(c.arguments.size()), c.arguments.data()), c.move)
-            << (c.arguments.size() > 1 ? c.arguments[1] : "(none)");
-    }
-}
-
 class MenuTest : public ::testing::Test {
 protected:
     GameDirectory dir;

@@ -319,6 +319,27 @@ TEST_F(OperationsEndToEnd, CreateManyTakesTheNamesFromAListFile) {
     expectOneBatch({planetAt(after, 2), planetAt(after, 6), planetAt(after, 8)});
 }
 
+TEST_F(OperationsEndToEnd, CreateManyStoresUtf8NamesInTheGamesCodePage) {
+    dir.writeText("names.txt", "Caf\xC3\xA9 \xC3\x91" "and\xC3\xBA \xE2\x82\xAC\n");
+    startMenu(3);
+    session->sendKeys("b");
+    ASSERT_TRUE(session->waitFor("Create how many ->")) << session->screenText();
+    session->sendText("1");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Use a list file for planet names (y/N)?")) << session->screenText();
+    session->sendKeys("y");
+    ASSERT_TRUE(session->waitFor("Enter the name of the file ->")) << session->screenText();
+    session->sendText("names.txt");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Press a key...")) << session->screenText();
+    // Shown as the game shows it: the code page's glyphs.
+    EXPECT_NE(session->screenText().find("   Caf\xC3\xA9 \xC3\x91" "and\xC3\xBA ?"), std::string::npos)
+        << session->screenText();
+    session->sendKeys("Enter");
+    ASSERT_TRUE(backAtMenu(withCount(menu, 4))) << session->screenText();
+    EXPECT_EQ(planetAt(planetFile(), 2).name(), "Caf\x82 \xA5" "and\xA3 ?");
+}
+
 // ---- F: the move from the menu -------------------------------------------
 
 TEST_F(OperationsEndToEnd, MoveFromTheMenuMovesAndReplenishesAndRewritesTheReport) {

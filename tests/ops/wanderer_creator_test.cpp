@@ -277,7 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"LineOfOneFullPiece", std::string(69, 'P') + "\nX\n", 2, {std::string(41, 'P'), "X"}},
         ListCase{"LineJustShortOfAPiece", std::string(68, 'Q') + "\nY\n", 2, {std::string(41, 'Q'), "Y"}},
         ListCase{"ZeroByteEndsTheName", std::string("Ab\0cd\nEf\n", 9), 2, {"Ab", "Ef"}},
-        ListCase{"RunOutStaysOut", "", 2, {"Wanderer", "Wanderer"}}),
+        ListCase{"RunOutStaysOut", "", 2, {"Wanderer", "Wanderer"}},
+        // Names written in UTF-8 are stored in the game's code page 437.
+        ListCase{"Utf8NamesInCodePage437", "Caf\xC3\xA9\r\nEspa\xC3\xB1" "a \xE2\x82\xAC\nCaf\xE9\n", 3,
+                 {"Caf\x82", "Espa\xA4" "a ?", "Caf\xE9"}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.label; });
 
 TEST_F(CreatorTest, BatchWithListShowsTheFileName) {

@@ -1,0 +1,184 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/input.h"
+
+#ifndef ORBITRANT_VERSION
+#error "ORBITRANT_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+constexpr std::string_view kSynopsis = "usage: orbitrant [-h] [-V] [-C DIR] [MOVE]";
+
+constexpr std::string_view kHelp =
+    "Usage: orbitrant [-C DIR]         the menu, on an 80x25 terminal\n"
+    "       orbitrant [-C DIR] MOVE    the move, unattended (a nightly scheduler)\n"
+    "       orbitrant --help | --version\n"
+    "\n"
+    "Wandering planets for TW, version 2. The menu creates wanderers in the game's\n"
+    "planet file, edits their regeneration settings, revives, moves and lists them.\n"
+    "MOVE, in any letter case and as the only argument besides options, moves and\n"
+    "replenishes every wanderer and rewrites the location report, then ends\n"
+    "without waiting for a key. Any other arguments open the menu.\n"
+    "\n"
+    "Options:\n"
+    "  -C, --directory=DIR  work in DIR, the game's data directory, as if started\n"
+    "                       there; several are entered in turn\n"
+    "  -h, --help           show this text and end\n"
+    "  -V, --version        show the version and end\n"
+    "\n"
+    "Files, in the game's data directory (names in any letter case):\n"
+    "  TWPLAN.DAT    the game's planet file: read, and the records of its wanderers\n"
+    "                rewritten in place; never lengthened or shortened\n"
+    "  TWCFIG.DAT    the game's configuration: the number of sectors is read\n"
+    "  ZORVELIX.DAT  Orbitrant's settings, one record per planet slot; made when\n"
+    "                missing\n"
+    "  ZORVELIX.BAK  the settings from before ZORVELIX.DAT was last rebuilt\n"
+    "  KESTRUM.RPT   the location report, rewritten by key G and by every move\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   failed; one line on the error output says why\n"
+    "  2   usage: an unknown option, a missing option argument, or a directory\n"
+    "      that cannot be entered\n"
+    "  75  busy: the game files were locked; retry later\n"
+    "\n"
+    "More in the manual page: man orbitrant\n";
+
+// The text of an argument up to its '=' (the option's name as typed).
+std::string optionName(const char* argument) {
+    const char* equals = std::strchr(argument, '=');
+    return equals ? std::string(argument, equals) : std::string(argument);
+}
+
+// "-x" for a short option.
+std::string shortName(int option) {
+    std::string name = "-";
+    name.push_back(static_cast<char>(option));
+    return name;
+}
+
+// The usage error line: what is wrong with the option `name`, then the synopsis.
+std::string usageProblem(std::string_view what, const std::string& name, std::string_view after = {}) {
+    std::string line = "orbitrant: ";
+    line.append(what).append(" '").append(name).append("'").append(after);
+    line.append(" (").append(kSynopsis).append(")");
+    return line;
+}
+
+}  // namespace
+
+bool isMoveArguments(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return false;
+    const std::string& argument = arguments.front();
+    constexpr std::string_view kMove = "MOVE";
+    if (argument.size() != kMove.size()) return false;
+    for (std::size_t i = 0; i < kMove.size(); ++i) {
+        if (upperCase(static_cast<unsigned char>(argument[i])) != kMove[i]) return false;
+    }
+    return true;
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine result;
+    if (argc < 1 || argv == nullptr) return result;
+
+    // getopt_long takes the arguments as writable strings: it gets copies.
+    std::vector<std::string> copies(argv, argv + argc);
+    std::vector<char*> pointers;
+    for (std::string& copy : copies) pointers.push_back(copy.data());
+    pointers.push_back(nullptr);
+
+    static const option kLongOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"directory", required_argument, nullptr, 'C'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // '-': every argument comes back in its order, the non-options as 1, so
+    // options are found after MOVE whatever POSIXLY_CORRECT says. ':': no
+    // messages from getopt, and ':' for a missing option argument.
+    constexpr const char* kShortOptions = "-:hVC:";
+
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> arguments;
+    opterr = 0;
+    optind = 0;  // glibc: start afresh, whatever an earlier parse left behind
+    for (;;) {
+        // The argument the next option comes from (getopt_long leaves optind
+        // on it while it works through a cluster such as -hV).
+        const int current = optind < 1 ? 1 : optind;
+        const int c = getopt_long(argc, pointers.data(), kShortOptions, kLongOptions, nullptr);
+        if (c == -1) break;
+        const bool longForm = current < argc && std::strncmp(copies[current].c_str(), "--", 2) == 0;
+        switch (c) {
+            case 1:
+                arguments.emplace_back(optarg);
+                break;
+            case 'h':
+                help = true;
+                break;
+            case 'V':
+                version = true;
+                break;
+            case 'C':
+                result.directories.emplace_back(optarg);
+                break;
+            case ':':
+                if (result.message.empty()) {
+                    const std::string name = longForm ? optionName(copies[current].c_str()) : shortName(optopt);
+                    result.message = usageProblem("option", name, " needs an argument");
+                }
+                break;
+            default:  // '?'
+                if (result.message.empty()) {
+                    // A known long option has optopt set: then only its
+                    // argument was wrong.
+                    if (longForm && optopt != 0) {
+                        result.message = usageProblem("option", optionName(copies[current].c_str()), " takes no argument");
+                    } else {
+                        result.message = usageProblem(
+                            "unknown option", longForm ? optionName(copies[current].c_str()) : shortName(optopt));
+                    }
+                }
+                break;
+        }
+    }
+    // After "--": the rest are arguments, whatever they look like.
+    for (int i = optind; i < argc; ++i) arguments.push_back(copies[i]);
+    optind = 0;
+
+    if (!result.message.empty()) {
+        result.action = CommandLine::Action::usageError;
+    } else if (help) {
+        result.action = CommandLine::Action::help;
+    } else if (version) {
+        result.action = CommandLine::Action::version;
+    } else {
+        result.action = isMoveArguments(arguments) ? CommandLine::Action::move : CommandLine::Action::menu;
+    }
+    return result;
+}
+
+bool enterDirectories(const std::vector<std::string>& directories, std::string& problem) {
+    for (const std::string& directory : directories) {
+        if (::chdir(directory.c_str()) != 0) {
+            problem = "orbitrant: cannot enter the directory '" + directory + "': " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION; }
+
+std::string_view helpText() { return kHelp; }
+
+std::string_view usageSynopsis() { return kSynopsis; }

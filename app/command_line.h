@@ -1,0 +1,51 @@
+#pragma once
+// The command line: what a run of the program is asked to do.
+//
+//   orbitrant [-C DIR] [ARGUMENT...]   the menu
+//   orbitrant [-C DIR] MOVE            the unattended move
+//   orbitrant -h | --help              the usage text
+//   orbitrant -V | --version           the version line
+//
+// Arguments that begin with '-' are options, wherever they stand (getopt_long
+// in the order the arguments come; "--" ends the options). Of the others,
+// exactly one equal to MOVE, its letters a-z compared without regard to case,
+// asks for the move; any other set of them opens the menu.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/exit_status.h"
+
+struct CommandLine {
+    enum class Action { menu, move, help, version, usageError };
+
+    Action action = Action::menu;
+    // The -C directories, to be entered in turn (each relative to the one
+    // before) before the menu or the move. Not entered for help or version.
+    std::vector<std::string> directories;
+    // For usageError: the line for the error output (no line feed).
+    std::string message;
+};
+
+// Reads the arguments (argv[0] is the program's name). An unknown option or
+// a missing option argument is a usage error, whatever else is asked; else
+// --help goes before --version, and both before the menu or the move.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// True for exactly one argument equal to MOVE, letters a-z folded.
+bool isMoveArguments(const std::vector<std::string>& arguments);
+
+// Enters each directory in turn. On the first that cannot be entered, gives
+// the line for the error output in `problem` and returns false.
+bool enterDirectories(const std::vector<std::string>& directories, std::string& problem);
+
+// "orbitrant VERSION", the version being the build's project version.
+std::string versionLine();
+
+// The text of --help: the two ways to run, the options, the files, the exit
+// statuses. Lines end with a line feed; none is wider than 79 columns.
+std::string_view helpText();
+
+// The one-line synopsis that follows a usage error.
+std::string_view usageSynopsis();

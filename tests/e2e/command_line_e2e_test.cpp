@@ -1,0 +1,127 @@
+// The real program's command line, run as a scheduler runs it: no terminal,
+// standard output and error output read back. Without a terminal the menu
+// says it needs one and ends with status 1, which tells that it opened.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+constexpr const char* kMenuNeedsATerminal = "the menu needs a terminal";
+
+struct RunCase {
+    const char* arguments;  // as on a shell command line
+    int status;
+    const char* output;    // what standard output must hold ("" for nothing at all)
+    const char* problem;   // what the one line on the error output must hold ("" for no line)
+    bool menu;             // the menu opened
+    bool moved;            // the move ran in game/
+};
+
+std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << "orbitrant " << c.arguments; }
+
+class CommandLineEndToEnd : public ::testing::TestWithParam<RunCase> {
+protected:
+    GameDirectory dir;  // the program starts here; the game is in game/
+
+    void SetUp() override {
+        ASSERT_EQ(::mkdir((dir.path() + "/game").c_str(), 0755), 0);
+        writeSmallGame(dir, 2);
+        for (const char* name : {"TWPLAN.DAT", "TWCFIG.DAT"}) {
+            ASSERT_EQ(std::rename((dir.path() + "/" + name).c_str(), (dir.path() + "/game/" + name).c_str()), 0);
+        }
+        planets = dir.readFile("game/TWPLAN.DAT");
+    }
+
+    // Runs the program without a terminal; returns its standard output.
+    std::string run(const std::string& arguments, int& status, std::string& errors) const {
+        const std::string errorFile = dir.path() + "/errors.txt";
+        const std::string output = runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(programPath()) +
+                                                  " " + arguments + " </dev/null 2>" + shellQuote(errorFile),
+                                              &status);
+        errors = dir.readText("errors.txt");
+        std::remove(errorFile.c_str());
+        return output;
+    }
+
+    Bytes planets;
+};
+
+TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
+    const RunCase& c = GetParam();
+    int status = -1;
+    std::string errors;
+    const std::string output = run(c.arguments, status, errors);
+    EXPECT_EQ(status, c.status) << output << errors;
+    if (*c.output == '\0') {
+        EXPECT_EQ(output, "");
+    } else {
+        EXPECT_NE(output.find(c.output), std::string::npos) << output;
+        EXPECT_EQ(output.back(), '\n');
+    }
+    if (*c.problem == '\0') {
+        EXPECT_EQ(errors, "");
+    } else {
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(errors.back(), '\n') << errors;
+        EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
+        EXPECT_EQ(errors.rfind("orbitrant: ", 0), 0u) << errors;
+    }
+    EXPECT_EQ(errors.find(kMenuNeedsATerminal) != std::string::npos, c.menu) << errors;
+    EXPECT_EQ(dir.exists("game/KESTRUM.RPT"), c.moved);
+    if (!c.moved) {
+        EXPECT_TRUE(dir.readFile("game/TWPLAN.DAT") == planets);
+        EXPECT_FALSE(dir.exists("game/ZORVELIX.DAT"));
+    }
+}
+
+const RunCase kRunCases[] = {
+    {"--help", 0, "Usage: orbitrant", "", false, false},
+    {"-h MOVE -C game", 0, "\n  75  busy: the game files were locked; retry later\n", "", false, false},
+    {"-V", 0, "orbitrant " ORBITRANT_PROJECT_VERSION "\n", "", false, false},
+    {"-C game MOVE --version", 0, "orbitrant " ORBITRANT_PROJECT_VERSION "\n", "", false, false},
+    {"--bogus", 2, "", "unknown option '--bogus' (usage: orbitrant", false, false},
+    {"-C game MOVE -x", 2, "", "unknown option '-x'", false, false},
+    {"MOVE -C", 2, "", "option '-C' needs an argument", false, false},
+    {"--help --directory", 2, "", "option '--directory' needs an argument", false, false},
+    {"-C no-such-game MOVE", 2, "", "cannot enter the directory 'no-such-game'", false, false},
+    {"-C game/TWPLAN.DAT", 2, "", "cannot enter the directory 'game/TWPLAN.DAT'", false, false},
+    {"-C game MOVE", 0, "Done.\n", "", false, true},
+    {"move --directory=game", 0, "Done.\n", "", false, true},
+    {"-C . --directory game Move", 0, "Done.\n", "", false, true},
+    // Here, above the game, the move finds no game to move.
+    {"-- MOVE", 1, "Moving wanderers...\n", "TWCFIG.DAT", false, false},
+    {"-C game", 1, "", kMenuNeedsATerminal, true, false},
+    {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
+    {"-C game -- -V", 1, "", kMenuNeedsATerminal, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineEndToEnd, ::testing::ValuesIn(kRunCases));
+
+TEST(CommandLineInATerminal, DirectoryOptionOpensTheMenuOnThatGame) {
+    GameDirectory dir;
+    ASSERT_EQ(::mkdir((dir.path() + "/game").c_str(), 0755), 0);
+    writeSmallGame(dir, 3);
+    ASSERT_EQ(std::rename((dir.path() + "/TWPLAN.DAT").c_str(), (dir.path() + "/game/TWPLAN.DAT").c_str()), 0);
+    ASSERT_EQ(std::rename((dir.path() + "/TWCFIG.DAT").c_str(), (dir.path() + "/game/TWCFIG.DAT").c_str()), 0);
+    TmuxSession session(shellQuote(programPath()) + " -C game; echo \"exit status $?\"; sleep 60", dir.path());
+    ASSERT_TRUE(session.waitFor("Select ([ESC] to Exit):")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("Wanderers on file:3")) << session.screenText();
+    session.sendKeys("G");
+    ASSERT_TRUE(session.waitFor("Press a key...")) << session.screenText();
+    session.sendKeys("Enter");
+    session.sendKeys("Escape");
+    ASSERT_TRUE(session.waitFor("exit status 0")) << session.screenText();
+    EXPECT_TRUE(dir.exists("game/KESTRUM.RPT"));
+    EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
+}
+
+}  // namespace
