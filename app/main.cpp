@@ -5,8 +5,8 @@
 //   orbitrant --help | --version
 // The command line is read in app/command_line.h.
 
-#include <cerrno>
 #include <ctime>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -19,9 +19,20 @@
 #include "console/random.h"
 #include "console/screen_stack.h"
 #include "console/terminal_platform.h"
+#include "console/write_all.h"
 #include "ops/move.h"
 
 namespace {
+
+// The console shows on `platform` while one of these lives, however the
+// scope is left.
+class AttachedConsole {
+public:
+    explicit AttachedConsole(ConsolePlatform& platform) { console().attach(&platform); }
+    ~AttachedConsole() { console().attach(nullptr); }
+    AttachedConsole(const AttachedConsole&) = delete;
+    AttachedConsole& operator=(const AttachedConsole&) = delete;
+};
 
 // The move from the command line: on a terminal it shows its box like the
 // menu's move; otherwise (cron) its messages become plain lines.
@@ -31,12 +42,12 @@ int runUnattendedMove() {
     const bool onTerminal = isatty(STDOUT_FILENO) && terminal.start();
     if (onTerminal) {
         console().reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
-        console().attach(&terminal);
-    } else {
-        console().attach(&plain);
     }
-    const MoveOutcome outcome = moveWanderers(1);
-    console().attach(nullptr);
+    MoveOutcome outcome;
+    {
+        const AttachedConsole attached(onTerminal ? static_cast<ConsolePlatform&>(terminal) : plain);
+        outcome = moveWanderers(1);
+    }
     terminal.stop();
     return exitStatusOf(outcome);
 }
@@ -49,8 +60,8 @@ int runMenu() {
         return exit_status::failed;
     }
     console().reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
-    console().attach(&terminal);
     {
+        const AttachedConsole attached(terminal);
         // The program-wide stack: it holds the screen from before the start,
         // which comes back (with its cursor and colours) when it is destroyed.
         ScreenStack programScreen;
@@ -58,27 +69,14 @@ int runMenu() {
         drawMenuScreen();
         runMenuLoop();
     }
-    console().attach(nullptr);
     terminal.stop();
     return exit_status::done;
 }
 
 // Help and version go to the standard output; a failed write is a failure.
-int writeOut(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n > 0) {
-            text.remove_prefix(static_cast<std::size_t>(n));
-        } else if (!(n < 0 && errno == EINTR)) {
-            return exit_status::failed;
-        }
-    }
-    return exit_status::done;
-}
+int writeOut(std::string_view text) { return writeAll(STDOUT_FILENO, text) ? exit_status::done : exit_status::failed; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const CommandLine command = parseCommandLine(argc, argv);
     switch (command.action) {
         case CommandLine::Action::help:
@@ -100,4 +98,18 @@ int main(int argc, char** argv) {
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
     if (command.action == CommandLine::Action::move) return runUnattendedMove();
     return runMenu();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Memory runs out only on a machine in trouble: the terminal has been
+    // given back by the time this is caught, and every record written is
+    // whole.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        writePlainLine(STDERR_FILENO, "orbitrant: out of memory; the operation was not finished.");
+        return exit_status::failed;
+    }
 }

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kEndOfFileByte = 26;
+// The most bytes of one line that are read.
+constexpr std::size_t kLongestLine = 4096;
 constexpr char32_t kByteOrderMark = 0xFEFF;
 
 // The name of one line, made as the line's bytes come: both the bytes as
@@ -104,7 +106,9 @@ private:
 
 }  // namespace
 
-ListFile::ListFile(const std::string& name) { fd_ = fileAccess().open(name, O_RDONLY, 0); }
+// Only a regular file is a list: a FIFO, a device or a directory is refused
+// at once, as a file that would not open.
+ListFile::ListFile(const std::string& name) { fd_ = openRegularFile(name, O_RDONLY); }
 
 ListFile::~ListFile() {
     if (fd_ >= 0) {
@@ -159,9 +163,17 @@ bool ListFile::nextName(std::string& name) {
     LineName line(firstLine_);
     firstLine_ = false;
     bool zeroSeen = false;
+    std::size_t lineLength = 0;
     // The line is read piece by piece to its line feed, all of it judged as
-    // UTF-8 or not; the name keeps only its first 41 characters.
+    // UTF-8 or not; the name keeps only its first 41 characters. A "line"
+    // longer than any list of names has (a file of another kind, or one
+    // without line ends) ends the list: it is read no further.
     for (;;) {
+        lineLength += piece.size();
+        if (lineLength > kLongestLine) {
+            ended_ = true;
+            return false;
+        }
         const bool lineEnds = piece.back() == '\n';
         if (lineEnds) {
             piece.pop_back();

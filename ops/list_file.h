@@ -16,7 +16,8 @@ public:
     // The longest piece: 69 characters, the line feed that ends it included.
     static constexpr std::size_t kPieceLength = 69;
 
-    // Opens the file under the name given, for reading.
+    // Opens the file under the name given, for reading, when it is a regular
+    // file; isOpen() tells.
     explicit ListFile(const std::string& name);
     ~ListFile();
     ListFile(const ListFile&) = delete;
@@ -33,7 +34,8 @@ public:
     // line feed, converted from UTF-8 as above, then cut to 41 characters. A
     // line too long for one piece gives one name all the same. Whether a line
     // is UTF-8 is judged on all of its text up to the zero byte. false when
-    // no line is left.
+    // no line is left, and from a line of more than 4096 bytes on: no list
+    // of names has one, and the file is read no further.
     bool nextName(std::string& name);
 
 private:

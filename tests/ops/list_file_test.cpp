@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,7 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Byte26InsideACharacter", "Caf" + kE + "\nAb\xC3\x1A\xA9\n", {"Caf\x82", "Ab\xC3"}},
         // A byte order mark opens the file, and is no part of the first name.
         NameCase{"ByteOrderMarkAtTheStart", "\xEF\xBB\xBF" "Alpha\n\xEF\xBB\xBF" "Beta\n", {"Alpha", "?Beta"}},
-        NameCase{"ByteOrderMarkOnABadLineStays", "\xEF\xBB\xBF" "Caf\xE9\n", {"\xEF\xBB\xBF" "Caf\xE9"}}),
+        NameCase{"ByteOrderMarkOnABadLineStays", "\xEF\xBB\xBF" "Caf\xE9\n", {"\xEF\xBB\xBF" "Caf\xE9"}},
+        // No list of names has a line of more than 4096 bytes: the file is
+        // read no further.
+        NameCase{"AnEndlessLineEndsTheList", "Alpha\n" + std::string(5000, 'x') + "\nBeta\n", {"Alpha"}},
+        NameCase{"ALongLineWithinTheBound", std::string(4000, 'y') + "\nBeta\n", {std::string(41, 'y'), "Beta"}}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.label; });
+
+// Anything but a regular file is refused at once, as a file that would not
+// open: a FIFO without a writer (which would hold the open), a directory, a
+// device that never ends.
+TEST(ListFileKinds, OnlyARegularFileOpens) {
+    GameDirectory dir;
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(::mkdir("folder", 0700), 0);
+    for (const char* name : {"pipe", "folder", "/dev/zero", "missing"}) {
+        EXPECT_FALSE(ListFile(name).isOpen()) << name;
+    }
+    dir.writeText("names", "Vega\n");
+    EXPECT_TRUE(ListFile("names").isOpen());
+}
 
 }  // namespace
