@@ -1,12 +1,13 @@
 #include "app/exit_status.h"
 
-int exitStatusOf(MoveOutcome outcome) {
+int exitStatusOf(Outcome outcome) {
     switch (outcome) {
-    case MoveOutcome::done:
+    case Outcome::done:
+    case Outcome::nothingToDo:
         return exit_status::done;
-    case MoveOutcome::failed:
+    case Outcome::failed:
         return exit_status::failed;
-    case MoveOutcome::busy:
+    case Outcome::busy:
         return exit_status::busy;
     }
     return exit_status::failed;

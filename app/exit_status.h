@@ -1,7 +1,7 @@
 #pragma once
 // The program's exit statuses.
 
-#include "ops/move.h"
+#include "ops/outcome.h"
 
 namespace exit_status {
 constexpr int done = 0;
@@ -15,4 +15,5 @@ constexpr int usage = 2;
 constexpr int busy = 75;
 }  // namespace exit_status
 
-int exitStatusOf(MoveOutcome outcome);
+// The status of an unattended move that ended so.
+int exitStatusOf(Outcome outcome);

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/menu.h"
+#include "app/nightly_log.h"
 #include "console/console.h"
 #include "console/plain_platform.h"
 #include "console/random.h"
@@ -28,46 +29,57 @@ namespace {
 // scope is left.
 class AttachedConsole {
 public:
-    explicit AttachedConsole(ConsolePlatform& platform) { console().attach(&platform); }
-    ~AttachedConsole() { console().attach(nullptr); }
+    AttachedConsole(Console& console, ConsolePlatform& platform) : console_(console) { console.attach(&platform); }
+    ~AttachedConsole() { console_.attach(nullptr); }
     AttachedConsole(const AttachedConsole&) = delete;
     AttachedConsole& operator=(const AttachedConsole&) = delete;
+
+private:
+    Console& console_;
 };
 
 // The move from the command line: on a terminal it shows its box like the
-// menu's move; otherwise (cron) its messages become plain lines.
-int runUnattendedMove() {
+// menu's move and says what it did on the normal screen afterwards;
+// otherwise (cron) it writes plain lines, each with the date and time.
+int runUnattendedMove(Console& console) {
     TerminalPlatform terminal;
-    PlainPlatform plain;
+    PlainPlatform plain(nightlyLogStamp());
     const bool onTerminal = isatty(STDOUT_FILENO) && terminal.start();
     if (onTerminal) {
-        console().reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
+        console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
     }
-    MoveOutcome outcome;
+    MoveSummary summary;
     {
-        const AttachedConsole attached(onTerminal ? static_cast<ConsolePlatform&>(terminal) : plain);
-        outcome = moveWanderers(1);
+        const AttachedConsole attached(console, onTerminal ? static_cast<ConsolePlatform&>(terminal) : plain);
+        summary = moveWanderers(console, MoveForm::unattended);
     }
     terminal.stop();
-    return exitStatusOf(outcome);
+    if (summary.outcome == Outcome::done) {
+        if (onTerminal) {
+            writePlainLine(STDOUT_FILENO, summaryLine(summary));
+        } else {
+            plain.line(summaryLine(summary));
+        }
+    }
+    return exitStatusOf(summary.outcome);
 }
 
-int runMenu() {
+int runMenu(Console& console) {
     TerminalPlatform terminal;
     if (!terminal.start()) {
-        PlainPlatform plain;
-        plain.problem("orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
+        writePlainLine(STDERR_FILENO,
+                       "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
         return exit_status::failed;
     }
-    console().reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
+    console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
     {
-        const AttachedConsole attached(terminal);
+        const AttachedConsole attached(console, terminal);
         // The program-wide stack: it holds the screen from before the start,
         // which comes back (with its cursor and colours) when it is destroyed.
-        ScreenStack programScreen;
+        ScreenStack programScreen(console);
         programScreen.push(1, 1, kScreenColumns, kScreenRows);
-        drawMenuScreen();
-        runMenuLoop();
+        drawMenuScreen(console);
+        runMenuLoop(console);
     }
     terminal.stop();
     return exit_status::done;
@@ -96,8 +108,10 @@ int run(int argc, char** argv) {
         return exit_status::usage;
     }
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
-    if (command.action == CommandLine::Action::move) return runUnattendedMove();
-    return runMenu();
+    // The program's one console: the model that every screen draws into.
+    Console console;
+    if (command.action == CommandLine::Action::move) return runUnattendedMove(console);
+    return runMenu(console);
 }
 
 }  // namespace

@@ -32,33 +32,33 @@ constexpr int kFirstItemRow = 4;
 constexpr int kPromptRow = 13;
 constexpr int kKeyColumn = 24;  // just right of the prompt
 
-void resetWindow() { screen() << setWindow(1, 1, kScreenColumns, kScreenRows); }
+void resetWindow(Console& console) { console.setWindow(1, 1, kScreenColumns, kScreenRows); }
 
 // Keys A and B. The creator's store is destroyed before its screen stack, and
 // the window is reset before the stack puts its rectangles back.
-void createWanderers(short mode) {
-    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator);
+void createWanderers(Console& console, CreationMode mode) {
+    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console));
     if (!creator) return;
     creator->createWanderer(mode);
-    resetWindow();
+    resetWindow(console);
     creator.reset();
-    showWandererCount();
+    showWandererCount(console);
 }
 
 // Keys C and D.
-void editSettings(short mode) {
-    std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor);
+void editSettings(Console& console, EditorMode mode) {
+    std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console));
     if (!editor) return;
     editor->editRegeneration(mode);
-    resetWindow();
+    resetWindow(console);
     editor.reset();
-    if (mode == 1) showWandererCount();
+    if (mode == EditorMode::perWanderer) showWandererCount(console);
 }
 
 }  // namespace
 
-void drawMenuScreen() {
-    ConsoleStream& out = screen();
+void drawMenuScreen(Console& console) {
+    ConsoleStream out(console);
     out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;
     out << moveTo(18, 1) << kTitle;
     out << moveTo(24, 2) << kBanner;
@@ -66,42 +66,40 @@ void drawMenuScreen() {
     for (int i = 0; i < 7; ++i) out << moveTo(5, kFirstItemRow + i) << static_cast<char>('A' + i);
     out << foreground(colours::magenta);
     for (int i = 0; i < 7; ++i) out << moveTo(6, kFirstItemRow + i) << kItemLabels[i];
-    showWandererCount();
+    showWandererCount(console);
     out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
 }
 
-void runMenuLoop() {
+void runMenuLoop(Console& console) {
     for (;;) {
-        screen() << moveTo(kKeyColumn, kPromptRow);
-        const int key = upperCase(readKey());
-        switch (key) {
-            case keys::extended:
-                readKey();  // the scan code is no menu key
-                break;
+        console.moveCursor(kKeyColumn, kPromptRow);
+        const Key key = readKey(console);
+        if (key.isExtended()) continue;  // no extended key is a menu key
+        switch (upperCase(key.code)) {
             case keys::escape:
                 return;
             case 'A':
-                createWanderers(1);
+                createWanderers(console, CreationMode::one);
                 break;
             case 'B':
-                createWanderers(2);
+                createWanderers(console, CreationMode::batch);
                 break;
             case 'C':
-                editSettings(2);
+                editSettings(console, EditorMode::defaults);
                 break;
             case 'D':
-                editSettings(1);
+                editSettings(console, EditorMode::perWanderer);
                 break;
             case 'E':
-                reviveWanderers();
+                reviveWanderers(console);
                 break;
             case 'F':
-                moveWanderers(0);
-                resetWindow();
+                moveWanderers(console, MoveForm::interactive);
+                resetWindow(console);
                 break;
             case 'G':
-                writeLocationReport(0);
-                resetWindow();
+                writeLocationReport(console, ReportForm::interactive);
+                resetWindow(console);
                 break;
             default:
                 break;
@@ -109,17 +107,17 @@ void runMenuLoop() {
     }
 }
 
-void reviveWanderers() {
-    ScreenStack screenStack;
+void reviveWanderers(Console& console) {
+    ScreenStack screenStack(console);
     PlanetStore store;
-    ConsoleStream& out = screen();
+    ConsoleStream out(console);
     out << foreground(colours::white) << background(colours::blue);
     screenStack.push(10, 5, 50, 10);
     screenStack.drawBox(10, 5, 40, 5);
     out << foreground(colours::lightGreen);
-    out.console().present();  // the revive may wait for a lock on the files
+    console.present();  // the revive may wait for a lock on the files
     const StoreResult<int> revived = store.isOpen() ? reviveAll(store) : StoreResult<int>(store.openStatus());
-    showWandererCount();
+    showWandererCount(console);
     out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
     if (revived.ok()) {
         out << "Destroyed planets have been revived.";
@@ -127,5 +125,5 @@ void reviveWanderers() {
         // A failure is never shown as success.
         out << foreground(colours::lightRed) << describe(revived.status());
     }
-    waitKey();
+    waitKey(console);
 }

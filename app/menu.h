@@ -1,11 +1,13 @@
 #pragma once
 // The main menu: its screen, its key loop and the revive action (key E).
 
+#include "console/console.h"
+
 // Draws the menu screen over the whole screen, the wanderer count included.
-void drawMenuScreen();
+void drawMenuScreen(Console& console);
 
 // Reads menu keys and runs their actions until ESC.
-void runMenuLoop();
+void runMenuLoop(Console& console);
 
 // Key E: revives every destroyed wanderer and says so in a box.
-void reviveWanderers();
+void reviveWanderers(Console& console);

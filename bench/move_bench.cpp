@@ -113,8 +113,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The program's screens draw on a console that nobody sees.
+    Console console;
     // The first store builds ZORVELIX.DAT; every timed run finds it ready.
-    const std::int16_t wanderers = showWandererCount();
+    const std::int16_t wanderers = showWandererCount(console);
     std::printf("sample game: %s, %d records, %d wanderers counted\n", directory.c_str(), options.records,
                 static_cast<int>(wanderers));
 
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
     const double move = medianTime(runs, [&] { moveStatus |= std::system(command.c_str()); });
     // The same move run inside this process: no program start, and memory
     // that earlier runs have already touched, as for the copy below.
-    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(1) == MoveOutcome::done ? 0 : 1; });
-    const double count = medianTime(runs, [] { showWandererCount(); });
+    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, MoveForm::unattended).outcome == Outcome::done ? 0 : 1; });
+    const double count = medianTime(runs, [&] { showWandererCount(console); });
     const double copy = medianTime(runs, [] {
         writeWhole("copy-TWPLAN.DAT", readWhole("TWPLAN.DAT"));
         writeWhole("copy-ZORVELIX.DAT", readWhole("ZORVELIX.DAT"));

@@ -74,10 +74,10 @@ void run(bool utf8) {
     options.assumeFullSize = true;
     options.handleSignals = false;
     TerminalPlatform platform(-1, capture.writeEnd(), options);
-    Console& model = console();
+    Console model;
     model.reset(0x07, 1, 1);
     model.attach(&platform);
-    ConsoleStream& out = screen();
+    ConsoleStream out(model);
 
     drawMenu(out);
     model.present();
@@ -94,7 +94,7 @@ void run(bool utf8) {
     std::size_t boxDrawn = 0;
     std::size_t boxRemoved = 0;
     {
-        ScreenStack stack;
+        ScreenStack stack(model);
         stack.push(10, 5, 50, 10);
         out << foreground(colours::white) << background(colours::blue);
         stack.drawBox(10, 5, 40, 5);

@@ -19,7 +19,6 @@ void Console::reset(std::uint8_t attribute, int column, int row) {
     attribute_ = attribute;
     cells_.fill(Cell{' ', attribute});
     window_ = TextWindow{};
-    advanceOnWrap = 1;
     column_ = 1;
     row_ = 1;
     moveCursor(column, row);
@@ -46,13 +45,13 @@ bool Console::moveCursor(int column, int row) {
     return true;
 }
 
-void Console::write(std::string_view bytes) {
+void Console::write(std::string_view bytes, Wrap wrap) {
     for (const char c : bytes) {
-        writeByte(static_cast<std::uint8_t>(c));
+        writeByte(static_cast<std::uint8_t>(c), wrap);
     }
 }
 
-void Console::writeByte(std::uint8_t byte) {
+void Console::writeByte(std::uint8_t byte, Wrap wrap) {
     switch (byte) {
     case 7:
         if (platform_ != nullptr) {
@@ -71,10 +70,10 @@ void Console::writeByte(std::uint8_t byte) {
         column_ = 1;
         break;
     default:
-        writeGlyph(byte);
+        writeGlyph(byte, wrap);
         return;
     }
-    wrapAndScroll();
+    wrapAndScroll(wrap);
 }
 
 void Console::writeGlyphs(std::string_view bytes) {
@@ -83,18 +82,18 @@ void Console::writeGlyphs(std::string_view bytes) {
     }
 }
 
-void Console::writeGlyph(std::uint8_t byte) {
+void Console::writeGlyph(std::uint8_t byte, Wrap wrap) {
     at(window_.left + column_ - 1, window_.top + row_ - 1) = Cell{byte, attribute_};
     ++column_;
-    wrapAndScroll();
+    wrapAndScroll(wrap);
 }
 
-void Console::wrapAndScroll() {
+void Console::wrapAndScroll(Wrap wrap) {
     const int width = window_.right - window_.left + 1;
     const int height = window_.bottom - window_.top + 1;
     if (column_ > width) {
         column_ = 1;
-        row_ += advanceOnWrap;
+        if (wrap == Wrap::advance) ++row_;
     }
     if (row_ > height) {
         scrollWindowUp();
@@ -215,9 +214,3 @@ void Console::problem(std::string_view line) {
     }
 }
 
-Console& console() {
-    // Never destroyed: stacks with static storage put their rectangles back
-    // into it while the program ends.
-    static Console& instance = *new Console();
-    return instance;
-}

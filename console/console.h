@@ -37,6 +37,11 @@ struct Cell {
 // Row-major, row 1 first: cell (column, row) is at (row - 1) * 80 + (column - 1).
 using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
 
+// What a write that fills the window's last column does with the cursor:
+// the next row (as text flows), or the same row (a frame drawn to the last
+// column of the screen must not scroll it).
+enum class Wrap { advance, stay };
+
 struct TextWindow {
     int left = 1;
     int top = 1;
@@ -81,8 +86,8 @@ public:
     void attach(ConsolePlatform* platform);
     ConsolePlatform* platform() const { return platform_; }
 
-    // Back to a blank screen in `attribute`, the whole-screen window, the
-    // cursor at (column, row) and advanceOnWrap 1. Used at start and by tests.
+    // Back to a blank screen in `attribute`, the whole-screen window and the
+    // cursor at (column, row). Used at start and by tests.
     void reset(std::uint8_t attribute = 0x07, int column = 1, int row = 1);
 
     // Accepted only when 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25;
@@ -99,19 +104,16 @@ public:
     std::uint8_t attribute() const { return attribute_; }
     void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
 
-    // 1 normally; 0 keeps the cursor on its row when a write fills the
-    // window's last column.
-    std::uint16_t advanceOnWrap = 1;
-
     // Writes by the output rules (bell, backspace, line feed, carriage return,
-    // wrapping and scrolling inside the window).
-    void write(std::string_view bytes);
-    void writeByte(std::uint8_t byte);
+    // wrapping and scrolling inside the window). With Wrap::stay, a write that
+    // fills the window's last column leaves the cursor on its row.
+    void write(std::string_view bytes, Wrap wrap = Wrap::advance);
+    void writeByte(std::uint8_t byte, Wrap wrap = Wrap::advance);
     // Writes bytes that are data (a planet name, a typed character) as their
     // glyphs: every byte, control codes included, is stored in a cell; only
     // wrapping and scrolling apply.
     void writeGlyphs(std::string_view bytes);
-    void writeGlyph(std::uint8_t byte);
+    void writeGlyph(std::uint8_t byte, Wrap wrap = Wrap::advance);
 
     // Every cell of the window becomes a space in the current attribute; the
     // cursor goes to (1,1).
@@ -141,7 +143,7 @@ public:
 
 private:
     Cell& at(int column, int row) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }
-    void wrapAndScroll();
+    void wrapAndScroll(Wrap wrap);
     void scrollWindowUp();
 
     ScreenCells cells_{};
@@ -152,5 +154,3 @@ private:
     ConsolePlatform* platform_ = nullptr;
 };
 
-// The one console of the program.
-Console& console();

@@ -69,8 +69,3 @@ ConsoleStream& ConsoleStream::operator<<(ClearWindow) {
     return *this;
 }
 
-ConsoleStream& screen() {
-    // Never destroyed, like the console it writes to.
-    static ConsoleStream& instance = *new ConsoleStream(console());
-    return instance;
-}

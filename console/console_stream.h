@@ -3,7 +3,8 @@
 // insertion reaches the model before it returns; insertions apply left to
 // right, so text, numbers and manipulators mix in one statement:
 //
-//   screen() << moveTo(17, 6) << foreground(colours::lightGreen) << "Done.";
+//   ConsoleStream out(console);
+//   out << moveTo(17, 6) << foreground(colours::lightGreen) << "Done.";
 
 #include <cstdint>
 #include <string>
@@ -76,5 +77,3 @@ private:
     Console& console_;
 };
 
-// The one output stream of the program, bound to console().
-ConsoleStream& screen();

@@ -2,50 +2,46 @@
 
 #include "console/console.h"
 
-int readKey() { return console().readKey(); }
-
-void waitKey() {
-    if (readKey() == keys::extended) {
-        readKey();
-    }
+Key readKey(Console& console) {
+    Key key;
+    key.code = console.readKey();
+    if (key.isExtended()) key.scanCode = console.readKey();
+    return key;
 }
 
-std::string readLine(int capacity) {
-    Console& con = console();
+void waitKey(Console& console) { readKey(console); }
+
+std::string readLine(Console& console, int capacity) {
     const std::size_t limit = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
     std::string text;
     for (;;) {
-        const int key = readKey();
-        if (key == keys::enter) {
+        const Key key = readKey(console);
+        if (key.code == keys::enter) {
             return text;
         }
-        if (key == keys::extended) {
-            if (readKey() != keys::scanLeft) {
-                continue;
-            }
-        } else if (key != keys::backspace) {
-            if (text.size() < limit) {
-                text.push_back(static_cast<char>(key));
-                con.writeGlyph(static_cast<std::uint8_t>(key));
+        const bool takeBack = key.code == keys::backspace || key.isExtendedKey(keys::scanLeft);
+        if (!takeBack) {
+            if (!key.isExtended() && text.size() < limit) {
+                text.push_back(static_cast<char>(key.code));
+                console.writeGlyph(static_cast<std::uint8_t>(key.code));
             }
             continue;
         }
         // Backspace or Left arrow: take back the last byte.
         if (!text.empty()) {
             text.pop_back();
-            con.write("\b \b");
+            console.write("\b \b");
         }
     }
 }
 
-void beep() {
-    Console& con = console();
-    con.toneOn(250);
-    con.wait(100);
-    con.toneOff();
+void beep(Console& console) {
+    console.toneOn(250);
+    console.wait(100);
+    console.toneOff();
 }
 
-void pause(int milliseconds) { console().wait(milliseconds); }
+void pause(Console& console, int milliseconds) { console.wait(milliseconds); }
 
 TypedNumber parseTypedNumber(std::string_view text) {
     std::size_t i = 0;

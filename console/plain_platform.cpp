@@ -4,14 +4,6 @@
 
 #include "console/write_all.h"
 
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
-}
-
-}  // namespace
-
 void writePlainLine(int fd, std::string_view text) {
     std::string line(text);
     for (char& c : line) {
@@ -24,18 +16,23 @@ void writePlainLine(int fd, std::string_view text) {
     writeAll(fd, line);
 }
 
-void PlainPlatform::noteText(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
+std::string localTimeStamp(std::time_t when) {
+    std::tm local{};
+    char text[32];
+    if (::localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local) == 0) {
+        return "0000-00-00 00:00:00 ";
     }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    if (!text.empty()) {
-        writePlainLine(outFd_, text);
-    }
+    return text;
 }
 
-void PlainPlatform::problem(std::string_view line) {
-    writePlainLine(errFd_, line);
+void PlainPlatform::write(int fd, std::string_view text) {
+    if (stamp_ == Stamp::none) {
+        writePlainLine(fd, text);
+        return;
+    }
+    writePlainLine(fd, localTimeStamp(std::time(nullptr)) + std::string(text));
 }
+
+void PlainPlatform::problem(std::string_view line) { write(errFd_, line); }
+
+void PlainPlatform::line(std::string_view text) { write(outFd_, text); }

@@ -16,7 +16,7 @@ int ScreenStack::push(int left, int top, int right, int bottom) {
     if (depth_ == kCapacity || right < left || bottom < top) {
         return 0;
     }
-    Console& con = console();
+    Console& con = console_;
     std::vector<std::uint8_t>& buffer = cells_[depth_];
     const std::size_t size = static_cast<std::size_t>(right - left + 1) * static_cast<std::size_t>(bottom - top + 1) * 2;
     buffer.assign(size + 500, 0);
@@ -39,7 +39,7 @@ int ScreenStack::pop() {
         return 0;
     }
     --depth_;
-    Console& con = console();
+    Console& con = console_;
     Entry& entry = entries_[depth_];
     std::vector<std::uint8_t>& buffer = cells_[depth_];
     if (entry.copied) {
@@ -62,8 +62,8 @@ int ScreenStack::drop() {
     return 1;
 }
 
-void ScreenStack::drawBox(int column, int row, int width, int height) {
-    Console& con = console();
+void ScreenStack::drawBox(int column, int row, int width, int height, Wrap wrap) {
+    Console& con = console_;
     const std::size_t inner = width > 2 ? static_cast<std::size_t>(width - 2) : 0;
     const char horizontal = static_cast<char>(0xCD);
     const char vertical = static_cast<char>(0xBA);
@@ -73,7 +73,7 @@ void ScreenStack::drawBox(int column, int row, int width, int height) {
     line.append(inner, horizontal);
     line.push_back(static_cast<char>(0xBB));
     con.moveCursor(column, row);
-    con.write(line);
+    con.write(line, wrap);
 
     line.assign(1, vertical);
     line.append(inner, ' ');
@@ -81,12 +81,12 @@ void ScreenStack::drawBox(int column, int row, int width, int height) {
     int i = 1;
     for (; i < height - 1; ++i) {
         con.moveCursor(column, row + i);
-        con.write(line);
+        con.write(line, wrap);
     }
 
     line.assign(1, static_cast<char>(0xC8));
     line.append(inner, horizontal);
     line.push_back(static_cast<char>(0xBC));
     con.moveCursor(column, row + i);
-    con.write(line);
+    con.write(line, wrap);
 }

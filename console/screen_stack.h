@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/console.h"
+
 class ScreenStack {
 public:
     static constexpr int kCapacity = 10;
 
-    ScreenStack() = default;
+    explicit ScreenStack(Console& console) : console_(console) {}
     ~ScreenStack();
     ScreenStack(const ScreenStack&) = delete;
     ScreenStack& operator=(const ScreenStack&) = delete;
@@ -25,10 +27,14 @@ public:
     int drop();
 
     // A double-line frame at (column, row) of the text window, in the current
-    // attribute, its inside blanked. Width and height are at least 2.
-    void drawBox(int column, int row, int width, int height);
+    // attribute, its inside blanked. Width and height are at least 2. A frame
+    // that reaches the window's last column is drawn with Wrap::stay where
+    // the cursor must not move on to the next row (and scroll the window).
+    void drawBox(int column, int row, int width, int height, Wrap wrap = Wrap::advance);
 
     int depth() const { return depth_; }
+    // The console whose rectangles this stack saves.
+    Console& console() const { return console_; }
 
 private:
     struct Entry {
@@ -42,6 +48,7 @@ private:
         bool copied = false;  // the rectangle lay on the screen
     };
 
+    Console& console_;
     std::int16_t depth_ = 0;
     std::array<std::vector<std::uint8_t>, kCapacity> cells_{};
     std::array<Entry, kCapacity> entries_{};

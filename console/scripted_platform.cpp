@@ -45,8 +45,8 @@ int ScriptedPlatform::readKey() {
 }
 
 ScriptedConsole::ScriptedConsole() {
-    console().reset(0x07, 1, 1);
-    console().attach(&platform);
+    console.reset(0x07, 1, 1);
+    console.attach(&platform);
 }
 
-ScriptedConsole::~ScriptedConsole() { console().attach(nullptr); }
+ScriptedConsole::~ScriptedConsole() { console.attach(nullptr); }

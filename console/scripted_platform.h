@@ -50,9 +50,8 @@ private:
     std::deque<int> keys_;
 };
 
-// Attaches a fresh ScriptedPlatform to console() for the lifetime of the
-// object and resets the console model (blank screen in light grey on black,
-// whole-screen window, cursor at (1,1)); detaches on destruction.
+// A console of its own with a ScriptedPlatform attached: a blank screen in
+// light grey on black, the whole-screen window, the cursor at (1,1).
 class ScriptedConsole {
 public:
     ScriptedConsole();
@@ -61,4 +60,5 @@ public:
     ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
     ScriptedPlatform platform;
+    Console console;
 };

@@ -20,51 +20,50 @@ constexpr HelpEntry kCumulative = {"CUMULATIVE", " - The amounts you set will be
 constexpr HelpEntry kFixed = {"FIXED", " - Each time the planet is moved, the amounts on the planet will be",
                               "   reset to the amount you have chosen."};
 
-void writeDescription(const char* firstLine, const char* secondLine) {
-    screen() << foreground(colours::lightGreen) << firstLine << endLine << secondLine << endLine << endLine;
+void writeDescription(ConsoleStream& out, const char* firstLine, const char* secondLine) {
+    out << foreground(colours::lightGreen) << firstLine << endLine << secondLine << endLine << endLine;
 }
 
-void writeEntry(const HelpEntry& entry) {
-    screen() << foreground(colours::lightCyan) << entry.keyWord;
-    writeDescription(entry.firstLine, entry.secondLine);
+void writeEntry(ConsoleStream& out, const HelpEntry& entry) {
+    out << foreground(colours::lightCyan) << entry.keyWord;
+    writeDescription(out, entry.firstLine, entry.secondLine);
 }
 
 // "+" and "-", each between double quotes, the two signs in light cyan.
-void writeStepKeys() {
-    screen() << foreground(colours::lightGreen) << '"' << foreground(colours::lightCyan) << '+'
-             << foreground(colours::lightGreen) << "\" and \"" << foreground(colours::lightCyan) << '-'
-             << foreground(colours::lightGreen) << '"';
+void writeStepKeys(ConsoleStream& out) {
+    out << foreground(colours::lightGreen) << '"' << foreground(colours::lightCyan) << '+'
+        << foreground(colours::lightGreen) << "\" and \"" << foreground(colours::lightCyan) << '-'
+        << foreground(colours::lightGreen) << '"';
 }
 
-void drawHelpFrame(ScreenStack& screenStack) {
-    screen() << setWindow(1, 1, 80, 25) << foreground(colours::white) << background(colours::blue);
+void drawHelpFrame(ConsoleStream& out, ScreenStack& screenStack) {
+    out << setWindow(1, 1, 80, 25) << foreground(colours::white) << background(colours::blue);
     screenStack.push(1, 1, 80, 25);
     // The frame fills whole rows; writing its last column must not move the
     // cursor on.
-    console().advanceOnWrap = 0;
-    screenStack.drawBox(1, 1, 80, 19);
-    console().advanceOnWrap = 1;
+    screenStack.drawBox(1, 1, 80, 19, Wrap::stay);
 }
 
-void writeHelpText() {
-    screen() << setWindow(3, 2, 78, 18) << moveTo(1, 1) << foreground(colours::lightCyan) << endLine;
-    writeEntry(kRevive);
-    writeEntry(kCumulative);
-    writeEntry(kFixed);
-    writeStepKeys();
-    writeDescription(" - Lets you step forward and backward through the stats of all",
+void writeHelpText(ConsoleStream& out) {
+    out << setWindow(3, 2, 78, 18) << moveTo(1, 1) << foreground(colours::lightCyan) << endLine;
+    writeEntry(out, kRevive);
+    writeEntry(out, kCumulative);
+    writeEntry(out, kFixed);
+    writeStepKeys(out);
+    writeDescription(out, " - Lets you step forward and backward through the stats of all",
                      "   the wanderers you have created.");
-    screen() << foreground(colours::lightCyan) << "[ESC]" << foreground(colours::lightGreen)
-             << " - Return to the main menu." << endLine << endLine;
-    screen() << foreground(colours::white) << "Press a key...";
+    out << foreground(colours::lightCyan) << "[ESC]" << foreground(colours::lightGreen)
+        << " - Return to the main menu." << endLine << endLine;
+    out << foreground(colours::white) << "Press a key...";
 }
 
 }  // namespace
 
 void showEditorHelp(ScreenStack& screenStack) {
-    drawHelpFrame(screenStack);
-    writeHelpText();
-    waitKey();
+    ConsoleStream out(screenStack.console());
+    drawHelpFrame(out, screenStack);
+    writeHelpText(out);
+    waitKey(screenStack.console());
     screenStack.pop();
-    screen() << setWindow(16, 6, 64, 21);
+    out << setWindow(16, 6, 64, 21);
 }

@@ -3,6 +3,7 @@
 
 class ScreenStack;
 
-// Shows the help over the whole screen, waits for a key, puts the screen back
-// and leaves the editor's window (16,6)-(64,21) in force.
+// Shows the help over the whole screen of the stack's console, waits for a
+// key, puts the screen back and leaves the editor's window (16,6)-(64,21) in
+// force.
 void showEditorHelp(ScreenStack& screenStack);

@@ -81,8 +81,8 @@ const ModeField* modeFieldFor(int key) {
 
 int blankWidth(const AmountField& field) { return field.narrow != nullptr ? 7 : 10; }
 
-void blankValue(const AmountField& field) {
-    screen() << moveTo(kValueColumn, field.row) << std::string(static_cast<std::size_t>(blankWidth(field)), ' ');
+void blankValue(ConsoleStream& out, const AmountField& field) {
+    out << moveTo(kValueColumn, field.row) << std::string(static_cast<std::size_t>(blankWidth(field)), ' ');
 }
 
 // What a typed number stores: anything above the limit, or beyond what the
@@ -101,18 +101,22 @@ std::int32_t storedAmount(const AmountField& field, const TypedNumber& number) {
 class EditSession {
 public:
     EditSession(ScreenStack& screenStack, PlanetStore& store, bool perWanderer)
-        : screenStack_(screenStack), store_(store), perWanderer_(perWanderer) {}
+        : console_(screenStack.console()),
+          out_(console_),
+          screenStack_(screenStack),
+          store_(store),
+          perWanderer_(perWanderer) {}
 
-    std::int16_t run();
+    Outcome run();
 
 private:
     void drawForm();
     void drawLegend();
-    std::int16_t reportNoWanderers(StoreStatus failure);
+    Outcome reportNoWanderers(StoreStatus failure);
     void redraw();
     void showWanderer();
     void showAmount(const AmountField& field);
-    void act(int key);
+    void act(Key pressed);
     void actExtended(int scanCode);
     void toggleRevive();
     void toggleMode(const ModeField& field);
@@ -129,6 +133,8 @@ private:
     void pressAKeyAfterNotice();
     void clearNotice();
 
+    Console& console_;
+    ConsoleStream out_;
     ScreenStack& screenStack_;
     PlanetStore& store_;
     bool perWanderer_;
@@ -145,7 +151,7 @@ private:
     StoreStatus unreadable_ = StoreStatus::done;
 };
 
-std::int16_t EditSession::run() {
+Outcome EditSession::run() {
     drawForm();
     if (perWanderer_) {
         const StoreResult<std::optional<Slot>> first =
@@ -160,97 +166,101 @@ std::int16_t EditSession::run() {
     done_ = false;
     while (!done_) {
         redraw();
-        act(upperCase(readKey()));
+        act(readKey(console_));
     }
-    return 1;
+    return Outcome::done;
 }
 
 void EditSession::drawForm() {
-    screen() << foreground(colours::white) << background(colours::blue);
+    out_ << foreground(colours::white) << background(colours::blue);
     screenStack_.push(15, 5, 65, 22);
     screenStack_.drawBox(15, 5, 50, 17);
-    screen() << setWindow(16, 6, 64, 21) << foreground(colours::lightGreen);
+    out_ << setWindow(16, 6, 64, 21) << foreground(colours::lightGreen);
     if (perWanderer_) {
-        screen() << moveTo(2, 1) << "Wanderer #:" << moveTo(2, 2) << "Name:";
+        out_ << moveTo(2, 1) << "Wanderer #:" << moveTo(2, 2) << "Name:";
     } else {
-        screen() << moveTo(2, 2) << "Default Regeneration Setup";
+        out_ << moveTo(2, 2) << "Default Regeneration Setup";
     }
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
-        screen() << moveTo(2, kFirstFieldRow + static_cast<int>(i)) << kLabels[i];
+        out_ << moveTo(2, kFirstFieldRow + static_cast<int>(i)) << kLabels[i];
     }
-    screen() << moveTo(2, kSelectRow) << "Select:";
+    out_ << moveTo(2, kSelectRow) << "Select:";
     if (perWanderer_) {
         drawLegend();
     }
     // Shown before the first record is read, which may wait for a lock.
-    screen().console().present();
+    console_.present();
 }
 
 void EditSession::drawLegend() {
-    screen() << foreground(colours::lightRed) << moveTo(32, 4) << "+" << moveTo(32, 5) << "-" << moveTo(31, 6)
+    out_ << foreground(colours::lightRed) << moveTo(32, 4) << "+" << moveTo(32, 5) << "-" << moveTo(31, 6)
              << "F1" << moveTo(30, 7) << "DEL";
-    screen() << foreground(colours::lightGreen) << moveTo(35, 4) << "Next Wanderer" << moveTo(35, 5)
+    out_ << foreground(colours::lightGreen) << moveTo(35, 4) << "Next Wanderer" << moveTo(35, 5)
              << "Prev Wanderer" << moveTo(35, 6) << "Help" << moveTo(35, 7) << "Delete Planet";
 }
 
-std::int16_t EditSession::reportNoWanderers(StoreStatus failure) {
+Outcome EditSession::reportNoWanderers(StoreStatus failure) {
     // Without its files the store finds no wanderer: say why instead, in a
     // box wide enough for the reason.
     const std::string_view reason = describe(failure);
     const int width = std::max(33, static_cast<int>(reason.size()) + 4);
-    screen() << setWindow(1, 1, 80, 25) << foreground(colours::white);
+    out_ << setWindow(1, 1, 80, 25) << foreground(colours::white);
     screenStack_.push(10, 12, 10 + width, 17);
     screenStack_.drawBox(10, 12, width, 5);
     if (failure != StoreStatus::done) {
-        screen() << foreground(colours::lightRed) << moveTo(12, 13) << reason;
+        out_ << foreground(colours::lightRed) << moveTo(12, 13) << reason;
     } else {
-        screen() << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
+        out_ << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
     }
-    screen() << foreground(colours::lightGreen) << moveTo(12, 15) << "Press a key...";
-    waitKey();
-    return 0;
+    out_ << foreground(colours::lightGreen) << moveTo(12, 15) << "Press a key...";
+    waitKey(console_);
+    if (failure == StoreStatus::done) return Outcome::nothingToDo;
+    return failure == StoreStatus::busy ? Outcome::busy : Outcome::failed;
 }
 
 void EditSession::redraw() {
-    screen() << foreground(colours::yellow);
+    out_ << foreground(colours::yellow);
     if (perWanderer_) {
         showWanderer();
     }
     const RegenRecord& regen = edited_;
-    screen() << moveTo(kValueColumn, kReviveRow) << (regen.revive != 0 ? "Yes" : "No ");
+    out_ << moveTo(kValueColumn, kReviveRow) << (regen.revive != 0 ? "Yes" : "No ");
     for (const ModeField& field : kModeFields) {
-        screen() << moveTo(kValueColumn, field.row)
+        out_ << moveTo(kValueColumn, field.row)
                  << (regen.*field.member == kCumulative ? "Cumulative" : "Fixed     ");
     }
     for (const AmountField& field : kAmountFields) {
         showAmount(field);
     }
-    screen() << moveTo(kSelectColumn, kSelectRow) << ' ' << moveTo(kSelectColumn, kSelectRow);
+    out_ << moveTo(kSelectColumn, kSelectRow) << ' ' << moveTo(kSelectColumn, kSelectRow);
 }
 
 void EditSession::showWanderer() {
-    screen() << moveTo(14, 1) << static_cast<int>(ordinal_) << "   ";
-    screen() << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << glyphs(name_);
+    out_ << moveTo(14, 1) << static_cast<int>(ordinal_) << "   ";
+    out_ << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << glyphs(name_);
 }
 
 void EditSession::showAmount(const AmountField& field) {
     const RegenRecord& regen = edited_;
-    blankValue(field);
-    screen() << moveTo(kValueColumn, field.row);
+    blankValue(out_, field);
+    out_ << moveTo(kValueColumn, field.row);
     if (field.narrow != nullptr) {
-        screen() << static_cast<short>(regen.*field.narrow);
+        out_ << static_cast<short>(regen.*field.narrow);
     } else {
-        screen() << static_cast<int>(regen.*field.wide);
+        out_ << static_cast<int>(regen.*field.wide);
     }
 }
 
-void EditSession::act(int key) {
-    if (key == keys::extended) {
-        actExtended(readKey());
-    } else if (key == keys::escape) {
+void EditSession::act(Key pressed) {
+    if (pressed.isExtended()) {
+        actExtended(pressed.scanCode);
+        return;
+    }
+    const int key = upperCase(pressed.code);
+    if (key == keys::escape) {
         if (!save()) {
             pressAKeyAfterNotice();
-            waitKey();
+            waitKey(console_);
         }
         done_ = true;
     } else if (key == '+' || key == '-') {
@@ -285,11 +295,11 @@ void EditSession::toggleMode(const ModeField& field) {
 }
 
 void EditSession::numericEntry(const AmountField& field) {
-    screen() << field.key;
-    blankValue(field);
-    screen() << moveTo(kValueColumn, field.row);
-    const TypedNumber number = parseTypedNumber(readLine(field.capacity));
-    blankValue(field);
+    out_ << field.key;
+    blankValue(out_, field);
+    out_ << moveTo(kValueColumn, field.row);
+    const TypedNumber number = parseTypedNumber(readLine(console_, field.capacity));
+    blankValue(out_, field);
     const std::int32_t value = storedAmount(field, number);
     if (field.narrow != nullptr) {
         edited_.*field.narrow = static_cast<std::int16_t>(value);
@@ -310,7 +320,7 @@ void EditSession::step(Direction direction) {
         return;
     }
     if (!found->has_value() || **found < 1) {
-        beep();
+        beep(console_);
         return;
     }
     if (!load(**found)) return;
@@ -323,7 +333,7 @@ void EditSession::step(Direction direction) {
 // alone.
 void EditSession::deleteWanderer() {
     screenStack_.push(18, 8, 43, 11);
-    screen() << foreground(colours::white) << background(colours::blue);
+    out_ << foreground(colours::white) << background(colours::blue);
     screenStack_.drawBox(3, 3, 25, 3);
     const StoreResult<ChangeVerdict> deleted = unreadable_ != StoreStatus::done
         ? StoreResult<ChangeVerdict>(unreadable_)
@@ -344,16 +354,16 @@ void EditSession::deleteWanderer() {
     } else {
         clearNotice();
     }
-    screen() << foreground(colours::lightRed) << moveTo(5, 4) << said;
+    out_ << foreground(colours::lightRed) << moveTo(5, 4) << said;
     // What was deleted (or is no wanderer now) leaves the form.
     if (!deleted.ok()) {
-        pause(1000);
+        pause(console_, 1000);
         screenStack_.pop();
         return;
     }
     read_ = edited_;
     chooseAfterDeletion();
-    pause(1000);
+    pause(console_, 1000);
     screenStack_.pop();
 }
 
@@ -451,30 +461,30 @@ std::string_view EditSession::noticeFor(StoreStatus failure) const {
 // "Select:".
 void EditSession::pressAKeyAfterNotice() {
     constexpr std::string_view kPressAKey = " Press a key...";
-    const int noticeLength = screen().console().cursorColumn() - 2;
+    const int noticeLength = console_.cursorColumn() - 2;
     if (noticeLength + static_cast<int>(kPressAKey.size()) > static_cast<int>(kNoticeWidth)) {
-        screen() << moveTo(kSelectColumn, kSelectRow);
+        out_ << moveTo(kSelectColumn, kSelectRow);
     }
-    screen() << foreground(colours::lightGreen) << kPressAKey;
+    out_ << foreground(colours::lightGreen) << kPressAKey;
 }
 
 void EditSession::showNotice(std::string_view message) {
     const std::string_view shown = message.substr(0, kNoticeWidth);
-    screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ') << foreground(colours::lightRed)
+    out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ') << foreground(colours::lightRed)
              << moveTo(2, kNoticeRow) << shown;
     noticeShown_ = true;
 }
 
 void EditSession::clearNotice() {
     if (noticeShown_) {
-        screen() << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
+        out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
         noticeShown_ = false;
     }
 }
 
 }  // namespace
 
-std::int16_t RegenEditor::editRegeneration(std::int16_t mode) {
-    EditSession session(screenStack_, store_, mode == 1);
+Outcome RegenEditor::editRegeneration(EditorMode mode) {
+    EditSession session(screenStack_, store_, mode == EditorMode::perWanderer);
     return session.run();
 }

@@ -2,21 +2,27 @@
 // The regeneration editor: the default settings (record 0) or the settings of
 // each existing wanderer in turn, with deletion of a wanderer.
 
-#include <cstdint>
-
+#include "console/console.h"
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
+#include "ops/outcome.h"
+
+enum class EditorMode {
+    perWanderer,  // menu key D: the settings of each existing wanderer in turn
+    defaults,     // menu key C: record 0, the settings of every new wanderer
+};
 
 class RegenEditor {
 public:
-    RegenEditor() = default;  // the store opens both data files
+    // The store opens both data files; the form is drawn on `console`.
+    explicit RegenEditor(Console& console) : screenStack_(console) {}
     ~RegenEditor() = default;  // store closed, then the screen put back
     RegenEditor(const RegenEditor&) = delete;
     RegenEditor& operator=(const RegenEditor&) = delete;
 
-    // Mode 1 steps through the wanderers; any other mode edits the defaults.
-    // 1 when the form was shown and left, 0 when mode 1 found no wanderer.
-    std::int16_t editRegeneration(std::int16_t mode);
+    // done when the form was shown and left, nothingToDo when the form of
+    // the wanderers found none.
+    Outcome editRegeneration(EditorMode mode);
 
 private:
     ScreenStack screenStack_;

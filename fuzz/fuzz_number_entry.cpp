@@ -83,10 +83,10 @@ void checkLines(int capacity, std::string_view keys) {
     }
     KeyScript model(codes);
     // Start inside a small window so that echoing wraps and scrolls.
-    console().setWindow(30, 10, 45, 12);
+    fuzzConsole.console.setWindow(30, 10, 45, 12);
     while (platform.pendingKeys() > 0) {
         const std::size_t before = platform.pendingKeys();
-        const std::string line = readLine(capacity);
+        const std::string line = readLine(fuzzConsole.console, capacity);
         const std::string expected = referenceReadLine(model, capacity);
         FUZZ_CHECK(line.size() + 1 <= static_cast<std::size_t>(capacity),
                    "readLine(" + std::to_string(capacity) + ") gave " + std::to_string(line.size()) + " bytes");
@@ -95,10 +95,10 @@ void checkLines(int capacity, std::string_view keys) {
         FUZZ_CHECK(platform.pendingKeys() == model.remaining(),
                    "readLine read a different number of keys than the model");
         FUZZ_CHECK(platform.pendingKeys() < before || platform.exhaustedReads() > 0, "readLine read no key");
-        const TextWindow& window = console().window();
-        FUZZ_CHECK(console().cursorColumn() >= 1 &&
-                       console().cursorColumn() <= window.right - window.left + 1 && console().cursorRow() >= 1 &&
-                       console().cursorRow() <= window.bottom - window.top + 1,
+        const TextWindow& window = fuzzConsole.console.window();
+        FUZZ_CHECK(fuzzConsole.console.cursorColumn() >= 1 &&
+                       fuzzConsole.console.cursorColumn() <= window.right - window.left + 1 && fuzzConsole.console.cursorRow() >= 1 &&
+                       fuzzConsole.console.cursorRow() <= window.bottom - window.top + 1,
                    "the cursor left the text window");
     }
 }

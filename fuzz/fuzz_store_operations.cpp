@@ -1300,8 +1300,8 @@ void Run::storeSearches(const char* phase) {
 // The count and the report only read.
 
 void Run::wandererCount() {
-    const FuzzConsole keyboard;
-    const std::int16_t count = showWandererCount();
+    FuzzConsole keyboard;
+    const std::int16_t count = showWandererCount(keyboard.console);
     const std::size_t want = s_.planetPresent ? existingWanderers(*planetFile_).size() : 0;
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) == want,
                "showWandererCount gave " + str(count) + ", expected " + str(static_cast<std::int64_t>(want)));
@@ -1326,10 +1326,12 @@ void Run::locationReport() {
         FuzzConsole keyboard;
         keyboard.platform.keepNotes();
         keyboard.platform.queueKey('x');
-        const ScreenCells before = console().cells();
-        const int written = writeLocationReport(silent);
-        FUZZ_CHECK(written == (s_.planetPresent ? 1 : 0), "writeLocationReport gave " + str(written));
-        FUZZ_CHECK(console().cells() == before, "the report's box stayed on the screen");
+        const ScreenCells before = keyboard.console.cells();
+        const Outcome written =
+            writeLocationReport(keyboard.console, silent != 0 ? ReportForm::silent : ReportForm::interactive);
+        FUZZ_CHECK(written == (s_.planetPresent ? Outcome::done : Outcome::failed),
+                   "writeLocationReport gave " + str(static_cast<int>(written)));
+        FUZZ_CHECK(keyboard.console.cells() == before, "the report's box stayed on the screen");
         // Only the interactive form waits for a key, after "Done." or a failure alike.
         FUZZ_CHECK(keyboard.platform.pendingKeys() == (silent != 0 ? 1u : 0u),
                    "the report read the wrong number of keys");
@@ -1405,22 +1407,23 @@ void Run::move() {
     FuzzConsole keyboard;
     keyboard.platform.keepNotes();
     keyboard.platform.queueKey('x');
-    const ScreenCells before = console().cells();
-    const MoveOutcome outcome = moveWanderers(unattended ? 1 : 0);
+    const ScreenCells before = keyboard.console.cells();
+    const Outcome outcome =
+        moveWanderers(keyboard.console, unattended ? MoveForm::unattended : MoveForm::interactive).outcome;
     files_.stopFailing();
-    FUZZ_CHECK(console().cells() == before, "the move's box stayed on the screen");
+    FUZZ_CHECK(keyboard.console.cells() == before, "the move's box stayed on the screen");
     FUZZ_CHECK(keyboard.platform.pendingKeys() == (unattended ? 1u : 0u), "the move read the wrong number of keys");
     const bool runs = s_.planetPresent && sectorCountUsable();
     const bool failedWrite = runs && files_.refusedWrites();
-    const MoveOutcome wanted = runs && !failedWrite ? MoveOutcome::done : MoveOutcome::failed;
+    const Outcome wanted = runs && !failedWrite ? Outcome::done : Outcome::failed;
     FUZZ_CHECK(outcome == wanted, "moveWanderers gave " + str(static_cast<int>(outcome)) + ", expected " +
                                       str(static_cast<int>(wanted)));
     // Each message once: "Done." after a move, a problem line after a failed
     // unattended one.
-    FUZZ_CHECK(keyboard.platform.notedCount("Done.") == (outcome == MoveOutcome::done ? 1u : 0u),
+    FUZZ_CHECK(keyboard.platform.notedCount("Done.") == (outcome == Outcome::done ? 1u : 0u),
                "the move said \"Done.\" " + str(static_cast<std::int64_t>(keyboard.platform.notedCount("Done."))) +
                    " times");
-    FUZZ_CHECK(keyboard.platform.problems().size() == (unattended && outcome != MoveOutcome::done ? 1u : 0u),
+    FUZZ_CHECK(keyboard.platform.problems().size() == (unattended && outcome != Outcome::done ? 1u : 0u),
                "the move reported " + str(static_cast<std::int64_t>(keyboard.platform.problems().size())) +
                    " problems");
     if (!runs) {
@@ -1607,17 +1610,17 @@ void checkCreation(const Bytes& planetBefore, const Bytes& regenBefore, const st
 
 void Run::createOne() {
     FuzzConsole keyboard;
-    const ScreenCells before = console().cells();
+    const ScreenCells before = keyboard.console.cells();
     files_.letGameTakeNextSlot(s_.gameTakesSlot);
-    int result = 0;
+    Outcome result = Outcome::done;
     {
-        WandererCreator creator;
-        result = creator.createWanderer(1);
-        screen() << setWindow(1, 1, kScreenColumns, kScreenRows);
+        WandererCreator creator(keyboard.console);
+        result = creator.createWanderer(CreationMode::one);
+        keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
     const std::optional<std::int32_t> taken = files_.takenSlot();
     files_.letGameTakeNextSlot(false);
-    FUZZ_CHECK(console().cells() == before, "the creation's box stayed on the screen");
+    FUZZ_CHECK(keyboard.console.cells() == before, "the creation's box stayed on the screen");
     std::vector<std::int32_t> free = s_.planetPresent ? freeSlots(*planetFile_) : std::vector<std::int32_t>{};
     const bool tries = s_.planetPresent && sectorCountUsable() && !free.empty();
     const std::optional<std::int32_t> takenWanted =
@@ -1630,7 +1633,10 @@ void Run::createOne() {
         free.erase(free.begin());
     }
     const bool plants = tries && !free.empty();
-    FUZZ_CHECK(result == (plants ? 1 : 0), "createWanderer(1) gave " + str(result));
+    const Outcome wanted =
+        plants ? Outcome::done : (tries || (s_.planetPresent && sectorCountUsable()) ? Outcome::nothingToDo : Outcome::failed);
+    FUZZ_CHECK(result == wanted, "createWanderer(one) gave " + str(static_cast<int>(result)) + ", expected " +
+                                     str(static_cast<int>(wanted)));
     if (!plants) {
         checkNoWrites("create one refused");
         checkNoLockHeld("create one refused");
@@ -1661,18 +1667,20 @@ void Run::createBatch() {
         platform.queueText(kListName);
         platform.queueKey(13);
     }
-    const ScreenCells before = console().cells();
+    const ScreenCells before = keyboard.console.cells();
     files_.letGameTakeNextSlot(s_.gameTakesSlot);
-    int result = 0;
+    Outcome result = Outcome::done;
     {
-        WandererCreator creator;
-        result = creator.createWanderer(2);
-        screen() << setWindow(1, 1, kScreenColumns, kScreenRows);
+        WandererCreator creator(keyboard.console);
+        result = creator.createWanderer(CreationMode::batch);
+        keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
     const std::optional<std::int32_t> taken = files_.takenSlot();
     files_.letGameTakeNextSlot(false);
-    FUZZ_CHECK(console().cells() == before, "the batch creation's box stayed on the screen");
-    FUZZ_CHECK(result == 1, "createWanderer(2) gave " + str(result));
+    FUZZ_CHECK(keyboard.console.cells() == before, "the batch creation's box stayed on the screen");
+    const Outcome batchWanted =
+        !s_.planetPresent || !sectorCountUsable() ? Outcome::failed : Outcome::done;
+    FUZZ_CHECK(result == batchWanted, "createWanderer(batch) gave " + str(static_cast<int>(result)));
     std::vector<std::int32_t> free = s_.planetPresent ? freeSlots(*planetFile_) : std::vector<std::int32_t>{};
     const bool tries = s_.planetPresent && sectorCountUsable() && count > 0 && !free.empty();
     const std::optional<std::int32_t> takenWanted =
@@ -1748,17 +1756,19 @@ void Run::editWanderers() {
     for (const int key : s_.editorKeysWanderers) {
         keyboard.platform.queueKey(key);
     }
-    const ScreenCells before = console().cells();
-    std::int16_t result = 0;
+    const ScreenCells before = keyboard.console.cells();
+    Outcome result = Outcome::done;
     {
-        RegenEditor editor;
-        result = editor.editRegeneration(1);
-        screen() << setWindow(1, 1, kScreenColumns, kScreenRows);
+        RegenEditor editor(keyboard.console);
+        result = editor.editRegeneration(EditorMode::perWanderer);
+        keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
-    FUZZ_CHECK(console().cells() == before, "the editor's box stayed on the screen");
+    FUZZ_CHECK(keyboard.console.cells() == before, "the editor's box stayed on the screen");
     const std::vector<std::int32_t> shown =
         s_.planetPresent ? existingWanderers(*planetFile_) : std::vector<std::int32_t>{};
-    FUZZ_CHECK(result == (shown.empty() ? 0 : 1), "editRegeneration(1) gave " + str(result));
+    const Outcome editWanted =
+        !shown.empty() ? Outcome::done : (s_.planetPresent ? Outcome::nothingToDo : Outcome::failed);
+    FUZZ_CHECK(result == editWanted, "editRegeneration(perWanderer) gave " + str(static_cast<int>(result)));
     if (shown.empty()) {
         checkNoWrites("edit wanderers without any");
         checkUnchanged(expected(), "edit wanderers without any");
@@ -1807,15 +1817,15 @@ void Run::editDefaults() {
     for (const int key : s_.editorKeysDefaults) {
         keyboard.platform.queueKey(key);
     }
-    const ScreenCells before = console().cells();
-    std::int16_t result = 0;
+    const ScreenCells before = keyboard.console.cells();
+    Outcome result = Outcome::done;
     {
-        RegenEditor editor;
-        result = editor.editRegeneration(2);
-        screen() << setWindow(1, 1, kScreenColumns, kScreenRows);
+        RegenEditor editor(keyboard.console);
+        result = editor.editRegeneration(EditorMode::defaults);
+        keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
-    FUZZ_CHECK(console().cells() == before, "the default editor's box stayed on the screen");
-    FUZZ_CHECK(result == 1, "editRegeneration(2) gave " + str(result));
+    FUZZ_CHECK(keyboard.console.cells() == before, "the default editor's box stayed on the screen");
+    FUZZ_CHECK(result == Outcome::done, "editRegeneration(defaults) gave " + str(static_cast<int>(result)));
     if (!s_.planetPresent || count_ == 0) {
         checkNoWrites("edit defaults without records");
         checkUnchanged(expected(), "edit defaults without records");

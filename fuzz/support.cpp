@@ -315,11 +315,11 @@ int FuzzPlatform::readKey() {
 }
 
 FuzzConsole::FuzzConsole() {
-    console().reset(0x07, 1, 1);
-    console().attach(&platform);
+    console.reset(0x07, 1, 1);
+    console.attach(&platform);
 }
 
-FuzzConsole::~FuzzConsole() { console().attach(nullptr); }
+FuzzConsole::~FuzzConsole() { console.attach(nullptr); }
 
 int KeyScript::next() {
     if (position_ < keys_.size()) {

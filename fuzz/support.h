@@ -114,6 +114,7 @@ public:
     FuzzConsole& operator=(const FuzzConsole&) = delete;
 
     FuzzPlatform platform;
+    Console console;
 };
 
 // Keys as a FuzzPlatform hands them out: the queued codes, then ESC and

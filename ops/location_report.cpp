@@ -22,14 +22,14 @@ constexpr std::string_view kReportNotWritten = "Cannot write KESTRUM.RPT.";
 
 }  // namespace
 
-std::int16_t showWandererCount() {
-    ScreenStack stack;
-    ConsoleStream& out = screen();
+std::int16_t showWandererCount(Console& console) {
+    ScreenStack stack(console);
+    ConsoleStream out(console);
     stack.push(17, 7, 52, 11);
     out << foreground(colours::white) << background(colours::blue);
     stack.drawBox(17, 7, 35, 5);
     out << foreground(colours::lightGreen) << moveTo(19, 9) << "Scanning planet data...";
-    out.console().present();  // the count may wait for a lock on the files
+    console.present();  // the count may wait for a lock on the files
 
     PlanetStore store;
     const StoreResult<int> count = store.isOpen() ? countWanderers(store) : StoreResult<int>(store.openStatus());
@@ -65,18 +65,18 @@ std::int16_t showWandererCount() {
     return static_cast<std::int16_t>(count.ok() ? *count : 0);
 }
 
-int writeLocationReport(std::int16_t silent) {
-    ScreenStack stack;
+Outcome writeLocationReport(Console& console, ReportForm form) {
+    ScreenStack stack(console);
     OperationBox box(stack, "Creating file: KESTRUM.RPT");
-    const bool waitForKey = silent == 0;
+    const bool waitForKey = form == ReportForm::interactive;
 
     PlanetStore store;
     const ReportResult report = store.isOpen() ? writeReport(store) : ReportResult{store.openStatus()};
     if (report.store != StoreStatus::done || !report.written) {
         box.showProblem(report.store != StoreStatus::done ? describe(report.store) : kReportNotWritten);
         box.endAfterProblem(waitForKey);
-        return 0;
+        return report.store == StoreStatus::busy ? Outcome::busy : Outcome::failed;
     }
     box.showDone(waitForKey);
-    return 1;
+    return Outcome::done;
 }

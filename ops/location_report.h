@@ -1,15 +1,23 @@
 #pragma once
-// The wanderer count on the menu screen and the location report KESTRUM.RPT.
+// The wanderer count on the menu screen and the location report KESTRUM.RPT,
+// on the screen.
 
 #include <cstdint>
 
-// Counts the existing wanderers behind a "Scanning planet data..." box and
-// writes "Wanderers on file:" and the count at (1,15). Returns the count.
-std::int16_t showWandererCount();
+#include "console/console.h"
+#include "ops/outcome.h"
 
-// Writes KESTRUM.RPT, one row per existing wanderer with its sector. The
-// interactive form (silent 0) ends with "Press a key..." and a key wait; the
-// silent form (nonzero) does not wait. Returns 1 when the report was written,
-// 0 when it could not be (the box then says why; the interactive form waits
-// for a key).
-int writeLocationReport(std::int16_t silent);
+// Counts the existing wanderers behind a "Scanning planet data..." box and
+// writes "Wanderers on file:" and the count at (1,15); when the count could
+// not be had, says why on row 16. Returns the count (0 when it could not be
+// had).
+std::int16_t showWandererCount(Console& console);
+
+enum class ReportForm {
+    interactive,  // menu key G: ends with "Press a key..." and a key wait
+    silent,       // no key wait
+};
+
+// Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it
+// cannot, the box says why (the interactive form then waits for a key too).
+Outcome writeLocationReport(Console& console, ReportForm form);

@@ -14,10 +14,11 @@
 namespace {
 
 // A problem in the move's box and, for the command line, on the error output.
-void showProblem(OperationBox& box, std::string_view boxText, std::string_view problemLine, bool unattended) {
+void showProblem(Console& console, OperationBox& box, std::string_view boxText, std::string_view problemLine,
+                 bool unattended) {
     box.showProblem(boxText);
     if (unattended) {
-        console().problem(std::string("orbitrant: ") + std::string(problemLine));
+        console.problem(std::string("orbitrant: ") + std::string(problemLine));
     }
 }
 
@@ -37,32 +38,37 @@ std::string problemLine(StoreStatus status) {
     }
 }
 
-MoveOutcome failedWith(StoreStatus status) {
-    return status == StoreStatus::busy ? MoveOutcome::busy : MoveOutcome::failed;
+MoveSummary failedWith(StoreStatus status) {
+    return MoveSummary{status == StoreStatus::busy ? Outcome::busy : Outcome::failed};
 }
 
 }  // namespace
 
-MoveOutcome moveWanderers(std::int16_t unattended) {
-    const bool fromCommandLine = unattended != 0;
+std::string summaryLine(const MoveSummary& summary) {
+    return "Moved " + std::to_string(summary.moved) + (summary.moved == 1 ? " wanderer, " : " wanderers, ") +
+           std::to_string(summary.recreated) + " of them recreated; KESTRUM.RPT written.";
+}
+
+MoveSummary moveWanderers(Console& console, MoveForm form) {
+    const bool fromCommandLine = form == MoveForm::unattended;
     // Declared first, so that the store is closed before the screen comes back.
-    ScreenStack stack;
+    ScreenStack stack(console);
     OperationBox box(stack, "Moving wanderers...");
 
     const std::optional<std::int16_t> sectorCount = readSectorCount();
     if (!sectorCount) {
-        showProblem(box, "No sector count in TWCFIG.DAT.",
+        showProblem(console, box, "No sector count in TWCFIG.DAT.",
                     "cannot read the sector count from TWCFIG.DAT; no wanderer was moved", fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return MoveOutcome::failed;
+        return MoveSummary{Outcome::failed};
     }
     if (*sectorCount < 1) {
-        showProblem(box, "Bad sector count in TWCFIG.DAT.",
+        showProblem(console, box, "Bad sector count in TWCFIG.DAT.",
                     "TWCFIG.DAT gives a sector count of " + std::to_string(*sectorCount) +
                         "; no wanderer was moved",
                     fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return MoveOutcome::failed;
+        return MoveSummary{Outcome::failed};
     }
 
     PlanetStore store;
@@ -71,21 +77,23 @@ MoveOutcome moveWanderers(std::int16_t unattended) {
     if (result.store != StoreStatus::done) {
         const std::string_view boxText =
             result.store == StoreStatus::writeFailed ? "Could not save the planet data." : describe(result.store);
-        showProblem(box, boxText, problemLine(result.store), fromCommandLine);
+        showProblem(console, box, boxText, problemLine(result.store), fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
         return failedWith(result.store);
     }
 
     // The report was written within the move; its box shows over the move's.
     {
-        ScreenStack reportStack;
+        ScreenStack reportStack(console);
         OperationBox reportBox(reportStack, "Creating file: KESTRUM.RPT");
     }
+    const MoveSummary summary{result.reportWritten ? Outcome::done : Outcome::failed, result.moved,
+                              result.recreated};
     if (!result.reportWritten) {
-        showProblem(box, "Cannot write KESTRUM.RPT.", "could not write KESTRUM.RPT", fromCommandLine);
+        showProblem(console, box, "Cannot write KESTRUM.RPT.", "could not write KESTRUM.RPT", fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return MoveOutcome::failed;
+        return summary;
     }
     box.showDone(!fromCommandLine);
-    return MoveOutcome::done;
+    return summary;
 }

@@ -1,16 +1,27 @@
 #pragma once
-// The move: every wanderer to a random sector, its stocks replenished by its
-// settings, destroyed wanderers recreated where their revive setting is on,
-// and KESTRUM.RPT rewritten.
+// The move on the screen: its box over the menu (or the terminal), the pass
+// of ops/move_pass.h, and what it says when it cannot run or finish.
 
-#include <cstdint>
+#include <string>
 
-enum class MoveOutcome {
-    done,    // the wanderers moved and the report written
-    failed,  // the move could not run or its report could not be written
-    busy,    // the game files stayed locked: nothing was changed; try again later
+#include "console/console.h"
+#include "ops/outcome.h"
+
+enum class MoveForm {
+    interactive,  // from the menu: ends with "Press a key..." and a key wait
+    unattended,   // from the command line: no key wait, and a failure is also
+                  // one line on the error output
 };
 
-// unattended 0: interactive (ends with a key wait); nonzero: for the command
-// line, which also reports a failure in one line on the error output.
-MoveOutcome moveWanderers(std::int16_t unattended);
+// What the move did.
+struct MoveSummary {
+    Outcome outcome = Outcome::done;
+    int moved = 0;      // wanderers moved, the recreated ones included
+    int recreated = 0;  // destroyed wanderers recreated
+};
+
+MoveSummary moveWanderers(Console& console, MoveForm form);
+
+// The line that says what a move that was done did, such as "Moved 12
+// wanderers, 3 of them recreated; KESTRUM.RPT written."
+std::string summaryLine(const MoveSummary& summary);

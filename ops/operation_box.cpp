@@ -13,28 +13,29 @@ constexpr int kMargin = (kTextColumn - kLeft) * 2;
 constexpr std::uint8_t kHorizontalLine = 0xCD;
 }  // namespace
 
-OperationBox::OperationBox(ScreenStack& stack, std::string_view title) : stack_(stack), title_(title) {
+OperationBox::OperationBox(ScreenStack& stack, std::string_view title)
+    : stack_(stack), out_(stack.console()), title_(title) {
     stack_.push(kLeft, kTop, kLeft + width_, kTop + kHeight - 1);
-    screen() << foreground(colours::white) << background(colours::blue);
+    out_ << foreground(colours::white) << background(colours::blue);
     draw(width_);
     // Shown before the files are touched: waiting for a lock on them may
     // take a while.
-    screen().console().present();
+    stack_.console().present();
 }
 
 void OperationBox::draw(int width) {
     stack_.drawBox(kLeft, kTop, width, kHeight);
-    screen() << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 1) << title_;
+    out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 1) << title_;
 }
 
 // Moves the right frame out to `width`; the text in the box stays.
 void OperationBox::widen(int width) {
     const int oldRight = kLeft + width_ - 1;
     stack_.push(oldRight, kTop, kLeft + width, kTop + kHeight - 1);
-    screen() << foreground(colours::white) << background(colours::blue);
+    out_ << foreground(colours::white) << background(colours::blue);
     stack_.drawBox(oldRight, kTop, width - width_ + 1, kHeight);
     // The old right frame becomes part of the box's top, inside and bottom.
-    Console& con = screen().console();
+    Console& con = stack_.console();
     for (int row = kTop; row < kTop + kHeight; ++row) {
         con.moveCursor(oldRight, row);
         con.writeByte(row == kTop || row == kTop + kHeight - 1 ? kHorizontalLine : ' ');
@@ -46,21 +47,21 @@ void OperationBox::showProblem(std::string_view problem) {
     const int needed = static_cast<int>(problem.size()) + kMargin;
     if (needed > width_ && kLeft + needed - 1 <= kScreenColumns) widen(needed);
     const std::size_t room = static_cast<std::size_t>(width_ - kMargin);
-    screen() << foreground(colours::lightRed) << moveTo(kTextColumn, kTop + 2)
+    out_ << foreground(colours::lightRed) << moveTo(kTextColumn, kTop + 2)
              << (problem.size() > room ? problem.substr(0, room) : problem);
 }
 
 void OperationBox::showDone(bool waitForKey) {
-    screen() << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Done.";
+    out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Done.";
     if (waitForKey) {
-        screen() << moveTo(24, kTop + 3) << "Press a key...";
-        waitKey();
+        out_ << moveTo(24, kTop + 3) << "Press a key...";
+        waitKey(stack_.console());
     }
 }
 
 void OperationBox::endAfterProblem(bool waitForKey) {
     if (waitForKey) {
-        screen() << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Press a key...";
-        waitKey();
+        out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Press a key...";
+        waitKey(stack_.console());
     }
 }

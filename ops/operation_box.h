@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_stream.h"
 #include "console/screen_stack.h"
 
 class OperationBox {
 public:
-    // Saves the screen under the box on `stack`, draws it and writes the title.
+    // Saves the screen under the box on `stack`, draws it on the stack's
+    // console and writes the title.
     OperationBox(ScreenStack& stack, std::string_view title);
 
     // The problem on row 7.
@@ -28,6 +30,7 @@ private:
     void widen(int width);
 
     ScreenStack& stack_;
+    ConsoleStream out_;
     std::string title_;
     int width_ = 35;
 };

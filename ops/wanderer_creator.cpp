@@ -26,6 +26,8 @@ std::string_view clipped(std::string_view text, std::size_t width) {
     return text.size() > width ? text.substr(0, width) : text;
 }
 
+Outcome outcomeOf(StoreStatus failure) { return failure == StoreStatus::busy ? Outcome::busy : Outcome::failed; }
+
 // Why a planet was not planted; a failed write is told in the dialogue's
 // own words.
 std::string_view plantingFailure(StoreStatus status, std::string_view writeFailed) {
@@ -34,14 +36,15 @@ std::string_view plantingFailure(StoreStatus status, std::string_view writeFaile
 
 }  // namespace
 
-WandererCreator::WandererCreator() : sectorCount_(readSectorCount()) {}
+WandererCreator::WandererCreator(Console& console)
+    : console_(console), screenStack_(console), sectorCount_(readSectorCount()) {}
 
 bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
 
-int WandererCreator::createWanderer(std::int16_t mode) {
+Outcome WandererCreator::createWanderer(CreationMode mode) {
     // Without a usable sector count nothing is planted; no draw is made.
     if (sectorCountUsable()) planet_ = newWanderer(*sectorCount_);
-    if (mode == 2) {
+    if (mode == CreationMode::batch) {
         return createMany();
     }
     return createOne();
@@ -49,6 +52,10 @@ int WandererCreator::createWanderer(std::int16_t mode) {
 
 // Why nothing can be planted, or empty when the store and the sector count
 // are both usable.
+Outcome WandererCreator::refusedWith() const {
+    return store_.isOpen() ? Outcome::failed : outcomeOf(store_.openStatus());
+}
+
 std::string WandererCreator::refusal() const {
     if (!store_.isOpen()) {
         return std::string(describe(store_.openStatus()));
@@ -59,8 +66,8 @@ std::string WandererCreator::refusal() const {
     return {};
 }
 
-int WandererCreator::createOne() {
-    ConsoleStream& out = screen();
+Outcome WandererCreator::createOne() {
+    ConsoleStream out(console_);
     out << foreground(colours::white) << background(colours::blue);
     screenStack_.push(15, 5, 65, 15);
     screenStack_.drawBox(15, 5, 50, 10);
@@ -74,11 +81,11 @@ int WandererCreator::createOne() {
             out << moveTo(2, 4) << kSectorCountLine2;
         }
         out << foreground(colours::lightGreen) << moveTo(2, 6) << "Press a key...";
-        waitKey();
-        return 0;
+        waitKey(console_);
+        return refusedWith();
     }
 
-    out.console().present();  // the planting may wait for a lock on the files
+    console_.present();  // the planting may wait for a lock on the files
     const StoreResult<RegenRecord> settings = defaultSettings(store_);
     const StoreResult<std::optional<Slot>> planted =
         settings.ok() ? store_.plant(RecordPair{planet_, *settings})
@@ -86,25 +93,25 @@ int WandererCreator::createOne() {
     if (planted.ok() && !planted->has_value()) {
         out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
             << "Press a key...";
-        waitKey();
-        return 0;
+        waitKey(console_);
+        return Outcome::nothingToDo;
     }
     if (!planted.ok()) {
         const std::string_view why = plantingFailure(planted.status(), "Could not write the new wanderer.");
         out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth)
             << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
-        waitKey();
-        return 0;
+        waitKey(console_);
+        return outcomeOf(planted.status());
     }
     out << moveTo(2, 2) << "Wanderer Created." << moveTo(2, 4) << "You can use TEDIT to tailor the planet to your"
         << moveTo(2, 5) << "specific needs.  However, do *NOT* try to edit" << moveTo(2, 6)
         << "the CREATOR name of the planet.";
-    waitKey();
-    return 1;
+    waitKey(console_);
+    return Outcome::done;
 }
 
-int WandererCreator::createMany() {
-    ConsoleStream& out = screen();
+Outcome WandererCreator::createMany() {
+    ConsoleStream out(console_);
     out << foreground(colours::white) << background(colours::blue);
     screenStack_.push(15, 5, 65, 20);
     screenStack_.drawBox(15, 5, 50, 15);
@@ -117,31 +124,35 @@ int WandererCreator::createMany() {
             out << moveTo(1, 3) << kSectorCountLine2;
         }
         out << foreground(colours::lightGreen) << moveTo(1, 5) << "Press a key...";
-        waitKey();
-        return 1;
+        waitKey(console_);
+        return refusedWith();
     }
 
     out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->" << foreground(colours::yellow);
-    const auto count = static_cast<std::int16_t>(parseTypedNumber(readLine(4)).value);
+    const auto count = static_cast<std::int16_t>(parseTypedNumber(readLine(console_, 4)).value);
     if (count == 0) {
         out << endLine << endLine << "Press a key...";
-        waitKey();
-        return 1;
+        waitKey(console_);
+        return Outcome::done;
     }
 
     out << endLine << endLine << foreground(colours::lightGreen) << "Use a list file for planet names (y/N)?";
     bool useList = false;
     for (;;) {
-        const int key = upperCase(readKey());
-        if (key == keys::extended) {
-            readKey();
-        } else if (key == 'Y') {
+        const Key key = readKey(console_);
+        if (key.isExtended()) {
+            continue;
+        }
+        const int code = upperCase(key.code);
+        if (code == 'Y') {
             useList = true;
             break;
-        } else if (key == 'N' || key == keys::enter) {
+        }
+        if (code == 'N' || code == keys::enter) {
             break;
-        } else if (key == keys::escape) {
-            return 1;
+        }
+        if (code == keys::escape) {
+            return Outcome::done;
         }
     }
 
@@ -150,14 +161,14 @@ int WandererCreator::createMany() {
     if (useList) {
         out << foreground(colours::yellow) << "Yes" << foreground(colours::lightGreen) << endLine << endLine
             << "Enter the name of the file ->" << foreground(colours::yellow);
-        list.emplace(readLine(12));
+        list.emplace(readLine(console_, 12));
     } else {
         out << foreground(colours::yellow) << "No";
     }
     bool namesFromList = list && list->isOpen();
 
     out << endLine << endLine << foreground(colours::lightGreen) << "Creating planets..." << endLine;
-    out.console().present();  // each planting may wait for a lock on the files
+    console_.present();  // each planting may wait for a lock on the files
 
     // The settings and every free slot are read as they are on file when
     // each planet is planted.
@@ -201,6 +212,6 @@ int WandererCreator::createMany() {
     out << endLine << created << " planets created.";
     list.reset();
     out << endLine << endLine << "Press a key...";
-    waitKey();
-    return 1;
+    waitKey(console_);
+    return failure == StoreStatus::done ? Outcome::done : outcomeOf(failure);
 }

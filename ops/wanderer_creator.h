@@ -5,30 +5,41 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
+#include "ops/outcome.h"
+
+enum class CreationMode {
+    one,    // menu key A
+    batch,  // menu key B: asks how many, and whether to name them from a list file
+};
 
 class WandererCreator {
 public:
-    // Opens the store and reads the game's sector count.
-    WandererCreator();
+    // Opens the store and reads the game's sector count; draws on `console`.
+    explicit WandererCreator(Console& console);
     ~WandererCreator() = default;  // store closed, then the screen put back
     WandererCreator(const WandererCreator&) = delete;
     WandererCreator& operator=(const WandererCreator&) = delete;
 
-    // Mode 2 plants a batch; any other mode plants one wanderer. Leaves its
-    // box on the screen and its text window in force.
-    int createWanderer(std::int16_t mode);
+    // Leaves its box on the screen and its text window in force. One
+    // wanderer: done when it was planted, nothingToDo when no slot was free.
+    // A batch: done when its dialogue came to its end, however many were
+    // planted. failed or busy when the files could not be used.
+    Outcome createWanderer(CreationMode mode);
 
 private:
-    int createOne();
-    int createMany();
+    Outcome createOne();
+    Outcome createMany();
     // A sector count of at least 1 was read from TWCFIG.DAT.
     bool sectorCountUsable() const;
     // Why nothing can be planted (the store did not open, or no usable
     // sector count), or empty.
     std::string refusal() const;
+    Outcome refusedWith() const;
 
+    Console& console_;
     ScreenStack screenStack_;
     PlanetStore store_;
     std::optional<std::int16_t> sectorCount_;

@@ -18,6 +18,10 @@ protected:
     GameDirectory dir;
     ScriptedConsole scripted;
     ScriptedPlatform& platform = scripted.platform;
+    ConsoleStream screen_{scripted.console};
+
+    Console& console() { return scripted.console; }
+    ConsoleStream& screen() { return screen_; }
 
     void SetUp() override {
         dir.writeFile("TWPLAN.DAT", planetFileBytes({PlanetRecord{}, makeWanderer("Alpha", 7), makeGamePlanet("Home", 3),
@@ -32,7 +36,7 @@ protected:
 };
 
 TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
-    drawMenuScreen();
+    drawMenuScreen(console());
     EXPECT_EQ(text(18, 1, 38), "Orbitrant v1.09 -- For Version 2 of TW");
     EXPECT_EQ(attributeAt(18, 1), 0x09);
     EXPECT_EQ(text(24, 2, 28), "Wandering Planet Maintenance");
@@ -59,9 +63,9 @@ TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
 }
 
 TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
-    drawMenuScreen();
+    drawMenuScreen(console());
     platform.queueKeys({keys::escape});
-    runMenuLoop();
+    runMenuLoop(console());
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().cursorColumn(), 24);
@@ -69,7 +73,7 @@ TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
 }
 
 TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
-    drawMenuScreen();
+    drawMenuScreen(console());
     const ScreenCells before = console().cells();
     // F7 and F8 have the scan codes of 'A' and 'B'; Home that of 'G'.
     platform.queueExtended(65);
@@ -77,7 +81,7 @@ TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
     platform.queueExtended(71);
     platform.queueExtended(59);
     platform.queueKeys({'x', 'Z', '1', keys::enter, keys::backspace, keys::escape});
-    runMenuLoop();
+    runMenuLoop(console());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(console().cells() == before);
     EXPECT_TRUE(platform.tones.empty());
@@ -86,10 +90,10 @@ TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
 }
 
 TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
-    drawMenuScreen();
+    drawMenuScreen(console());
     const ScreenCells before = console().cells();
     platform.queueKeys({'g', ' ', keys::escape});
-    runMenuLoop();
+    runMenuLoop(console());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     EXPECT_TRUE(console().cells() == before);
@@ -97,11 +101,11 @@ TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
 }
 
 TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
-    drawMenuScreen();
+    drawMenuScreen(console());
     const ScreenCells before = console().cells();
     EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
     platform.queueKeys({'e', ' ', keys::escape});
-    runMenuLoop();
+    runMenuLoop(console());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).active, 1);
 
@@ -130,9 +134,9 @@ TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
 
 TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
     std::remove("TWPLAN.DAT");
-    drawMenuScreen();
+    drawMenuScreen(console());
     platform.queueKeys({'E', ' ', keys::escape});
-    runMenuLoop();
+    runMenuLoop(console());
     ASSERT_EQ(platform.screensAtKeys.size(), 3u);
     const ScreenCells& waiting = platform.screensAtKeys[1];
     std::string row7;
@@ -143,10 +147,10 @@ TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
 }
 
 TEST_F(MenuTest, EveryActionStartsWithTheWholeScreenAsItsWindow) {
-    drawMenuScreen();
+    drawMenuScreen(console());
     // A leaves the creation's window in force until the menu resets it.
     platform.queueKeys({'A', ' ', 'G', ' ', keys::escape});
-    runMenuLoop();
+    runMenuLoop(console());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().window(), TextWindow{});
     // The report's box was drawn at its screen position, not inside the

@@ -78,14 +78,13 @@ protected:
 
 TEST_P(OutputRules, CursorAndCells) {
     const OutputCase& c = GetParam();
-    Console& con = console();
+    Console& con = scripted.console;
     letterScreen(con);
     ASSERT_TRUE(con.setWindow(c.window.left, c.window.top, c.window.right, c.window.bottom));
-    con.advanceOnWrap = c.advanceOnWrap;
     ASSERT_TRUE(con.moveCursor(c.startColumn, c.startRow));
     con.setAttribute(0x1E);
 
-    con.write(c.bytes);
+    con.write(c.bytes, c.advanceOnWrap != 0 ? Wrap::advance : Wrap::stay);
 
     EXPECT_EQ(con.cursorColumn(), c.endColumn);
     EXPECT_EQ(con.cursorRow(), c.endRow);
@@ -112,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Console, OutputRules, ::testing::ValuesIn(kOutputCases)
 
 TEST(ConsoleOutput, WrittenCellsTakeAttributeAndScrolledRowIsBlankedInIt) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     ASSERT_TRUE(con.setWindow(10, 5, 19, 8));
     ASSERT_TRUE(con.moveCursor(1, 4));
     con.setAttribute(0x4F);
@@ -134,7 +133,7 @@ protected:
 
 TEST_P(SetWindowRule, AcceptsOnlyWindowsOnTheScreen) {
     const WindowCase& c = GetParam();
-    Console& con = console();
+    Console con;
     ASSERT_TRUE(con.setWindow(2, 2, 40, 12));
     ASSERT_TRUE(con.moveCursor(5, 6));
     EXPECT_EQ(con.setWindow(c.left, c.top, c.right, c.bottom), c.accepted);
@@ -157,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Console, SetWindowRule,
 
 TEST(ConsoleCursor, MovesOnlyInsideTheWindow) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     ASSERT_TRUE(con.setWindow(10, 5, 19, 8));
     struct Move {
         int column, row;
@@ -180,7 +179,7 @@ TEST(ConsoleCursor, MovesOnlyInsideTheWindow) {
 
 TEST(ConsoleClear, BlanksOnlyTheWindowInTheCurrentAttribute) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     letterScreen(con);
     ASSERT_TRUE(con.setWindow(10, 5, 19, 8));
     ASSERT_TRUE(con.moveCursor(4, 3));
@@ -198,7 +197,7 @@ TEST(ConsoleClear, BlanksOnlyTheWindowInTheCurrentAttribute) {
 
 TEST(ConsoleCopy, CopiesRowByRowAndRefusesRectanglesOffTheScreen) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     letterScreen(con);
     con.moveCursor(3, 2);
     con.setAttribute(0x2A);
@@ -226,7 +225,7 @@ TEST(ConsoleCopy, CopiesRowByRowAndRefusesRectanglesOffTheScreen) {
 
 TEST(ConsoleText, RowTextReadsStoredBytes) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     con.write("Hello");
     EXPECT_EQ(con.rowText(1, 1, 7), "Hello  ");
     EXPECT_EQ(con.rowText(1, 2, 4), "ell");
@@ -248,7 +247,7 @@ public:
 };
 
 TEST(ConsolePlatformCalls, KeyToneAndWaitShowTheModelFirst) {
-    Console& con = console();
+    Console con;
     con.reset();
     PresentRecorder platform;
     con.attach(&platform);
@@ -280,7 +279,7 @@ TEST(ConsolePlatformCalls, KeyToneAndWaitShowTheModelFirst) {
 }
 
 TEST(ConsolePlatformCalls, WithoutPlatformKeysAreEscape) {
-    Console& con = console();
+    Console con;
     con.attach(nullptr);
     con.reset();
     EXPECT_EQ(con.readKey(), keys::escape);
@@ -292,15 +291,13 @@ TEST(ConsolePlatformCalls, WithoutPlatformKeysAreEscape) {
 }
 
 TEST(ConsoleReset, BlankScreenWholeWindowAndCursor) {
-    Console& con = console();
+    Console con;
     con.setWindow(5, 5, 10, 10);
-    con.advanceOnWrap = 0;
     con.reset(0x1F, 7, 9);
     EXPECT_EQ(con.window(), TextWindow{});
     EXPECT_EQ(con.cursorColumn(), 7);
     EXPECT_EQ(con.cursorRow(), 9);
     EXPECT_EQ(con.attribute(), 0x1F);
-    EXPECT_EQ(con.advanceOnWrap, 1);
     EXPECT_EQ(con.cell(80, 25), (Cell{' ', 0x1F}));
     con.reset();
 }
@@ -310,22 +307,19 @@ TEST(ScriptedPlatformKeys, ExhaustedQueueAnswersEscapeThenEnter) {
     scripted.platform.queueText("a");
     scripted.platform.queueExtended(keys::scanF1);
     EXPECT_EQ(scripted.platform.pendingKeys(), 3u);
-    EXPECT_EQ(console().readKey(), 'a');
-    EXPECT_EQ(console().readKey(), 0);
-    EXPECT_EQ(console().readKey(), keys::scanF1);
+    EXPECT_EQ(scripted.console.readKey(), 'a');
+    EXPECT_EQ(scripted.console.readKey(), 0);
+    EXPECT_EQ(scripted.console.readKey(), keys::scanF1);
     EXPECT_EQ(scripted.platform.exhaustedReads, 0);
-    EXPECT_EQ(console().readKey(), keys::escape);
-    EXPECT_EQ(console().readKey(), keys::enter);
-    EXPECT_EQ(console().readKey(), keys::escape);
+    EXPECT_EQ(scripted.console.readKey(), keys::escape);
+    EXPECT_EQ(scripted.console.readKey(), keys::enter);
+    EXPECT_EQ(scripted.console.readKey(), keys::escape);
     EXPECT_EQ(scripted.platform.exhaustedReads, 3);
 }
 
-TEST(ScriptedPlatformKeys, ScriptedConsoleDetachesOnDestruction) {
-    {
-        ScriptedConsole scripted;
-        EXPECT_EQ(console().platform(), &scripted.platform);
-    }
-    EXPECT_EQ(console().platform(), nullptr);
+TEST(ScriptedPlatformKeys, ScriptedConsoleShowsItsOwnConsole) {
+    ScriptedConsole scripted;
+    EXPECT_EQ(scripted.console.platform(), &scripted.platform);
 }
 
 }  // namespace
@@ -334,7 +328,7 @@ namespace {
 
 TEST(ScriptedPlatformScreens, RecordsTheScreenShownAtEachKeyRead) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     con.write("A");
     scripted.platform.queueKeys({'x'});
     con.readKey();
@@ -355,7 +349,7 @@ namespace {
 // acts, but wrapping and scrolling still hold.
 TEST(ConsoleGlyphs, ControlBytesAreStoredAsCellsAndOnlyWrappingActs) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     con.setWindow(11, 6, 15, 7);  // 5 columns, 2 rows
     con.writeGlyphs(std::string_view("\x07\x08\x0a\x0d\x1b" "AB", 7));
     EXPECT_EQ(scripted.platform.bells, 0);
@@ -371,12 +365,12 @@ TEST(ConsoleGlyphs, ControlBytesAreStoredAsCellsAndOnlyWrappingActs) {
 TEST(ConsoleGlyphs, ReadLineEchoesTypedControlCodesAsGlyphs) {
     ScriptedConsole scripted;
     scripted.platform.queueKeys({7, 10, 27, 'x', keys::enter});
-    const std::string typed = readLine(10);
+    const std::string typed = readLine(scripted.console, 10);
     EXPECT_EQ(typed, std::string("\x07\x0a\x1bx"));
     EXPECT_EQ(scripted.platform.bells, 0);
-    EXPECT_EQ(console().rowText(1, 1, 4), std::string("\x07\x0a\x1bx"));
-    EXPECT_EQ(console().cursorColumn(), 5);
-    EXPECT_EQ(console().cursorRow(), 1);
+    EXPECT_EQ(scripted.console.rowText(1, 1, 4), std::string("\x07\x0a\x1bx"));
+    EXPECT_EQ(scripted.console.cursorColumn(), 5);
+    EXPECT_EQ(scripted.console.cursorRow(), 1);
 }
 
 }  // namespace

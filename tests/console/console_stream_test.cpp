@@ -33,6 +33,9 @@ const AttributeCase kAttributeCases[] = {
 class AttributeArithmetic : public ::testing::TestWithParam<AttributeCase> {
 protected:
     ScriptedConsole scripted;
+    ConsoleStream out{scripted.console};
+    Console& console() { return scripted.console; }
+    ConsoleStream& screen() { return out; }
 };
 
 TEST_P(AttributeArithmetic, ThroughTheStream) {
@@ -57,10 +60,11 @@ INSTANTIATE_TEST_SUITE_P(ConsoleStream, AttributeArithmetic, ::testing::ValuesIn
 
 TEST(ConsoleStreamAttribute, ForegroundAfterBackgroundThenBackgroundZero) {
     ScriptedConsole scripted;
-    screen() << background(colours::blue) << foreground(colours::yellow);
-    EXPECT_EQ(console().attribute(), 0x1E);
-    screen() << background(colours::black);
-    EXPECT_EQ(console().attribute(), 0x0E);
+    ConsoleStream out(scripted.console);
+    out << background(colours::blue) << foreground(colours::yellow);
+    EXPECT_EQ(scripted.console.attribute(), 0x1E);
+    out << background(colours::black);
+    EXPECT_EQ(scripted.console.attribute(), 0x0E);
     EXPECT_EQ(withForeground(0x17, 14), 0x1E);
     EXPECT_EQ(withBackground(0x1E, 0), 0x0E);
 }
@@ -68,8 +72,8 @@ TEST(ConsoleStreamAttribute, ForegroundAfterBackgroundThenBackgroundZero) {
 class ConsoleStreamOutput : public ::testing::Test {
 protected:
     ScriptedConsole scripted;
-    Console& con = console();
-    ConsoleStream& out = screen();
+    Console& con = scripted.console;
+    ConsoleStream out{scripted.console};
 };
 
 TEST_F(ConsoleStreamOutput, LineFeedComesWithCarriageReturn) {

@@ -9,7 +9,7 @@
 namespace {
 
 // One typed key: a byte, or an extended key given by its scan code.
-struct Key {
+struct TypedKey {
     int code;
     bool extended = false;
 };
@@ -17,7 +17,7 @@ struct Key {
 struct ReadLineCase {
     const char* name;
     int capacity;
-    std::vector<Key> keys;
+    std::vector<TypedKey> keys;
     std::string text;
     std::string shown;  // screen row 1 from column 1 afterwards, trailing spaces dropped
     int cursorColumn;
@@ -48,7 +48,7 @@ protected:
 
 TEST_P(ReadLine, TextEchoAndCursor) {
     const ReadLineCase& c = GetParam();
-    for (const Key& k : c.keys) {
+    for (const TypedKey& k : c.keys) {
         if (k.extended) {
             scripted.platform.queueExtended(k.code);
         } else {
@@ -56,13 +56,13 @@ TEST_P(ReadLine, TextEchoAndCursor) {
         }
     }
     scripted.platform.queueText("Z");  // must stay unread
-    EXPECT_EQ(readLine(c.capacity), c.text);
+    EXPECT_EQ(readLine(scripted.console, c.capacity), c.text);
     EXPECT_EQ(scripted.platform.pendingKeys(), 1u);
-    std::string shown = console().rowText(1);
+    std::string shown = scripted.console.rowText(1);
     shown.erase(shown.find_last_not_of(' ') + 1);
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(console().cursorColumn(), c.cursorColumn);
-    EXPECT_EQ(console().cursorRow(), 1);
+    EXPECT_EQ(scripted.console.cursorColumn(), c.cursorColumn);
+    EXPECT_EQ(scripted.console.cursorRow(), 1);
     EXPECT_TRUE(scripted.platform.notes.empty());
 }
 
@@ -71,12 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Input, ReadLine, ::testing::ValuesIn(kReadLineCases),
 
 TEST(ReadLineEcho, ErasesWithTheCurrentAttributeAtTheCursor) {
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     con.moveCursor(20, 4);
     con.setAttribute(0x0E);
     scripted.platform.queueText("xy\b");
     scripted.platform.queueKeys({13});
-    EXPECT_EQ(readLine(5), "x");
+    EXPECT_EQ(readLine(scripted.console, 5), "x");
     EXPECT_EQ(con.cell(20, 4), (Cell{'x', 0x0E}));
     EXPECT_EQ(con.cell(21, 4), (Cell{' ', 0x0E}));
     EXPECT_EQ(con.cursorColumn(), 21);
@@ -86,15 +86,30 @@ TEST(WaitKey, ConsumesAnExtendedKeyWhole) {
     ScriptedConsole scripted;
     scripted.platform.queueExtended(keys::scanF1);
     scripted.platform.queueKeys({'a', 'b'});
-    waitKey();
-    EXPECT_EQ(readKey(), 'a');
-    waitKey();
+    waitKey(scripted.console);
+    EXPECT_EQ(readKey(scripted.console).code, 'a');
+    waitKey(scripted.console);
+    EXPECT_EQ(scripted.platform.pendingKeys(), 0u);
+}
+
+TEST(ReadKey, TakesAnExtendedKeyWholeAndAnOrdinaryOneAlone) {
+    ScriptedConsole scripted;
+    scripted.platform.queueExtended(keys::scanDelete);
+    scripted.platform.queueKeys({keys::escape, 'q'});
+    const Key deleteKey = readKey(scripted.console);
+    EXPECT_TRUE(deleteKey.isExtended());
+    EXPECT_TRUE(deleteKey.isExtendedKey(keys::scanDelete));
+    EXPECT_FALSE(deleteKey.isExtendedKey(keys::scanF1));
+    const Key escape = readKey(scripted.console);
+    EXPECT_FALSE(escape.isExtended());
+    EXPECT_EQ(escape.code, keys::escape);
+    EXPECT_EQ(readKey(scripted.console).code, 'q');
     EXPECT_EQ(scripted.platform.pendingKeys(), 0u);
 }
 
 TEST(Sound, BeepIsA250HertzToneFor100Milliseconds) {
     ScriptedConsole scripted;
-    beep();
+    beep(scripted.console);
     ASSERT_EQ(scripted.platform.tones.size(), 2u);
     EXPECT_EQ(scripted.platform.tones[0].hertz, 250);
     EXPECT_EQ(scripted.platform.tones[1].hertz, 0);
@@ -104,7 +119,7 @@ TEST(Sound, BeepIsA250HertzToneFor100Milliseconds) {
 TEST(Sound, PauseWaitsAndLeavesKeysPending) {
     ScriptedConsole scripted;
     scripted.platform.queueKeys({'k'});
-    pause(1000);
+    pause(scripted.console, 1000);
     EXPECT_EQ(scripted.platform.waits, std::vector<int>{1000});
     EXPECT_EQ(scripted.platform.pendingKeys(), 1u);
     EXPECT_TRUE(scripted.platform.tones.empty());

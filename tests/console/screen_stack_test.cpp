@@ -37,12 +37,12 @@ protected:
     }
 
     ScriptedConsole scripted;
-    Console& con = console();
+    Console& con = scripted.console;
     ScreenCells original{};
 };
 
 TEST_F(ScreenStackTest, PopPutsBackCellsAttributeAndCursor) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     ASSERT_EQ(stack.push(10, 5, 49, 9), 1);
     con.setAttribute(0x1F);
     stack.drawBox(10, 5, 40, 5);
@@ -56,7 +56,7 @@ TEST_F(ScreenStackTest, PopPutsBackCellsAttributeAndCursor) {
 }
 
 TEST_F(ScreenStackTest, PopOnEmptyStackChangesNothing) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     con.setAttribute(0x4E);
     con.moveCursor(30, 20);
     EXPECT_EQ(stack.pop(), 0);
@@ -68,7 +68,7 @@ TEST_F(ScreenStackTest, PopOnEmptyStackChangesNothing) {
 }
 
 TEST_F(ScreenStackTest, HoldsTenEntriesNotEleven) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     for (int i = 0; i < ScreenStack::kCapacity; ++i) {
         ASSERT_EQ(stack.push(1 + i, 1 + i, 20 + i, 5 + i), 1) << i;
         scribble(1 + i, 1 + i, "####", static_cast<std::uint8_t>(0x10 + i));
@@ -86,7 +86,7 @@ TEST_F(ScreenStackTest, HoldsTenEntriesNotEleven) {
 }
 
 TEST_F(ScreenStackTest, InvertedRectangleIsRefusedAndPopFindsEntryBelow) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     ASSERT_EQ(stack.push(5, 3, 30, 6), 1);
     scribble(5, 3, "below", 0x2A);
     EXPECT_EQ(stack.push(10, 5, 9, 5), 0);
@@ -100,7 +100,7 @@ TEST_F(ScreenStackTest, InvertedRectangleIsRefusedAndPopFindsEntryBelow) {
 
 TEST_F(ScreenStackTest, DestructionRestoresOverlappingEntriesTopmostFirst) {
     {
-        ScreenStack stack;
+        ScreenStack stack(con);
         ASSERT_EQ(stack.push(10, 5, 40, 12), 1);
         scribble(10, 5, "first box", 0x1F);
         ASSERT_EQ(stack.push(20, 8, 60, 15), 1);
@@ -116,7 +116,7 @@ TEST_F(ScreenStackTest, DestructionRestoresOverlappingEntriesTopmostFirst) {
 }
 
 TEST_F(ScreenStackTest, DropLeavesScreenAlone) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     ASSERT_EQ(stack.push(1, 1, 10, 2), 1);
     scribble(1, 1, "kept", 0x1F);
     const ScreenCells drawn = con.cells();
@@ -127,7 +127,7 @@ TEST_F(ScreenStackTest, DropLeavesScreenAlone) {
 }
 
 TEST_F(ScreenStackTest, RectangleOffTheScreenIsPushedButNothingComesBack) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     ASSERT_EQ(stack.push(70, 20, 85, 25), 1);
     EXPECT_EQ(stack.depth(), 1);
     scribble(70, 20, "drawn", 0x1F);
@@ -139,7 +139,7 @@ TEST_F(ScreenStackTest, RectangleOffTheScreenIsPushedButNothingComesBack) {
 }
 
 TEST_F(ScreenStackTest, SavedCursorCountsInTheWindowInForceAtPop) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     con.moveCursor(5, 5);
     ASSERT_EQ(stack.push(1, 1, 10, 10), 1);
     ASSERT_TRUE(con.setWindow(10, 5, 79, 24));
@@ -161,7 +161,7 @@ TEST_F(ScreenStackTest, SavedCursorCountsInTheWindowInForceAtPop) {
 }
 
 TEST_F(ScreenStackTest, DrawBoxFortyByFive) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     con.setAttribute(0x1F);
     stack.drawBox(10, 5, 40, 5);
     EXPECT_EQ(con.rowText(5, 10, 49), "\xC9" + repeated(kHorizontal, 38) + "\xBB");
@@ -181,7 +181,7 @@ TEST_F(ScreenStackTest, DrawBoxFortyByFive) {
 }
 
 TEST_F(ScreenStackTest, DrawBoxHeightTwoHasNoMiddleLine) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     stack.drawBox(3, 2, 2, 2);
     EXPECT_EQ(con.rowText(2, 3, 4), "\xC9\xBB");
     EXPECT_EQ(con.rowText(3, 3, 4), "\xC8\xBC");
@@ -189,7 +189,7 @@ TEST_F(ScreenStackTest, DrawBoxHeightTwoHasNoMiddleLine) {
 }
 
 TEST_F(ScreenStackTest, DrawBoxCountsInTheTextWindow) {
-    ScreenStack stack;
+    ScreenStack stack(con);
     ASSERT_TRUE(con.setWindow(20, 10, 59, 19));
     stack.drawBox(2, 3, 10, 3);
     EXPECT_EQ(con.rowText(12, 21, 30), kTop + repeated(kHorizontal, 8) + "\xBB");
@@ -198,19 +198,18 @@ TEST_F(ScreenStackTest, DrawBoxCountsInTheTextWindow) {
 
 // A box whose right edge is the window's last column and whose bottom line is
 // the window's last row: the wrap after the bottom line scrolls the window
-// unless advanceOnWrap is 0.
+// unless the box is drawn with Wrap::stay.
 class BoxAtWindowCorner : public ::testing::TestWithParam<std::uint16_t> {
 protected:
     ScriptedConsole scripted;
 };
 
 TEST_P(BoxAtWindowCorner, ScrollsOnlyWithAdvanceOnWrap) {
-    Console& con = console();
+    Console& con = scripted.console;
     const bool advance = GetParam() == 1;
     ASSERT_TRUE(con.setWindow(1, 1, 80, 25));
-    con.advanceOnWrap = GetParam();
-    ScreenStack stack;
-    stack.drawBox(1, 1, 80, 25);
+    ScreenStack stack(con);
+    stack.drawBox(1, 1, 80, 25, advance ? Wrap::advance : Wrap::stay);
     const int top = advance ? 0 : 1;  // screen row of the top line, 0 when scrolled off
     const int bottom = advance ? 24 : 25;
     if (top == 1) {
@@ -227,12 +226,11 @@ TEST_P(BoxAtWindowCorner, ScrollsOnlyWithAdvanceOnWrap) {
 }
 
 TEST_P(BoxAtWindowCorner, SmallBoxInSmallWindow) {
-    Console& con = console();
+    Console& con = scripted.console;
     letterScreen(con);
     ASSERT_TRUE(con.setWindow(41, 11, 60, 20));
-    con.advanceOnWrap = GetParam();
-    ScreenStack stack;
-    stack.drawBox(11, 7, 10, 4);  // screen columns 51-60, rows 17-20
+    ScreenStack stack(con);
+    stack.drawBox(11, 7, 10, 4, GetParam() == 1 ? Wrap::advance : Wrap::stay);  // screen columns 51-60, rows 17-20
     const std::string bottomLine = "\xC8" + repeated(kHorizontal, 8) + "\xBC";
     if (GetParam() == 1) {
         EXPECT_EQ(con.rowText(19, 51, 60), bottomLine);

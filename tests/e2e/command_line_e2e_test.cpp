@@ -24,6 +24,7 @@ struct RunCase {
     const char* problem;   // what the one line on the error output must hold ("" for no line)
     bool menu;             // the menu opened
     bool moved;            // the move ran in game/
+    bool moveRan = false;  // the move ran (its lines carry the time)
 };
 
 std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << "orbitrant " << c.arguments; }
@@ -66,6 +67,7 @@ TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
     } else {
         EXPECT_NE(output.find(c.output), std::string::npos) << output;
         EXPECT_EQ(output.back(), '\n');
+        EXPECT_EQ(hasTimeStamp(output), c.moved) << output;
     }
     if (*c.problem == '\0') {
         EXPECT_EQ(errors, "");
@@ -73,7 +75,9 @@ TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.back(), '\n') << errors;
         EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
-        EXPECT_EQ(errors.rfind("orbitrant: ", 0), 0u) << errors;
+        // A line of the move's log carries the time; a usage line does not.
+        EXPECT_EQ(hasTimeStamp(errors), c.moveRan) << errors;
+        EXPECT_EQ(withoutTimeStamp(errors).rfind("orbitrant: ", 0), 0u) << errors;
     }
     EXPECT_EQ(errors.find(kMenuNeedsATerminal) != std::string::npos, c.menu) << errors;
     EXPECT_EQ(dir.exists("game/KESTRUM.RPT"), c.moved);
@@ -94,11 +98,11 @@ const RunCase kRunCases[] = {
     {"--help --directory", 2, "", "option '--directory' needs an argument", false, false},
     {"-C no-such-game MOVE", 2, "", "cannot enter the directory 'no-such-game'", false, false},
     {"-C game/TWPLAN.DAT", 2, "", "cannot enter the directory 'game/TWPLAN.DAT'", false, false},
-    {"-C game MOVE", 0, "Done.\n", "", false, true},
-    {"move --directory=game", 0, "Done.\n", "", false, true},
-    {"-C . --directory game Move", 0, "Done.\n", "", false, true},
+    {"-C game MOVE", 0, "; KESTRUM.RPT written.\n", "", false, true},
+    {"move --directory=game", 0, "; KESTRUM.RPT written.\n", "", false, true},
+    {"-C . --directory game Move", 0, "; KESTRUM.RPT written.\n", "", false, true},
     // Here, above the game, the move finds no game to move.
-    {"-- MOVE", 1, "Moving wanderers...\n", "TWCFIG.DAT", false, false},
+    {"-- MOVE", 1, "", "TWCFIG.DAT", false, false, true},
     {"-C game", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game -- -V", 1, "", kMenuNeedsATerminal, true, false},

@@ -1,6 +1,7 @@
 #include "e2e/e2e_support.h"
 
 #include <algorithm>
+#include <regex>
 #include <vector>
 
 std::string columnsOf(const std::string& row, int from, int to) {
@@ -17,6 +18,13 @@ std::string columnsOf(const std::string& row, int from, int to) {
     for (int c = std::max(column + 1, from); c <= to; ++c) result += ' ';
     return result;
 }
+
+bool hasTimeStamp(const std::string& line) {
+    static const std::regex stamp("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ");
+    return std::regex_search(line, stamp);
+}
+
+std::string withoutTimeStamp(const std::string& line) { return hasTimeStamp(line) ? line.substr(20) : line; }
 
 void writeSmallGame(const GameDirectory& dir, int wanderers, int records) {
     std::vector<PlanetRecord> planets(static_cast<std::size_t>(records));

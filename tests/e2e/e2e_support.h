@@ -25,6 +25,12 @@ inline std::string rowOf(const TmuxSession& session, int row) {
 // UTF-8, so this counts characters, not bytes.
 std::string columnsOf(const std::string& row, int from, int to);
 
+// Whether `line` begins with a time stamp as the lines of an unattended run
+// without a terminal do: "YYYY-MM-DD HH:MM:SS ".
+bool hasTimeStamp(const std::string& line);
+// The line without its time stamp (the line itself when it has none).
+std::string withoutTimeStamp(const std::string& line);
+
 // A game directory with a planet file of `records` slots (game planets in
 // slots 1-3, the given wanderers after them) and 1000 sectors.
 void writeSmallGame(const GameDirectory& dir, int wanderers = 2, int records = 40);

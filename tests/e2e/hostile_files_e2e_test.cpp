@@ -137,7 +137,7 @@ TEST_P(HostileFileUnattended, EndsInGoodTimeSaysWhyAndLosesNothing) {
     } else {
         ASSERT_EQ(errors.size(), 1u) << run.errors();
         EXPECT_NE(errors[0].find(c.errorLine), std::string::npos) << errors[0];
-        EXPECT_EQ(errors[0].rfind("orbitrant: ", 0), 0u) << errors[0];
+        EXPECT_EQ(withoutTimeStamp(errors[0]).rfind("orbitrant: ", 0), 0u) << errors[0];
     }
 
     // Nothing lost: the planet file keeps its length, the settings survive

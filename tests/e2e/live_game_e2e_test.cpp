@@ -670,7 +670,7 @@ TEST_F(LiveGameBusyEndToEnd, WholeFileLockedEveryOperationSaysBusyAndChangesNoth
     EXPECT_EQ(run.wait(30000), 75);
     const std::vector<std::string> errorLines = linesOf(run.errors());
     ASSERT_EQ(errorLines.size(), 1u) << run.errors();
-    EXPECT_EQ(errorLines[0].rfind("orbitrant: ", 0), 0u) << errorLines[0];
+    EXPECT_EQ(withoutTimeStamp(errorLines[0]).rfind("orbitrant: ", 0), 0u) << errorLines[0];
     EXPECT_NE(errorLines[0].find("busy"), std::string::npos) << errorLines[0];
     EXPECT_EQ(run.output().find("Done."), std::string::npos) << run.output();
 

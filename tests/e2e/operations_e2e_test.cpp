@@ -374,6 +374,11 @@ TEST_F(OperationsEndToEnd, MoveCommandInATerminalMovesAndGivesTheShellBack) {
     EXPECT_NE(text.find("shell line before the move"), std::string::npos) << text;
     EXPECT_EQ(text.find("Moving wanderers..."), std::string::npos) << text;
     EXPECT_EQ(text.find("Select ([ESC] to Exit):"), std::string::npos) << text;
+    // What it did stays on the normal screen, without a time: the operator
+    // is there to see it.
+    EXPECT_NE(text.find("\nMoved 3 wanderers, 0 of them recreated; KESTRUM.RPT written.\nexit status 0"),
+              std::string::npos)
+        << text;
 
     const Bytes after = planetFile();
     expectMovedByBuiltInDefaults(planets, after, kSectors);
@@ -382,7 +387,7 @@ TEST_F(OperationsEndToEnd, MoveCommandInATerminalMovesAndGivesTheShellBack) {
 
 class MoveCommandEndToEnd : public OperationsEndToEnd, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(MoveCommandEndToEnd, WithoutATerminalWritesPlainLinesAndEndsWithStatus0) {
+TEST_P(MoveCommandEndToEnd, WithoutATerminalWritesOneStampedSummaryAndEndsWithStatus0) {
     int status = -1;
     std::string errors;
     const std::string output = runPiped(GetParam(), status, errors);
@@ -390,14 +395,9 @@ TEST_P(MoveCommandEndToEnd, WithoutATerminalWritesPlainLinesAndEndsWithStatus0) 
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
     EXPECT_EQ(errors, "");
     const std::vector<std::string> lines = linesOf(output);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "Moving wanderers...");
-    EXPECT_EQ(lines.back(), "Done.");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating file: KESTRUM.RPT"), lines.end()) << output;
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(line == "Moving wanderers..." || line == "Creating file: KESTRUM.RPT" || line == "Done.")
-            << "unexpected line \"" << line << "\"";
-    }
+    ASSERT_EQ(lines.size(), 1u) << output;
+    EXPECT_TRUE(hasTimeStamp(lines[0])) << lines[0];
+    EXPECT_EQ(withoutTimeStamp(lines[0]), "Moved 3 wanderers, 0 of them recreated; KESTRUM.RPT written.");
     EXPECT_EQ(output.back(), '\n');
 
     const Bytes after = planetFile();
@@ -407,6 +407,40 @@ TEST_P(MoveCommandEndToEnd, WithoutATerminalWritesPlainLinesAndEndsWithStatus0) 
 
 INSTANTIATE_TEST_SUITE_P(LetterCases, MoveCommandEndToEnd, ::testing::Values("MOVE", "move", "Move"),
                          [](const auto& info) { return std::string(info.param); });
+
+// Under systemd the journal stamps each line itself: when the error output is
+// the stream that JOURNAL_STREAM names, the lines carry no time of their own.
+// A JOURNAL_STREAM that names another file changes nothing.
+TEST_F(OperationsEndToEnd, MoveCommandLeavesTheTimeToTheJournal) {
+    const std::string errorFile = dir.path() + "/../orbitrant-e2e-journal-" + std::to_string(::getpid());
+    const auto runWith = [&](const std::string& journalStream, int& status) {
+        const std::string command = "cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(errorFile) +
+                                    " && JOURNAL_STREAM=" + journalStream + " exec " + shellQuote(programPath()) +
+                                    " MOVE </dev/null";
+        return runCommand(command, &status);
+    };
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal ? "the journal" : "another file");
+        const std::string stream =
+            journal ? "\"$(stat -L -c %d:%i /dev/stderr)\"" : "\"$(stat -L -c %d:%i /dev/null)\"";
+        int status = -1;
+        const std::string output = runWith(stream, status);
+        EXPECT_EQ(status, 0);
+        const std::vector<std::string> lines = linesOf(output);
+        ASSERT_EQ(lines.size(), 1u) << output;
+        EXPECT_EQ(hasTimeStamp(lines[0]), !journal) << lines[0];
+        EXPECT_EQ(withoutTimeStamp(lines[0]).rfind("Moved 3 wanderers", 0), 0u) << lines[0];
+    }
+    // A failure's line on the error output follows the same rule.
+    ASSERT_EQ(std::remove((dir.path() + "/TWCFIG.DAT").c_str()), 0);
+    int status = -1;
+    runWith("\"$(stat -L -c %d:%i /dev/stderr)\"", status);
+    EXPECT_EQ(status, 1);
+    const std::string errors = dir.readText(errorFile);
+    std::remove(errorFile.c_str());
+    EXPECT_FALSE(hasTimeStamp(errors)) << errors;
+    EXPECT_EQ(errors.rfind("orbitrant: ", 0), 0u) << errors;
+}
 
 TEST_F(OperationsEndToEnd, MoveCommandWithoutTheSectorCountFailsWithOneLineAndTouchesNothing) {
     ASSERT_EQ(std::remove((dir.path() + "/TWCFIG.DAT").c_str()), 0);
@@ -418,7 +452,8 @@ TEST_F(OperationsEndToEnd, MoveCommandWithoutTheSectorCountFailsWithOneLineAndTo
     EXPECT_NE(errors.find("TWCFIG.DAT"), std::string::npos) << errors;
     EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
     EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
-    EXPECT_EQ(output.find("Done."), std::string::npos) << output;
+    EXPECT_TRUE(hasTimeStamp(errors)) << errors;
+    EXPECT_EQ(output, "") << "no summary of a move that did not run";
     EXPECT_TRUE(planetFile() == planetFileBytes(planets));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_stream.h"
 #include "console/scripted_platform.h"
 #include "data/records.h"
 #include "editor/regen_editor.h"
@@ -33,11 +34,14 @@ struct Shot {
     }
 };
 
+// Shows `console` and keeps the screen at every key read and every wait.
 class RecordingPlatform : public ScriptedPlatform {
 public:
+    explicit RecordingPlatform(const Console& console) : console_(console) {}
+
     void present(const ScreenCells& cells, int column, int row) override {
         ScriptedPlatform::present(cells, column, row);
-        last_ = Shot{cells, console().window(), column, row, console().attribute()};
+        last_ = Shot{cells, console_.window(), column, row, console_.attribute()};
     }
     int readKey() override {
         keyShots.push_back(last_);
@@ -52,6 +56,7 @@ public:
     std::vector<Shot> waitShots;  // the screen at each wait
 
 private:
+    const Console& console_;
     Shot last_{};
 };
 
@@ -65,13 +70,16 @@ inline std::uint8_t onBlue(int colour) { return static_cast<std::uint8_t>(0x10 |
 class EditorTest : public ::testing::Test {
 protected:
     EditorTest() {
-        console().reset(0x07, 1, 1);
-        console().attach(&platform);
+        console_.reset(0x07, 1, 1);
+        console_.attach(&platform);
     }
-    ~EditorTest() override { console().attach(nullptr); }
+    ~EditorTest() override { console_.attach(nullptr); }
 
-    std::int16_t runEditor(std::int16_t mode) {
-        RegenEditor editor;
+    Console& console() { return console_; }
+    ConsoleStream& screen() { return screen_; }
+
+    Outcome runEditor(EditorMode mode) {
+        RegenEditor editor(console_);
         return editor.editRegeneration(mode);
     }
 
@@ -116,5 +124,11 @@ protected:
     }
 
     GameDirectory dir;
-    RecordingPlatform platform;
+
+private:
+    Console console_;
+    ConsoleStream screen_{console_};
+
+protected:
+    RecordingPlatform platform{console_};
 };

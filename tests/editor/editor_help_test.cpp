@@ -72,22 +72,18 @@ void expectHelpScreen(const Shot& shot) {
     EXPECT_EQ(shot.at(40, 19).attribute, onBlue(colours::white));
 }
 
-TEST(EditorHelp, ShowsItsTextAndGivesTheScreenBack) {
-    RecordingPlatform platform;
-    console().reset(0x07, 1, 1);
-    console().attach(&platform);
+TEST_F(EditorTest, HelpShowsItsTextAndGivesTheScreenBack) {
     screen() << "a line before the help" << setWindow(16, 6, 64, 21) << foreground(colours::yellow)
              << background(colours::blue) << moveTo(5, 7);
     const ScreenCells before = console().cells();
     {
-        ScreenStack stack;
+        ScreenStack stack(console());
         stack.push(1, 20, 10, 21);
         platform.queueKeys({'x'});
         showEditorHelp(stack);
         EXPECT_EQ(stack.depth(), 1);
         EXPECT_EQ(console().cells(), before);
         EXPECT_EQ(console().window(), (TextWindow{16, 6, 64, 21}));
-        EXPECT_EQ(console().advanceOnWrap, 1);
         // The attribute saved with the help's rectangle: white on blue.
         EXPECT_EQ(console().attribute(), onBlue(colours::white));
         stack.drop();
@@ -99,14 +95,13 @@ TEST(EditorHelp, ShowsItsTextAndGivesTheScreenBack) {
     EXPECT_EQ(platform.keyShots[0].row, 17);
     // Rows under the frame keep the screen as it was.
     EXPECT_EQ(platform.keyShots[0].at(1, 20), before[19 * kScreenColumns]);
-    console().attach(nullptr);
 }
 
 // The help from inside the editor: any key closes it, and the form comes
 // back exactly as it was.
 struct HelpCase {
     const char* title;
-    std::int16_t mode;
+    EditorMode mode;
     std::vector<int> keysAtHelp;  // one key press, extended keys as 0 and scan code
 };
 
@@ -123,7 +118,7 @@ TEST_P(EditorHelpTest, AnyKeyClosesTheHelpAndTheFormIsAsBefore) {
     }
     platform.queueKeys({kEsc});
 
-    EXPECT_EQ(runEditor(c.mode), 1);
+    EXPECT_EQ(runEditor(c.mode), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
 
@@ -147,9 +142,12 @@ TEST_P(EditorHelpTest, AnyKeyClosesTheHelpAndTheFormIsAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, EditorHelpTest,
-    ::testing::Values(HelpCase{"escInWandererMode", 1, {kEsc}}, HelpCase{"escInDefaultMode", 2, {kEsc}},
-                      HelpCase{"letter", 1, {'c'}}, HelpCase{"plus", 1, {'+'}},
-                      HelpCase{"deleteKey", 1, {0, kScanDelete}}, HelpCase{"f1Again", 2, {0, kScanF1}}),
+    ::testing::Values(HelpCase{"escInWandererMode", EditorMode::perWanderer, {kEsc}},
+                      HelpCase{"escInDefaultMode", EditorMode::defaults, {kEsc}},
+                      HelpCase{"letter", EditorMode::perWanderer, {'c'}},
+                      HelpCase{"plus", EditorMode::perWanderer, {'+'}},
+                      HelpCase{"deleteKey", EditorMode::perWanderer, {0, kScanDelete}},
+                      HelpCase{"f1Again", EditorMode::defaults, {0, kScanF1}}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.title; });
 
 TEST_F(EditorTest, HelpCanBeShownAgainAndTheEditorGoesOn) {
@@ -159,7 +157,7 @@ TEST_F(EditorTest, HelpCanBeShownAgainAndTheEditorGoesOn) {
     platform.queueText("+");
     platform.queueExtended(kScanF1);
     platform.queueKeys({kEsc, kEsc});
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     ASSERT_EQ(platform.keyShots.size(), 8u);
     expectHelpScreen(platform.keyShots[6]);
     // After the second help, the second wanderer is on the form.

@@ -40,7 +40,7 @@ protected:
 
 struct KeyFaultCase {
     const char* name;
-    int mode;
+    EditorMode mode;
     const char* keys;     // '!' stands for DEL
     const char* failing;  // writes to this file fail
     // The key shot that shows the notice, and what the notice row says.
@@ -52,14 +52,14 @@ struct KeyFaultCase {
 // written, and settings go to ZORVELIX.DAT; a deletion writes TWPLAN.DAT.
 const KeyFaultCase kKeyFaultCases[] = {
     // ESC: the notice and a key wait before the editor ends.
-    {"EscInWandererMode", 1, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
-    {"EscInDefaultMode", 2, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
+    {"EscInWandererMode", EditorMode::perWanderer, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
+    {"EscInDefaultMode", EditorMode::defaults, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
     // "+" and "-": the notice stands on the form at the next key, and the
     // form stays on the wanderer whose edit was not saved.
-    {"Plus", 1, "A+\x1b", "ZORVELIX", 2, kNotSaved},
-    {"Minus", 1, "+A-\x1b", "ZORVELIX", 3, kNotSaved},
+    {"Plus", EditorMode::perWanderer, "A+\x1b", "ZORVELIX", 2, kNotSaved},
+    {"Minus", EditorMode::perWanderer, "+A-\x1b", "ZORVELIX", 3, kNotSaved},
     // DEL: the small box says so, and the notice stands on the form.
-    {"Delete", 1, "!\x1b", "TWPLAN", 2, kNotSaved},
+    {"Delete", EditorMode::perWanderer, "!\x1b", "TWPLAN", 2, kNotSaved},
 };
 
 class EditorKeyFault : public EditorFaultTest, public ::testing::WithParamInterface<KeyFaultCase> {};
@@ -79,7 +79,7 @@ TEST_P(EditorKeyFault, FailedWriteIsShownInsideTheForm) {
     {
         FaultyFileAccess files;
         files.failCall(FileOperation::writeRecords, 0, c.failing);
-        EXPECT_EQ(runEditor(static_cast<std::int16_t>(c.mode)), 1);
+        EXPECT_EQ(runEditor(c.mode), Outcome::done);
     }
     ASSERT_GT(platform.keyShots.size(), c.shot);
     const Shot& shot = platform.keyShots[c.shot];
@@ -109,7 +109,7 @@ TEST_F(EditorFaultTest, NoticeGoesOnceAWriteSucceeds) {
     {
         FaultyFileAccess files;
         files.failCall(FileOperation::writeRecords, 1, "ZORVELIX");
-        EXPECT_EQ(runEditor(1), 1);
+        EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     }
     ASSERT_EQ(platform.keyShots.size(), 4u);
     EXPECT_EQ(noticeRow(platform.keyShots[2]), padded(kNotSaved, 47));
@@ -121,7 +121,7 @@ TEST_F(EditorFaultTest, NoticeGoesOnceAWriteSucceeds) {
 
 TEST_F(EditorFaultTest, WandererModeWithoutFilesSaysWhy) {
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(1), 0);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::failed);
     ASSERT_EQ(platform.keyShots.size(), 1u);
     const Shot& shot = platform.keyShots[0];
     EXPECT_EQ(shot.text(12, 13, 30), padded("TWPLAN.DAT not found.", 30));
@@ -133,7 +133,7 @@ TEST_F(EditorFaultTest, WandererModeWithoutFilesSaysWhy) {
 TEST_F(EditorFaultTest, DefaultModeWithoutFilesSaysWhyWhenLeft) {
     platform.queueText("C5\r");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(2), 1);
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
     ASSERT_EQ(platform.keyShots.size(), 5u);  // C, 5, Enter, ESC, then the key wait
     EXPECT_EQ(noticeRow(platform.keyShots[4]), padded("TWPLAN.DAT not found. Press a key...", 47));
     EXPECT_FALSE(dir.exists("TWPLAN.DAT"));

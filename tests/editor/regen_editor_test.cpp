@@ -66,7 +66,7 @@ void expectTexts(const Shot& shot, const std::vector<FormText>& texts) {
 
 TEST_F(EditorTest, WandererFormShowsLabelsLegendValuesAndFrame) {
     writeGame(threeWanderers(), distinctRegens(14));
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     ASSERT_GE(platform.keyShots.size(), 1u);
     const Shot& shot = platform.keyShots[0];
 
@@ -99,7 +99,7 @@ TEST_F(EditorTest, WandererFormShowsLabelsLegendValuesAndFrame) {
 
 TEST_F(EditorTest, DefaultFormHasHeadingAndNoLegend) {
     writeGame(threeWanderers(), distinctRegens(14));
-    EXPECT_EQ(runEditor(2), 1);
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
     ASSERT_GE(platform.keyShots.size(), 1u);
     const Shot& shot = platform.keyShots[0];
 
@@ -113,7 +113,7 @@ TEST_F(EditorTest, DefaultFormHasHeadingAndNoLegend) {
 TEST_F(EditorTest, LeavingPutsBackTheScreenUnderTheForm) {
     writeGame(threeWanderers(), distinctRegens(14));
     const ScreenCells before = console().cells();
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(console().cells(), before);
 }
 
@@ -123,7 +123,7 @@ TEST_F(EditorTest, StepsThroughWanderersAndBeepsAtBothEnds) {
     writeGame(threeWanderers(), distinctRegens(14));
     platform.queueText("-+++-");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
 
     struct Expected {
         const char* ordinal;
@@ -165,7 +165,7 @@ TEST_F(EditorTest, SteppingToSmallerValuesLeavesNoDigitsBehind) {
     writeGame(planets, regens);
     platform.queueText("+");
     platform.queueKeys({kEsc});
-    runEditor(1);
+    runEditor(EditorMode::perWanderer);
 
     ASSERT_EQ(platform.keyShots.size(), 2u);
     EXPECT_EQ(nameText(platform.keyShots[0]), "A name of thirty characters ok");
@@ -185,7 +185,7 @@ TEST_F(EditorTest, OrdinalLosesItsSecondDigitCleanly) {
     writeGame(planets, distinctRegens(planets.size()));
     platform.queueText("+++++++++-");
     platform.queueKeys({kEsc});
-    runEditor(1);
+    runEditor(EditorMode::perWanderer);
     ASSERT_EQ(platform.keyShots.size(), 11u);
     EXPECT_EQ(ordinalText(platform.keyShots[9]), "10  ");
     EXPECT_EQ(ordinalText(platform.keyShots[10]), "9   ");
@@ -210,7 +210,7 @@ TEST_P(DeletionTest, ShowsTheRightWandererAfterwards) {
     platform.queueText(c.stepsBefore);
     platform.queueExtended(kScanDelete);
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
 
     const std::size_t steps = std::string(c.stepsBefore).size();
     ASSERT_EQ(platform.keyShots.size(), steps + 3);  // steps, 0 and 83, ESC
@@ -265,7 +265,7 @@ TEST_F(EditorTest, DeletingTheOnlyWandererEndsTheEditorAndWritesTwoBytes) {
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
 
     platform.queueExtended(kScanDelete);
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
 
@@ -332,7 +332,7 @@ TEST_F(EditorTest, NumericEntriesConvertAndLimit) {
         platform.queueKeys({c.key});
         platform.queueText(c.typed);
         platform.queueKeys({kEnter, kEsc});
-        EXPECT_EQ(runEditor(2), 1);
+        EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
         EXPECT_EQ(platform.pendingKeys(), 0u);
         const RegenRecord stored = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
         EXPECT_EQ(fieldOf(stored, c.key), c.stored);
@@ -345,7 +345,7 @@ TEST_F(EditorTest, LeftArrowTakesBackACharacter) {
     platform.queueExtended(75);
     platform.queueText("7");
     platform.queueKeys({kEnter, kEsc});
-    runEditor(2);
+    runEditor(EditorMode::defaults);
     EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 0).creditAmount, 97);
 }
 
@@ -355,7 +355,7 @@ TEST_F(EditorTest, LowerCaseLettersActAndEchoInUpperCase) {
     platform.queueKeys({kEnter});
     platform.queueText("ag");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(2), 1);
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
 
     ASSERT_EQ(platform.keyShots.size(), 7u);
     const Shot& typing = platform.keyShots[1];  // reading "4"
@@ -387,7 +387,7 @@ TEST_F(EditorTest, TogglesTreatOddValues) {
     writeGame(threeWanderers(), regens);
     platform.queueText("ABGIA");
     platform.queueKeys({kEsc});
-    runEditor(2);
+    runEditor(EditorMode::defaults);
 
     ASSERT_EQ(platform.keyShots.size(), 6u);
     const Shot& first = platform.keyShots[0];
@@ -422,7 +422,7 @@ TEST_F(EditorTest, EscInWandererModeWritesEditedPairsOnly) {
     platform.queueKeys({kEnter});
     platform.queueText("B");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
 
     regens[4].oreAmount = 777;
     regens[4].revive = 1;
@@ -441,7 +441,7 @@ TEST_F(EditorTest, DefaultModeIgnoresSteppingKeysAndWritesSlotZero) {
     platform.queueExtended(kScanDelete);
     platform.queueText("D321");
     platform.queueKeys({kEnter, kEsc});
-    EXPECT_EQ(runEditor(2), 1);
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
 
     EXPECT_TRUE(platform.tones.empty());
     EXPECT_TRUE(platform.waits.empty());
@@ -459,7 +459,7 @@ TEST_F(EditorTest, OtherExtendedKeysAreSwallowedWhole) {
     platform.queueExtended('C');  // scan code 67 (F9) must not act as "C"
     platform.queueExtended(72);
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(1), 1);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.keyShots.size(), 5u);
     EXPECT_EQ(platform.keyShots[2].cells, platform.keyShots[0].cells);
@@ -476,7 +476,7 @@ TEST_F(EditorTest, WandererModeWithoutWanderersSaysSoAndWritesNothing) {
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
     platform.queueKeys({'C'});
 
-    EXPECT_EQ(runEditor(1), 0);
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::nothingToDo);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     ASSERT_EQ(platform.keyShots.size(), 1u);
     const Shot& shot = platform.keyShots[0];
@@ -507,7 +507,7 @@ TEST_P(EmptyGameTest, DefaultModeShowsBuiltInDefaultsAndWritesNothing) {
     platform.queueKeys({kEnter});
     platform.queueText("A");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(2), 1);
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
 
     ASSERT_GE(platform.keyShots.size(), 1u);
     const Shot& shot = platform.keyShots[0];

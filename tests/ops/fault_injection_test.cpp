@@ -137,8 +137,8 @@ GameFiles readGame(const GameDirectory& dir) {
 struct Operation {
     const char* name;
     void (*queueKeys)(ScriptedPlatform&);
-    // Runs the operation; its result where it has one (else 0).
-    int (*run)();
+    // Runs the operation on the console; its result where it has one (else 0).
+    int (*run)(Console&);
     // Shown on success; never shown when the operation's writes failed.
     // Empty: the operation has no success message of its own.
     const char* successText;
@@ -151,34 +151,39 @@ struct Operation {
 
 void noKeys(ScriptedPlatform&) {}
 
-int createOne() {
-    WandererCreator creator;
-    creator.createWanderer(1);
+int createOne(Console& console) {
+    WandererCreator creator(console);
+    creator.createWanderer(CreationMode::one);
     return 0;
 }
 
-int createBatch() {
-    WandererCreator creator;
-    creator.createWanderer(2);
+int createBatch(Console& console) {
+    WandererCreator creator(console);
+    creator.createWanderer(CreationMode::batch);
     return 0;
 }
 
-int editWanderers() {
-    RegenEditor editor;
-    return editor.editRegeneration(1);
+int editWanderers(Console& console) {
+    RegenEditor editor(console);
+    editor.editRegeneration(EditorMode::perWanderer);
+    return 0;
 }
 
-int editDefaults() {
-    RegenEditor editor;
-    return editor.editRegeneration(2);
+int editDefaults(Console& console) {
+    RegenEditor editor(console);
+    editor.editRegeneration(EditorMode::defaults);
+    return 0;
 }
+
+// 1 when the report was written, else 0.
+int reportWritten(Outcome outcome) { return outcome == Outcome::done ? 1 : 0; }
 
 constexpr int kEsc = keys::escape;
 constexpr int kEnter = keys::enter;
 
-const Operation kMoveKeyF{"MoveKeyF", noKeys, [] { return exitStatusOf(moveWanderers(0)); }, "Done.", true,
+const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::interactive).outcome); }, "Done.", true,
                           Operation::Form::interactive};
-const Operation kMoveUnattended{"MoveUnattended", noKeys, [] { return exitStatusOf(moveWanderers(1)); }, "", true,
+const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::unattended).outcome); }, "", true,
                                 Operation::Form::unattendedMove};
 const Operation kCreateOne{"CreateOne", noKeys, createOne, "Wanderer Created.", false,
                            Operation::Form::interactive};
@@ -225,13 +230,13 @@ const Operation kEditDefaults{"EditorDefaultsEsc",
                                   p.queueKeys({kEnter, kEsc});
                               },
                               editDefaults, "", false, Operation::Form::interactive, true};
-const Operation kReportKeyG{"ReportKeyG", noKeys, [] { return writeLocationReport(0); }, "Done.", true,
+const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c) { return reportWritten(writeLocationReport(c, ReportForm::interactive)); }, "Done.", true,
                             Operation::Form::interactive};
-const Operation kReportSilent{"ReportSilent", noKeys, [] { return writeLocationReport(1); }, "", true,
+const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c) { return reportWritten(writeLocationReport(c, ReportForm::silent)); }, "", true,
                               Operation::Form::silentReport};
 const Operation kRevive{"Revive", noKeys,
-                        [] {
-                            reviveWanderers();
+                        [](Console& c) {
+                            reviveWanderers(c);
                             return 0;
                         },
                         "Destroyed planets have been revived.", false, Operation::Form::interactive};
@@ -296,12 +301,13 @@ RunResult runOperation(const GameDirectory& dir, const Operation& operation) {
     RunResult result;
     {
         WatchingPlatform platform;
-        console().reset(0x07, 1, 1);
-        console().attach(&platform);
+        Console console;
+        console.reset(0x07, 1, 1);
+        console.attach(&platform);
         operation.queueKeys(platform);
         seedRandom(kSeed);
-        result.status = operation.run();
-        console().attach(nullptr);
+        result.status = operation.run(console);
+        console.attach(nullptr);
         result.screens = platform.screensAtKeys;
         result.screens.insert(result.screens.end(), platform.screensAtWaits.begin(), platform.screensAtWaits.end());
         result.screens.push_back(platform.lastPresented);

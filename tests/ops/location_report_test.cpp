@@ -43,7 +43,7 @@ TEST_F(ReportTest, ListsExistingWanderersInSlotOrder) {
         },
         std::vector<RegenRecord>(10));
 
-    EXPECT_EQ(writeLocationReport(1), 1);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
 
     std::string oversizedName = "Oversized";
     oversizedName.append(32, '\0');  // the stored text bytes after the name
@@ -63,7 +63,7 @@ TEST_F(ReportTest, EmptyReportAndSilentForm) {
     dir.writeText("KESTRUM.RPT", std::string(5000, 'x'));  // emptied first
     platform().queueKeys({'a'});
 
-    EXPECT_EQ(writeLocationReport(1), 1);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
     EXPECT_EQ(dir.readText("KESTRUM.RPT"), kHead + kRule);
     EXPECT_TRUE(noted("Creating file: KESTRUM.RPT"));
     EXPECT_TRUE(noted("Done."));
@@ -77,7 +77,7 @@ TEST_F(ReportTest, InteractiveFormWaitsForOneKeyAndRestoresTheScreen) {
     const ScreenCells before = console().cells();
     platform().queueKeys({'a', 'b'});
 
-    EXPECT_EQ(writeLocationReport(0), 1);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::interactive), Outcome::done);
     EXPECT_TRUE(noted("Done."));
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
@@ -88,12 +88,12 @@ TEST_F(ReportTest, UnwritableReportIsNeverShownAsDone) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    EXPECT_EQ(writeLocationReport(1), 0);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
     EXPECT_TRUE(noted("Cannot write KESTRUM.RPT."));
     EXPECT_FALSE(noted("Done."));
 
     platform().queueKeys({'a', 'b'});
-    EXPECT_EQ(writeLocationReport(0), 0);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::interactive), Outcome::failed);
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
 }
@@ -103,7 +103,7 @@ TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
     FaultyFileAccess files;
     files.shortenCall(FileOperation::writeAt, 0, 0, "KESTRUM");
 
-    EXPECT_EQ(writeLocationReport(1), 0);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
     EXPECT_TRUE(noted("Cannot write KESTRUM.RPT."));
     EXPECT_FALSE(noted("Done."));
 }
@@ -115,7 +115,7 @@ TEST_F(ReportTest, AFailedWriteKeepsTheOldReportWhole) {
     for (const FileOperation failing : {FileOperation::writeAt, FileOperation::sync, FileOperation::rename}) {
         FaultyFileAccess files;
         files.failCall(failing, 0, "KESTRUM");
-        EXPECT_EQ(writeLocationReport(1), 0);
+        EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
         EXPECT_EQ(dir.readText("KESTRUM.RPT"), old);
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -134,14 +134,14 @@ TEST_F(ReportTest, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
     dir.writeText(ofALiveRun, "being written");
     dir.writeText("KESTRUM.NOTES.TMP", "not a report");
 
-    EXPECT_EQ(writeLocationReport(1), 1);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
     EXPECT_FALSE(dir.exists(ofAGoneRun));
     EXPECT_TRUE(dir.exists(ofALiveRun));
     EXPECT_TRUE(dir.exists("KESTRUM.NOTES.TMP"));
 }
 
 TEST_F(ReportTest, StoreThatCannotOpenWritesNoReport) {
-    EXPECT_EQ(writeLocationReport(1), 0);
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
     EXPECT_FALSE(noted("Done."));
     EXPECT_FALSE(platform().notes.empty());
@@ -162,7 +162,7 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
     writeGame(planetsWith(10), std::vector<RegenRecord>(13));
     const std::string boxRows = console().rowText(9);
 
-    EXPECT_EQ(showWandererCount(), 10);
+    EXPECT_EQ(showWandererCount(console()), 10);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:10     ");
     EXPECT_EQ(console().cell(1, 15).attribute, 0x05);
     EXPECT_EQ(console().cell(19, 15).attribute, 0x0E);
@@ -170,19 +170,19 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
     EXPECT_EQ(console().rowText(9), boxRows) << "the box is gone";
 
     writeGame(planetsWith(9), std::vector<RegenRecord>(12));
-    EXPECT_EQ(showWandererCount(), 9);
+    EXPECT_EQ(showWandererCount(console()), 9);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:9      ");
 }
 
 TEST_F(CountTest, WarnsWhenThePlanetFileIsMissing) {
-    EXPECT_EQ(showWandererCount(), 0);
+    EXPECT_EQ(showWandererCount(console()), 0);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:0     ");
     EXPECT_TEXT_AT(1, 16, "TWPLAN.DAT was not found in this directory.");
     EXPECT_EQ(console().cell(1, 16).attribute, 0x0C);
     EXPECT_EQ(console().attribute() & 0x7F, 0x0E) << "yellow on black left in force";
 
     writeGame(planetsWith(1), std::vector<RegenRecord>(4));
-    EXPECT_EQ(showWandererCount(), 1);
+    EXPECT_EQ(showWandererCount(console()), 1);
     EXPECT_EQ(console().rowText(16, 1, 79), std::string(79, ' ')) << "the stale warning disappears";
     EXPECT_EQ(console().cursorRow(), 16) << "nothing wrapped to the next row";
 }

@@ -10,6 +10,7 @@
 
 #include "console/random.h"
 #include "ops/move.h"
+#include "ops/move_rules.h"
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
 
@@ -136,13 +137,13 @@ class MoveRuleTest : public OpsTest, public ::testing::WithParamInterface<MoveCa
 
 TEST_P(MoveRuleTest, ReplenishesBySettings) {
     const MoveCase& c = GetParam();
-    for (const std::int16_t unattended : {std::int16_t{1}, std::int16_t{0}}) {
-        SCOPED_TRACE(unattended ? "unattended" : "interactive");
+    for (const MoveForm form : {MoveForm::unattended, MoveForm::interactive}) {
+        SCOPED_TRACE(form == MoveForm::unattended ? "unattended" : "interactive");
         writeGame({makeGamePlanet("Home", 1), c.before}, {RegenRecord{}, c.regen}, 1);
         const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
         platform().queueKeys({'x'});
 
-        EXPECT_EQ(moveWanderers(unattended), MoveOutcome::done);
+        EXPECT_EQ(moveWanderers(console(), form).outcome, Outcome::done);
 
         const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
         EXPECT_EQ(planetAt(planetsAfter, 1), c.after);
@@ -152,6 +153,14 @@ TEST_P(MoveRuleTest, ReplenishesBySettings) {
         EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 1), c.regen);
         EXPECT_TRUE(platform().problems.empty());
     }
+}
+
+// The same rules on the records themselves, without a screen or a file.
+TEST_P(MoveRuleTest, ApplyToTheRecordsThemselves) {
+    const MoveCase& c = GetParam();
+    const PlanetRecord after = isMoved(c.before, c.regen) ? moveWanderer(c.before, c.regen, 1) : c.before;
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(isRecreated(c.before, c.regen), c.before.active == 0 && c.after.active != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, MoveRuleTest, ::testing::ValuesIn(moveCases()),
@@ -178,7 +187,7 @@ TEST_F(MoveTest, LeavesEverythingElseByteForByte) {
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
 
-    ASSERT_EQ(moveWanderers(1), MoveOutcome::done);
+    ASSERT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::done);
 
     const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
     ASSERT_EQ(planetsAfter.size(), planetsBefore.size());
@@ -223,7 +232,7 @@ TEST_F(MoveTest, DrawsSectorsInSlotOrderAndReportsThem) {
         sectors.push_back(static_cast<std::int16_t>(randomBelow(5000) + 1));
     }
     seedRandom(4242);
-    ASSERT_EQ(moveWanderers(1), MoveOutcome::done);
+    ASSERT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::done);
 
     const Bytes after = dir.readFile("TWPLAN.DAT");
     EXPECT_EQ(planetAt(after, 3).sector, sectors[0]);
@@ -248,7 +257,7 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
     const std::string before = console().rowText(6);
 
     platform().queueKeys({'k', 'l'});
-    EXPECT_EQ(moveWanderers(0), MoveOutcome::done);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::interactive).outcome, Outcome::done);
     EXPECT_TRUE(noted("Moving wanderers..."));
     EXPECT_TRUE(noted("Creating file: KESTRUM.RPT"));
     EXPECT_EQ(notedCount("Done."), 1) << "each message once";
@@ -257,7 +266,7 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
     EXPECT_EQ(console().rowText(6), before) << "the screen comes back";
 
     platform().notes.clear();
-    EXPECT_EQ(moveWanderers(1), MoveOutcome::done);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::done);
     EXPECT_EQ(notedCount("Done."), 1);
     EXPECT_FALSE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u) << "no key is read";
@@ -266,7 +275,7 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
 
 TEST_F(MoveTest, WithNoWandererStillWritesTheReport) {
     writeGame({makeGamePlanet("Origin", 1), makeGamePlanet("Other", 2)}, std::vector<RegenRecord>(2), 10);
-    EXPECT_EQ(moveWanderers(1), MoveOutcome::done);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::done);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     EXPECT_EQ(notedCount("Done."), 1);
 }
@@ -287,7 +296,7 @@ TEST_P(MoveConfigTest, StopsWithoutTouchingAnything) {
     }
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
 
-    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::failed);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -299,7 +308,7 @@ TEST_P(MoveConfigTest, StopsWithoutTouchingAnything) {
     // Interactively: a message, a key wait, no problem line.
     platform().problems.clear();
     platform().queueKeys({'k', 'l'});
-    EXPECT_EQ(moveWanderers(0), MoveOutcome::failed);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::interactive).outcome, Outcome::failed);
     EXPECT_EQ(platform().pendingKeys(), 1u);
     EXPECT_TRUE(platform().problems.empty());
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
@@ -313,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Config, MoveConfigTest,
 
 TEST_F(MoveTest, StoreThatCannotOpenFails) {
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
-    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::failed);
     ASSERT_EQ(platform().problems.size(), 1u);
     EXPECT_NE(platform().problems[0].find("TWPLAN.DAT"), std::string::npos) << platform().problems[0];
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -325,7 +334,7 @@ TEST_F(MoveTest, FailedWriteOfThePlanetFileFails) {
     FaultyFileAccess files;
     files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
 
-    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::failed);
     ASSERT_FALSE(platform().problems.empty());
     EXPECT_EQ(platform().problems[0].rfind("orbitrant: ", 0), 0u);
     EXPECT_TRUE(noted("Could not save the planet data."));
@@ -338,7 +347,7 @@ TEST_F(MoveTest, UnwritableReportFailsAfterTheMove) {
               10);
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    EXPECT_EQ(moveWanderers(1), MoveOutcome::failed);
+    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::failed);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 1).ore, 5) << "the wanderers are moved all the same";
     ASSERT_EQ(platform().problems.size(), 1u);
     EXPECT_EQ(platform().problems[0], "orbitrant: could not write KESTRUM.RPT");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_stream.h"
 #include "console/scripted_platform.h"
 #include "data/records.h"
 #include "support/game_dir.h"
@@ -18,8 +19,11 @@ class OpsTest : public ::testing::Test {
 protected:
     GameDirectory dir;
     ScriptedConsole scripted;
+    ConsoleStream screen_{scripted.console};
 
     ScriptedPlatform& platform() { return scripted.platform; }
+    Console& console() { return scripted.console; }
+    ConsoleStream& screen() { return screen_; }
 
     void writeGame(const std::vector<PlanetRecord>& planets, const std::vector<RegenRecord>& regens,
                    std::int16_t sectorCount = 1000, std::size_t trailing = 0) {
@@ -29,7 +33,7 @@ protected:
     }
 
     // The screen text at (column, row), as long as `expected`.
-    static std::string textAt(int column, int row, std::string_view expected) {
+    std::string textAt(int column, int row, std::string_view expected) {
         return console().rowText(row, column, column + static_cast<int>(expected.size()) - 1);
     }
 
@@ -42,4 +46,4 @@ protected:
     }
 };
 
-#define EXPECT_TEXT_AT(column, row, expected) EXPECT_EQ(OpsTest::textAt((column), (row), (expected)), (expected))
+#define EXPECT_TEXT_AT(column, row, expected) EXPECT_EQ(textAt((column), (row), (expected)), (expected))

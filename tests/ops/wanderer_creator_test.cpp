@@ -78,14 +78,14 @@ protected:
     // Runs one creation with the keys given; `check` looks at the screen
     // while the creator's box is still up.
     template <typename Check>
-    int create(std::int16_t mode, Check check) {
-        WandererCreator creator;
-        const int result = creator.createWanderer(mode);
+    Outcome create(CreationMode mode, Check check) {
+        WandererCreator creator(console());
+        const Outcome result = creator.createWanderer(mode);
         check();
         screen() << setWindow(1, 1, 80, 25);
         return result;
     }
-    int create(std::int16_t mode) {
+    Outcome create(CreationMode mode) {
         return create(mode, [] {});
     }
 };
@@ -98,7 +98,7 @@ TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
     seedRandom(1);
     platform().queueKeys({'k', 'l'});
 
-    const int result = create(1, [] {
+    const Outcome result = create(CreationMode::one, [&] {
         EXPECT_TEXT_AT(17, 7, "Wanderer Created.");
         EXPECT_TEXT_AT(17, 9, "You can use TEDIT to tailor the planet to your");
         EXPECT_TEXT_AT(17, 10, "specific needs.  However, do *NOT* try to edit");
@@ -107,7 +107,7 @@ TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
         EXPECT_EQ(console().cell(64, 14).character, 0xBC);
         EXPECT_EQ(console().cell(17, 7).attribute, 0x1A);
     });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, Outcome::done);
     EXPECT_EQ(platform().pendingKeys(), 1u);
     EXPECT_FALSE(noted("Press a key..."));
 
@@ -138,7 +138,7 @@ TEST_F(CreatorTest, SectorCountOneGivesSectorOne) {
     writeGame(layout(3), regensFor(7), 1);
     seedRandom(99);
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(1), 1);
+    EXPECT_EQ(create(CreationMode::one), Outcome::done);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).sector, 1);
 }
 
@@ -147,11 +147,11 @@ TEST_F(CreatorTest, NoFreeSlotWritesNothing) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
     platform().queueKeys({'k', 'l'});
 
-    EXPECT_EQ(create(1, [] {
+    EXPECT_EQ(create(CreationMode::one, [&] {
                   EXPECT_TEXT_AT(17, 8, "There are no available slots in the planet file.");
                   EXPECT_TEXT_AT(17, 10, "Press a key...");
               }),
-              0);
+              Outcome::nothingToDo);
     EXPECT_EQ(platform().pendingKeys(), 1u);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
 }
@@ -159,11 +159,11 @@ TEST_F(CreatorTest, NoFreeSlotWritesNothing) {
 TEST_F(CreatorTest, StoreThatCannotOpenSaysWhy) {
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(1, [] {
+    EXPECT_EQ(create(CreationMode::one, [&] {
                   EXPECT_TEXT_AT(17, 8, "TWPLAN.DAT not found.");
                   EXPECT_TEXT_AT(17, 11, "Press a key...");
               }),
-              0);
+              Outcome::failed);
     EXPECT_FALSE(dir.exists("TWPLAN.DAT"));
 }
 
@@ -173,21 +173,21 @@ TEST_F(CreatorTest, MissingSectorCountPlantsNothing) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
 
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(1, [] {
+    EXPECT_EQ(create(CreationMode::one, [&] {
                   EXPECT_TEXT_AT(17, 8, "Cannot read the game's sector count");
                   EXPECT_TEXT_AT(17, 9, "from TWCFIG.DAT.");
                   EXPECT_TEXT_AT(17, 11, "Press a key...");
               }),
-              0);
+              Outcome::failed);
 
     dir.writeFile("TWCFIG.DAT", configFileBytes(0));
     platform().queueKeys({'k', '3', '\r', 'n'});
-    EXPECT_EQ(create(2, [] {
+    EXPECT_EQ(create(CreationMode::batch, [&] {
                   EXPECT_TEXT_AT(17, 7, "Cannot read the game's sector count");
                   EXPECT_TEXT_AT(17, 8, "from TWCFIG.DAT.");
                   EXPECT_TEXT_AT(17, 10, "Press a key...");
               }),
-              1);
+              Outcome::failed);
     EXPECT_EQ(platform().pendingKeys(), 3u) << "no count is asked";
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
 }
@@ -198,7 +198,8 @@ TEST_F(CreatorTest, FailedWriteIsNotShownAsCreated) {
     files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(1, [] { EXPECT_TEXT_AT(17, 8, "Could not write the new wanderer."); }), 0);
+    EXPECT_EQ(create(CreationMode::one, [&] { EXPECT_TEXT_AT(17, 8, "Could not write the new wanderer."); }),
+              Outcome::failed);
     EXPECT_FALSE(noted("Wanderer Created."));
 }
 
@@ -210,7 +211,7 @@ TEST_F(CreatorTest, BatchWithoutListShowsEachStep) {
     platform().queueText("3\rn");
     platform().queueKeys({'k', 'l'});
 
-    EXPECT_EQ(create(2, [] {
+    EXPECT_EQ(create(CreationMode::batch, [&] {
                   EXPECT_TEXT_AT(17, 7, "Create how many ->3 ");
                   EXPECT_EQ(console().cell(35, 7).attribute, 0x1E) << "the count echoes in yellow";
                   EXPECT_TEXT_AT(17, 9, "Use a list file for planet names (y/N)?No ");
@@ -223,7 +224,7 @@ TEST_F(CreatorTest, BatchWithoutListShowsEachStep) {
                   EXPECT_TEXT_AT(17, 18, "Press a key...");
                   EXPECT_EQ(console().cell(15, 19).character, 0xC8);
               }),
-              1);
+              Outcome::done);
     EXPECT_EQ(platform().pendingKeys(), 1u);
 
     const Bytes planets = dir.readFile("TWPLAN.DAT");
@@ -251,7 +252,7 @@ TEST_P(CreatorListTest, NamesComeFromTheList) {
     platform().queueText(std::to_string(c.count) + "\ry" + "names.txt\r");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(2), 1);
+    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
     EXPECT_EQ(platform().pendingKeys(), 0u);
     const Bytes planets = dir.readFile("TWPLAN.DAT");
     const std::size_t slots[] = {2, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -290,7 +291,7 @@ TEST_F(CreatorTest, BatchWithListShowsTheFileName) {
     platform().queueKeys({'k'});
 
     // The key wait's line lies one row below the window: it scrolls up once.
-    EXPECT_EQ(create(2, [] {
+    EXPECT_EQ(create(CreationMode::batch, [&] {
                   EXPECT_TEXT_AT(17, 8, "Use a list file for planet names (y/N)?Yes");
                   EXPECT_TEXT_AT(17, 10, "Enter the name of the file ->n.lst");
                   EXPECT_TEXT_AT(17, 12, "Creating planets...");
@@ -301,7 +302,7 @@ TEST_F(CreatorTest, BatchWithListShowsTheFileName) {
                   EXPECT_TEXT_AT(17, 18, "Press a key...");
                   EXPECT_EQ(console().cell(64, 18).character, 0xBA) << "the frame stays";
               }),
-              1);
+              Outcome::done);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).name(), "");
 }
 
@@ -309,7 +310,7 @@ TEST_F(CreatorTest, UnopenableListNamesEveryPlanetWanderer) {
     writeGame(layout(2), regensFor(6));
     platform().queueText("2\rynosuch.txt\r");
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(2), 1);
+    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
     const Bytes planets = dir.readFile("TWPLAN.DAT");
     EXPECT_EQ(planetAt(planets, 2).name(), "Wanderer");
     EXPECT_EQ(planetAt(planets, 4).name(), "Wanderer");
@@ -321,7 +322,7 @@ TEST_F(CreatorTest, FileNameTakesElevenCharacters) {
     dir.writeText("abcdefgh.tx", "Short name\n");
     platform().queueText("1\ryabcdefgh.txt\r");
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(2), 1);
+    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).name(), "Short name");
 }
 
@@ -330,7 +331,7 @@ TEST_F(CreatorTest, BatchStopsWhenTheFileIsFull) {
     platform().queueText("5\r\r");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(2, [] {
+    EXPECT_EQ(create(CreationMode::batch, [&] {
                   EXPECT_TEXT_AT(17, 9, "Use a list file for planet names (y/N)?No");
                   EXPECT_TEXT_AT(17, 12, "   Wanderer ");
                   EXPECT_TEXT_AT(17, 13, "   Wanderer ");
@@ -338,7 +339,7 @@ TEST_F(CreatorTest, BatchStopsWhenTheFileIsFull) {
                   EXPECT_TEXT_AT(17, 15, "No more room in planet data file.");
                   EXPECT_TEXT_AT(17, 16, "2 planets created.");
               }),
-              1);
+              Outcome::done);
 }
 
 TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
@@ -348,11 +349,11 @@ TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
     platform().queueText("3\rn");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(2, [] {
+    EXPECT_EQ(create(CreationMode::batch, [&] {
                   EXPECT_TEXT_AT(17, 15, "Could not write to the planet data file.");
                   EXPECT_TEXT_AT(17, 16, "1 planets created.");
               }),
-              1);
+              Outcome::failed);
     EXPECT_FALSE(noted("No more room in planet data file."));
     const Bytes planets = dir.readFile("TWPLAN.DAT");
     EXPECT_EQ(planetAt(planets, 2).active, 1);
@@ -373,7 +374,7 @@ TEST_P(CreatorZeroCountTest, AsksNothingAndPlantsNothing) {
     platform().queueText(GetParam().typed + "\r");
     platform().queueKeys({'k', 'y'});
 
-    EXPECT_EQ(create(2, [] { EXPECT_TEXT_AT(17, 9, "Press a key..."); }), 1);
+    EXPECT_EQ(create(CreationMode::batch, [&] { EXPECT_TEXT_AT(17, 9, "Press a key..."); }), Outcome::done);
     EXPECT_FALSE(noted("Use a list file for planet names (y/N)?"));
     EXPECT_EQ(platform().pendingKeys(), 1u);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
@@ -390,7 +391,8 @@ TEST_F(CreatorTest, NegativeCountAsksAndPlantsNothing) {
     platform().queueText("-3\rn");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(2, [] { EXPECT_TEXT_AT(17, 13, "0 planets created."); }), 1);
+    EXPECT_EQ(create(CreationMode::batch, [&] { EXPECT_TEXT_AT(17, 13, "0 planets created."); }),
+              Outcome::done);
     EXPECT_FALSE(noted("No more room in planet data file."));
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
 }
@@ -400,7 +402,7 @@ TEST_F(CreatorTest, CountTakesThreeCharacters) {
     platform().queueText("1000\rn");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(2), 1);
+    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
     const Bytes planets = dir.readFile("TWPLAN.DAT");
     EXPECT_EQ(planetAt(planets, 102).active, 1) << "the 100th planet";
     EXPECT_EQ(planetAt(planets, 103).active, 0);
@@ -413,7 +415,7 @@ TEST_F(CreatorTest, EscapeAtTheQuestionEndsAtOnce) {
     platform().queueText("2\r");
     platform().queueKeys({27, 'k'});
 
-    EXPECT_EQ(create(2), 1);
+    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
     EXPECT_EQ(platform().pendingKeys(), 1u) << "no key wait";
     EXPECT_FALSE(noted("Creating planets..."));
     EXPECT_FALSE(noted("Press a key..."));
@@ -427,7 +429,9 @@ TEST_F(CreatorTest, ExtendedKeysAtTheQuestionAreIgnoredWhole) {
     platform().queueExtended('Y');  // a scan code that equals the code of Y
     platform().queueKeys({'x', 'N', 'k'});
 
-    EXPECT_EQ(create(2, [] { EXPECT_TEXT_AT(17, 9, "Use a list file for planet names (y/N)?No "); }), 1);
+    EXPECT_EQ(create(CreationMode::batch,
+                     [&] { EXPECT_TEXT_AT(17, 9, "Use a list file for planet names (y/N)?No "); }),
+              Outcome::done);
     EXPECT_EQ(platform().pendingKeys(), 0u);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).name(), "Wanderer");
 }
