@@ -7,10 +7,15 @@
 #include <functional>
 #include <string>
 
+#include "data/file_access.h"
+
 // Writes the new file through `fill` (given the temporary file's descriptor;
 // false when a write failed) under `tempName`, then renames it to
 // `finalName`. On any failure the temporary file is removed and `finalName`
 // is left as it was. `exclusive` creates the temporary file only if no file
 // of that name exists (for names that other runs may use at the same time).
+// The new file takes the owner, group and permission bits of `like` (the
+// game's planet file), as far as the running user may give them, so that a
+// run as root leaves no file that the game's user cannot write.
 bool replaceFile(const std::string& tempName, const std::string& finalName, const std::function<bool(int)>& fill,
-                 bool exclusive = false);
+                 const FileStatus& like, bool exclusive = false);

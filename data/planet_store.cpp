@@ -134,7 +134,7 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
         }
         const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
         if (wholeFileExclusive) {
-            return regen_.rebuild(slots) ? StoreStatus::done : StoreStatus::regenFileNotReady;
+            return regen_.rebuild(slots, *opened) ? StoreStatus::done : StoreStatus::regenFileNotReady;
         }
         // A rebuild needs the whole file to itself: take that lock, which
         // rebuilds, then come back for the lock asked for.
@@ -277,9 +277,7 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     if (!before) return StoreStatus::readFailed;
     std::optional<SignalHold> hold;
     if (kind == LockKind::exclusive) hold.emplace();
-    RecordSession session(*this,
-                          static_cast<Slot>(std::min<off_t>(
-                              before->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots)));
+    RecordSession session(*this, *before);
     const auto batch = std::min(kBatchRecords, static_cast<std::size_t>(session.slotCount()));
     session.planets_.reserve(batch, kPlanetRecordSize);
     session.regens_.reserve(batch, kRegenRecordSize);

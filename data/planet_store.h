@@ -139,6 +139,8 @@ private:
 class RecordSession {
 public:
     Slot slotCount() const { return slots_; }
+    // TWPLAN.DAT as it was when the pass began.
+    const FileStatus& planetFile() const { return planetFile_; }
 
     // Calls `visit` for each slot from 1 whose planet carries the creator
     // marker, in slot order, with the pair as on file (the settings record
@@ -155,7 +157,11 @@ public:
 
 private:
     friend class PlanetStore;
-    RecordSession(PlanetStore& store, Slot slots) : store_(store), slots_(slots) {}
+    RecordSession(PlanetStore& store, const FileStatus& planetFile)
+        : store_(store),
+          planetFile_(planetFile),
+          slots_(static_cast<Slot>(
+              std::min<off_t>(planetFile.size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots))) {}
 
     // Changed bytes waiting to be written, each record's as one write.
     struct Pending {
@@ -168,6 +174,7 @@ private:
     StoreStatus flushOne(int fd, Pending& pending);
 
     PlanetStore& store_;
+    FileStatus planetFile_;
     Slot slots_;
     Pending planets_;
     Pending regens_;

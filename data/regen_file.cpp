@@ -66,7 +66,7 @@ RegenFile::State RegenFile::check(std::int32_t planetSlots) {
     return State::needsRebuild;
 }
 
-bool RegenFile::rebuild(std::int32_t planetSlots) {
+bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
     FileAccess& files = fileAccess();
     // Every slot gets the old record 0, or the built-in defaults when the
     // old file has none (or there is no old file).
@@ -88,9 +88,9 @@ bool RegenFile::rebuild(std::int32_t planetSlots) {
 
     const SignalHold hold;
     if (exists && !setAsideAsBackup()) return false;
-    const bool written = replaceFile(kRegenTempName, name_, [&](int fd) {
-        return image.empty() || writeFully(fd, image.data(), image.size(), 0);
-    });
+    const bool written = replaceFile(
+        kRegenTempName, name_, [&](int fd) { return image.empty() || writeFully(fd, image.data(), image.size(), 0); },
+        planetFile);
     if (!written) return false;
     close();
     return check(planetSlots) == State::inLine;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/file_access.h"
+
 class RegenFile {
 public:
     RegenFile() = default;
@@ -29,8 +31,8 @@ public:
     // record never calls for a rebuild.
     State check(std::int32_t planetSlots);
     // Makes the file hold `planetSlots` records; true when it does and is
-    // open.
-    bool rebuild(std::int32_t planetSlots);
+    // open. A new file takes the owner and permissions of `planetFile`.
+    bool rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
 
     int fd() const { return fd_; }
 

@@ -28,7 +28,7 @@ MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         // The report lists what is on file: the moves first.
         const StoreStatus flushed = session.flush();
         if (flushed != StoreStatus::done) return flushed;
-        result.reportWritten = writeReportFile(rows);
+        result.reportWritten = writeReportFile(rows, session.planetFile());
         return StoreStatus::done;
     });
     return result;

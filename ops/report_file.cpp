@@ -70,7 +70,7 @@ std::string reportText(const std::vector<ReportRow>& rows) {
     return text;
 }
 
-bool writeReportFile(const std::vector<ReportRow>& rows) {
+bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile) {
     // A report that is a link (published elsewhere, say) is replaced where
     // the link leads; anything but a regular file is left alone.
     std::string target = resolveFileName(kReportName);
@@ -92,5 +92,5 @@ bool writeReportFile(const std::vector<ReportRow>& rows) {
     const std::string tempName = directory + temporaryName(::getpid());
     const std::string text = reportText(rows);
     return replaceFile(
-        tempName, target, [&](int fd) { return writeFully(fd, text.data(), text.size(), 0); }, true);
+        tempName, target, [&](int fd) { return writeFully(fd, text.data(), text.size(), 0); }, planetFile, true);
 }

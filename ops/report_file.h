@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/file_access.h"
+
 struct ReportRow {
     std::string name;  // as stored: at most 41 characters
     std::int16_t sector = 0;
@@ -17,5 +19,6 @@ struct ReportRow {
 std::string reportText(const std::vector<ReportRow>& rows);
 
 // Replaces KESTRUM.RPT with the report, whole: on any failure the old report
-// stays as it was. True when the new one is in place.
-bool writeReportFile(const std::vector<ReportRow>& rows);
+// stays as it was. True when the new one is in place. A new report takes the
+// owner and permissions of `planetFile`.
+bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile);

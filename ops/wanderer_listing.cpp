@@ -23,7 +23,7 @@ ReportResult writeReport(PlanetStore& store) {
             });
         if (read != StoreStatus::done) return read;
         result.rows = static_cast<int>(rows.size());
-        result.written = writeReportFile(rows);
+        result.written = writeReportFile(rows, session.planetFile());
         return StoreStatus::done;
     });
     return result;

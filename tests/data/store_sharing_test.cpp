@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -270,6 +271,41 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
     });
     EXPECT_NE(status, StoreStatus::done);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT").size(), static_cast<std::size_t>(cut)) << "never lengthened";
+}
+
+}  // namespace
+
+namespace {
+
+// Files that a run (as root, from the scheduler) makes or replaces belong to
+// the game's user, as TWPLAN.DAT does, with its permission bits.
+TEST(FilesForTheGamesUser, NewSettingsFilesTakeTheOwnerGroupAndModeOfThePlanetFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user; not tried here";
+    }
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets()));
+    constexpr uid_t kGameUser = 4321;
+    constexpr gid_t kGameGroup = 8765;
+    ASSERT_EQ(::chown("TWPLAN.DAT", kGameUser, kGameGroup), 0);
+    ASSERT_EQ(::chmod("TWPLAN.DAT", 0640), 0);
+    {
+        PlanetStore store;  // makes ZORVELIX.DAT
+        ASSERT_TRUE(store.isOpen());
+    }
+    struct stat made {};
+    ASSERT_EQ(::stat("ZORVELIX.DAT", &made), 0);
+    EXPECT_EQ(made.st_uid, kGameUser);
+    EXPECT_EQ(made.st_gid, kGameGroup);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
+    // A rebuild replaces ZORVELIX.DAT: the new file is the game's too.
+    ASSERT_EQ(::truncate("TWPLAN.DAT", 4 * static_cast<off_t>(kPlanetFileRecordSize)), 0);
+    { PlanetStore store; }
+    struct stat rebuilt {};
+    ASSERT_EQ(::stat("ZORVELIX.DAT", &rebuilt), 0);
+    EXPECT_EQ(rebuilt.st_size, 4 * static_cast<off_t>(kRegenRecordSize));
+    EXPECT_EQ(rebuilt.st_uid, kGameUser);
+    EXPECT_EQ(rebuilt.st_mode & 07777, 0640u);
 }
 
 }  // namespace

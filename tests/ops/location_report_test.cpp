@@ -1,5 +1,6 @@
 // The wanderer count on the menu screen and the report KESTRUM.RPT.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,24 @@ TEST_F(ReportTest, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
     EXPECT_FALSE(dir.exists(ofAGoneRun));
     EXPECT_TRUE(dir.exists(ofALiveRun));
     EXPECT_TRUE(dir.exists("KESTRUM.NOTES.TMP"));
+}
+
+// A report that a run as root makes or replaces belongs to the game's user,
+// as TWPLAN.DAT does, with its permission bits.
+TEST_F(ReportTest, NewReportTakesTheOwnerGroupAndModeOfThePlanetFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user; not tried here";
+    }
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
+    ASSERT_EQ(::chown("TWPLAN.DAT", 4321, 8765), 0);
+    ASSERT_EQ(::chmod("TWPLAN.DAT", 0664), 0);
+    dir.writeText("KESTRUM.RPT", "an old report of root's\r\n");
+    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
+    struct stat made {};
+    ASSERT_EQ(::stat("KESTRUM.RPT", &made), 0);
+    EXPECT_EQ(made.st_uid, 4321u);
+    EXPECT_EQ(made.st_gid, 8765u);
+    EXPECT_EQ(made.st_mode & 07777, 0664u);
 }
 
 TEST_F(ReportTest, StoreThatCannotOpenWritesNoReport) {
