@@ -49,6 +49,8 @@ struct ConstructionCase {
     bool backup;                  // ZORVELIX.BAK holds the old file
 };
 
+void PrintTo(const ConstructionCase& c, std::ostream* out) { *out << c.what; }
+
 class StoreConstruction : public ::testing::TestWithParam<ConstructionCase> {
 protected:
     GameDirectory dir;
@@ -188,6 +190,8 @@ struct PlanetFaultCase {
     bool shorten;
 };
 
+void PrintTo(const PlanetFaultCase& c, std::ostream* out) { *out << c.what; }
+
 class PlanetFileFault : public ::testing::TestWithParam<PlanetFaultCase> {
 protected:
     GameDirectory dir;
@@ -228,6 +232,8 @@ struct RebuildFaultCase {
     const char* name;
     bool shorten;
 };
+
+void PrintTo(const RebuildFaultCase& c, std::ostream* out) { *out << c.what; }
 
 class RebuildFault : public ::testing::TestWithParam<RebuildFaultCase> {
 protected:

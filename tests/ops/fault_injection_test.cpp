@@ -670,6 +670,8 @@ struct ListFaultCase {
     std::array<const char*, 3> names;  // of slots 1, 5 and 6
 };
 
+void PrintTo(const ListFaultCase& c, std::ostream* out) { *out << c.name; }
+
 const ListFaultCase kListFaultCases[] = {
     {"OpenFails", [](FaultyFileAccess& f) { f.failCall(FileOperation::open, 1, "NAMES"); },
      {"Wanderer", "Wanderer", "Wanderer"}},

@@ -242,6 +242,8 @@ struct ListCase {
     std::vector<std::string> names;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.label; }
+
 class CreatorListTest : public CreatorTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(CreatorListTest, NamesComeFromTheList) {
@@ -364,6 +366,8 @@ struct CountCase {
     const char* label;
     std::string typed;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.label; }
 
 class CreatorZeroCountTest : public CreatorTest, public ::testing::WithParamInterface<CountCase> {};
 
