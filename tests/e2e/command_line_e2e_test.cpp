@@ -26,7 +26,7 @@ struct RunCase {
     bool moved;            // the move ran in game/
 };
 
-std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << "orbitrant " << c.arguments; }
+void PrintTo(const RunCase& c, std::ostream* out) { *out << "orbitrant " << c.arguments; }
 
 class CommandLineEndToEnd : public ::testing::TestWithParam<RunCase> {
 protected:
