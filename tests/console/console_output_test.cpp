@@ -31,6 +31,8 @@ struct OutputCase {
     int bells;
 };
 
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
 const TextWindow kWhole{1, 1, 80, 25};
 const TextWindow kSmall{10, 5, 19, 8};  // 10 columns, 4 rows
 
@@ -125,6 +127,11 @@ struct WindowCase {
     int left, top, right, bottom;
     bool accepted;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << "window (" << c.left << "," << c.top << ")-(" << c.right << "," << c.bottom << ") "
+         << (c.accepted ? "accepted" : "refused");
+}
 
 class SetWindowRule : public ::testing::TestWithParam<WindowCase> {
 protected:

@@ -18,6 +18,8 @@ struct AttributeCase {
     std::uint8_t expected;
 };
 
+void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
+
 // Each case applies one manipulator, then optionally the other one.
 const AttributeCase kAttributeCases[] = {
     {"BackgroundThenForeground", 0x07, false, 1, 14, 0x1E},

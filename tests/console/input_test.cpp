@@ -23,6 +23,8 @@ struct ReadLineCase {
     int cursorColumn;
 };
 
+void PrintTo(const ReadLineCase& c, std::ostream* out) { *out << c.name; }
+
 constexpr int kRight = keys::scanRight;
 
 const ReadLineCase kReadLineCases[] = {
@@ -130,6 +132,16 @@ struct NumberCase {
     std::int32_t value;
     bool outOfRange;
 };
+
+// The typed text as a string literal, control characters escaped.
+void PrintTo(const NumberCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.text));
+    if (c.outOfRange) {
+        *out << " is out of range";
+    } else {
+        *out << " gives " << c.value;
+    }
+}
 
 class TypedNumbers : public ::testing::TestWithParam<NumberCase> {};
 

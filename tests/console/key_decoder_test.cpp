@@ -17,9 +17,7 @@ struct DecodeCase {
     bool needsTimeout = false;  // the last key only comes when no more bytes arrive
 };
 
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) {
-    return os << c.name;
-}
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr int X = 0;  // extended key prefix
 

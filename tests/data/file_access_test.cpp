@@ -13,6 +13,8 @@ struct ResolveCase {
     std::string expected;
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* out) { *out << c.what; }
+
 class ResolveFileNameTest : public ::testing::TestWithParam<ResolveCase> {
 protected:
     GameDirectory dir;

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "data/planet_store.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
@@ -48,6 +52,8 @@ struct ConstructionCase {
     std::size_t resultRecords;    // records of the resulting file
     bool backup;                  // ZORVELIX.BAK holds the old file
 };
+
+void PrintTo(const ConstructionCase& c, std::ostream* out) { *out << c.what; }
 
 class StoreConstruction : public ::testing::TestWithParam<ConstructionCase> {
 protected:
@@ -188,6 +194,8 @@ struct PlanetFaultCase {
     bool shorten;
 };
 
+void PrintTo(const PlanetFaultCase& c, std::ostream* out) { *out << c.what; }
+
 class PlanetFileFault : public ::testing::TestWithParam<PlanetFaultCase> {
 protected:
     GameDirectory dir;
@@ -228,6 +236,8 @@ struct RebuildFaultCase {
     const char* name;
     bool shorten;
 };
+
+void PrintTo(const RebuildFaultCase& c, std::ostream* out) { *out << c.what; }
 
 class RebuildFault : public ::testing::TestWithParam<RebuildFaultCase> {
 protected:
@@ -284,27 +294,34 @@ TEST_P(CreationFault, CreationLeavesNoPartialFile) {
     }
 }
 
+namespace {
+
+// A fault in writing the new file, the same in a rebuild and a creation.
+const RebuildFaultCase kWriteFaults[] = {
+    {"TempOpen", FileOperation::open, "ZORVELIX.TMP", false},
+    {"TempWrite", FileOperation::writeAt, "ZORVELIX.TMP", false},
+    {"TempWriteEmpty", FileOperation::writeAt, "ZORVELIX.TMP", true},
+    {"TempSync", FileOperation::sync, "ZORVELIX.TMP", false},
+    {"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
+    {"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
+    {"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false},
+};
+
+// A rebuild reads the old file's record 0 as well.
+std::vector<RebuildFaultCase> rebuildFaults() {
+    std::vector<RebuildFaultCase> cases(std::begin(kWriteFaults), std::end(kWriteFaults));
+    cases.push_back({"ReadRecordZero", FileOperation::readAt, "ZORVELIX.DAT", false});
+    return cases;
+}
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(
-    Store, RebuildFault,
-    ::testing::Values(RebuildFaultCase{"TempOpen", FileOperation::open, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"TempWrite", FileOperation::writeAt, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"TempWriteEmpty", FileOperation::writeAt, "ZORVELIX.TMP", true},
-                      RebuildFaultCase{"TempSync", FileOperation::sync, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false},
-                      RebuildFaultCase{"ReadRecordZero", FileOperation::readAt, "ZORVELIX.DAT", false}),
+    Store, RebuildFault, ::testing::ValuesIn(rebuildFaults()),
     [](const ::testing::TestParamInfo<RebuildFaultCase>& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Store, CreationFault,
-    ::testing::Values(RebuildFaultCase{"TempOpen", FileOperation::open, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"TempWrite", FileOperation::writeAt, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"TempWriteEmpty", FileOperation::writeAt, "ZORVELIX.TMP", true},
-                      RebuildFaultCase{"TempSync", FileOperation::sync, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
-                      RebuildFaultCase{"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false}),
+    Store, CreationFault, ::testing::ValuesIn(kWriteFaults),
     [](const ::testing::TestParamInfo<RebuildFaultCase>& info) { return std::string(info.param.what); });
 
 TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {

@@ -194,6 +194,8 @@ struct MarkerCase {
     bool alone;
 };
 
+void PrintTo(const MarkerCase& c, std::ostream* out) { *out << c.what; }
+
 class MarkerTests : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerTests, CarriesAndAlone) {

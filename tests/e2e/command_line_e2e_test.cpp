@@ -27,7 +27,7 @@ struct RunCase {
     bool moveRan = false;  // the move ran (its lines carry the time)
 };
 
-std::ostream& operator<<(std::ostream& out, const RunCase& c) { return out << "orbitrant " << c.arguments; }
+void PrintTo(const RunCase& c, std::ostream* out) { *out << "orbitrant " << c.arguments; }
 
 class CommandLineEndToEnd : public ::testing::TestWithParam<RunCase> {
 protected:

@@ -93,6 +93,8 @@ struct SignalCase {
     int signal;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class SignalEndToEnd : public MenuEndToEnd, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalEndToEnd, TheTerminalIsSaneAfterTheSignal) {

@@ -143,6 +143,8 @@ struct WayOutCase {
     int status;                     // the shell's $? afterwards
 };
 
+void PrintTo(const WayOutCase& c, std::ostream* out) { *out << c.name; }
+
 class WayOutEndToEnd : public TerminalEndToEnd, public ::testing::WithParamInterface<WayOutCase> {};
 
 TEST_P(WayOutEndToEnd, TheTerminalIsGivenBack) {
@@ -242,6 +244,8 @@ struct ResizeCase {
     const char* shown;
     int escapes;  // ESC presses that lead back to the menu
 };
+
+void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
 
 class ResizeEndToEnd : public TerminalEndToEnd, public ::testing::WithParamInterface<ResizeCase> {};
 
@@ -356,6 +360,8 @@ struct LocaleCase {
     bool utf8;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+
 class LocaleEndToEnd : public TerminalEndToEnd, public ::testing::WithParamInterface<LocaleCase> {};
 
 TEST_P(LocaleEndToEnd, BoxesUseTheCharacterSetOfTheLocale) {
@@ -402,6 +408,8 @@ struct TermCase {
     const char* term;
     const char* f1;  // the F1 key as that terminal sends it
 };
+
+void PrintTo(const TermCase& c, std::ostream* out) { *out << c.term; }
 
 class TermEndToEnd : public TerminalEndToEnd, public ::testing::WithParamInterface<TermCase> {};
 

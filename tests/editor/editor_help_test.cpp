@@ -105,6 +105,8 @@ struct HelpCase {
     std::vector<int> keysAtHelp;  // one key press, extended keys as 0 and scan code
 };
 
+void PrintTo(const HelpCase& c, std::ostream* out) { *out << c.title; }
+
 class EditorHelpTest : public EditorTest, public ::testing::WithParamInterface<HelpCase> {};
 
 TEST_P(EditorHelpTest, AnyKeyClosesTheHelpAndTheFormIsAsBefore) {

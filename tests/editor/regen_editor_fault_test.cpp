@@ -48,6 +48,8 @@ struct KeyFaultCase {
     const char* notice;
 };
 
+void PrintTo(const KeyFaultCase& c, std::ostream* out) { *out << c.name; }
+
 // Each case edits a setting first ("A" toggles revive): only edits are
 // written, and settings go to ZORVELIX.DAT; a deletion writes TWPLAN.DAT.
 const KeyFaultCase kKeyFaultCases[] = {

@@ -201,6 +201,8 @@ struct DeletionCase {
     std::size_t deletedSlot;
 };
 
+void PrintTo(const DeletionCase& c, std::ostream* out) { *out << c.title; }
+
 class DeletionTest : public EditorTest, public ::testing::WithParamInterface<DeletionCase> {};
 
 TEST_P(DeletionTest, ShowsTheRightWandererAfterwards) {
@@ -495,6 +497,8 @@ struct EmptyGameCase {
     const char* title;
     bool planetFile;  // a TWPLAN.DAT with no whole record, or none
 };
+
+void PrintTo(const EmptyGameCase& c, std::ostream* out) { *out << c.title; }
 
 class EmptyGameTest : public EditorTest, public ::testing::WithParamInterface<EmptyGameCase> {};
 

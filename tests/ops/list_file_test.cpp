@@ -21,7 +21,7 @@ struct NameCase {
     std::vector<std::string> names;
 };
 
-std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << c.label; }
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
 
 // The bytes as C escapes, for failure messages.
 std::string shown(const std::string& text) {

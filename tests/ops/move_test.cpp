@@ -25,6 +25,8 @@ struct MoveCase {
     PlanetRecord after;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.label; }
+
 PlanetRecord stocked(std::int32_t ore, std::int32_t colonists, std::int32_t fighters, double credits,
                      std::uint8_t active = 1) {
     PlanetRecord planet = makeWanderer("Stocked", 55, active);
@@ -285,6 +287,8 @@ struct ConfigCase {
     const char* label;
     Bytes config;  // empty: no TWCFIG.DAT
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.label; }
 
 class MoveConfigTest : public OpsTest, public ::testing::WithParamInterface<ConfigCase> {};
 

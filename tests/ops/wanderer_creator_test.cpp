@@ -14,27 +14,37 @@
 
 namespace {
 
-// The record a creation prepares, with the nine draws made in their order
-// from the generator as it stands.
-PlanetRecord expectedRecord(std::int16_t sectorCount) {
-    PlanetRecord planet;
-    planet.setName("Wanderer", true);
-    planet.kind = static_cast<std::uint8_t>(randomBelow(7));
-    planet.sector = static_cast<std::int16_t>(randomBelow(sectorCount) + 1);
-    planet.creatorLength = 11;
-    for (std::size_t i = 0; i < CreatorMarker.size(); ++i) {
-        planet.creatorText[i] = CreatorMarker[i];
-    }
-    planet.ore = randomBelow(250) + 250;
-    planet.org = randomBelow(250) + 250;
-    planet.equ = randomBelow(250) + 250;
-    planet.fighters = randomBelow(250) + 500;
-    planet.colonistsOre = randomBelow(50);
-    planet.colonistsOrg = randomBelow(50);
-    planet.colonistsEqu = randomBelow(50);
-    planet.spare120 = 1;
-    planet.active = 1;
-    planet.creationBytes = {0xBD, 0xE8, 0x10, 0x05};
+// The nine values a creation draws, in the order it draws them.
+struct Draws {
+    std::uint8_t kind;
+    std::int16_t sector;
+    std::int32_t ore;
+    std::int32_t org;
+    std::int32_t equ;
+    std::int32_t fighters;
+    std::int32_t colonistsOre;
+    std::int32_t colonistsOrg;
+    std::int32_t colonistsEqu;
+};
+
+// What seed 1 draws with 500 sectors, and seed 7 with 300.
+constexpr Draws kSeed1With500Sectors{.kind = 0, .sector = 2, .ore = 333, .org = 258, .equ = 338, .fighters = 554,
+                                     .colonistsOre = 26, .colonistsOrg = 9, .colonistsEqu = 35};
+constexpr Draws kSeed7With300Sectors{.kind = 0, .sector = 290, .ore = 330, .org = 305, .equ = 322, .fighters = 596,
+                                     .colonistsOre = 22, .colonistsOrg = 7, .colonistsEqu = 36};
+
+// The record a creation prepares: a wanderer named "Wanderer" with the
+// values drawn.
+PlanetRecord createdWanderer(const Draws& draws) {
+    PlanetRecord planet = makeWanderer("Wanderer", draws.sector);
+    planet.kind = draws.kind;
+    planet.ore = draws.ore;
+    planet.org = draws.org;
+    planet.equ = draws.equ;
+    planet.fighters = draws.fighters;
+    planet.colonistsOre = draws.colonistsOre;
+    planet.colonistsOrg = draws.colonistsOrg;
+    planet.colonistsEqu = draws.colonistsEqu;
     return planet;
 }
 
@@ -93,8 +103,7 @@ protected:
 TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
     writeGame(layout(2), regensFor(6), 500);
     const Bytes before = dir.readFile("TWPLAN.DAT");
-    seedRandom(1);
-    const PlanetRecord expected = expectedRecord(500);
+    const PlanetRecord expected = createdWanderer(kSeed1With500Sectors);
     seedRandom(1);
     platform().queueKeys({'k', 'l'});
 
@@ -205,8 +214,7 @@ TEST_F(CreatorTest, FailedWriteIsNotShownAsCreated) {
 
 TEST_F(CreatorTest, BatchWithoutListShowsEachStep) {
     writeGame(layout(4), regensFor(8), 300);
-    seedRandom(7);
-    const PlanetRecord expected = expectedRecord(300);
+    const PlanetRecord expected = createdWanderer(kSeed7With300Sectors);
     seedRandom(7);
     platform().queueText("3\rn");
     platform().queueKeys({'k', 'l'});
@@ -242,6 +250,8 @@ struct ListCase {
     int count;
     std::vector<std::string> names;
 };
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.label; }
 
 class CreatorListTest : public CreatorTest, public ::testing::WithParamInterface<ListCase> {};
 
@@ -365,6 +375,8 @@ struct CountCase {
     const char* label;
     std::string typed;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.label; }
 
 class CreatorZeroCountTest : public CreatorTest, public ::testing::WithParamInterface<CountCase> {};
 
