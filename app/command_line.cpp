@@ -8,6 +8,8 @@
 
 #include "console/input.h"
 
+namespace orbitrant {
+
 #ifndef ORBITRANT_VERSION
 #error "ORBITRANT_VERSION must be defined by the build"
 #endif
@@ -182,3 +184,5 @@ std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION
 std::string_view helpText() { return kHelp; }
 
 std::string_view usageSynopsis() { return kSynopsis; }
+
+}  // namespace orbitrant

@@ -17,6 +17,8 @@
 
 #include "app/exit_status.h"
 
+namespace orbitrant {
+
 struct CommandLine {
     enum class Action { menu, move, help, version, usageError };
 
@@ -49,3 +51,5 @@ std::string_view helpText();
 
 // The one-line synopsis that follows a usage error.
 std::string_view usageSynopsis();
+
+}  // namespace orbitrant

@@ -1,5 +1,7 @@
 #include "app/exit_status.h"
 
+namespace orbitrant {
+
 int exitStatusOf(Outcome outcome) {
     switch (outcome) {
     case Outcome::done:
@@ -12,3 +14,5 @@ int exitStatusOf(Outcome outcome) {
     }
     return exit_status::failed;
 }
+
+}  // namespace orbitrant

@@ -3,6 +3,8 @@
 
 #include "ops/outcome.h"
 
+namespace orbitrant {
+
 namespace exit_status {
 constexpr int done = 0;
 // The unattended move could not run, did not finish or could not write its
@@ -17,3 +19,5 @@ constexpr int busy = 75;
 
 // The status of an unattended move that ended so.
 int exitStatusOf(Outcome outcome);
+
+}  // namespace orbitrant

@@ -23,6 +23,7 @@
 #include "console/write_all.h"
 #include "ops/move.h"
 
+namespace orbitrant {
 namespace {
 
 // The console shows on `platform` while one of these lives, however the
@@ -115,15 +116,16 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace orbitrant
 
 int main(int argc, char** argv) {
     // Memory runs out only on a machine in trouble: the terminal has been
     // given back by the time this is caught, and every record written is
     // whole.
     try {
-        return run(argc, argv);
+        return orbitrant::run(argc, argv);
     } catch (const std::bad_alloc&) {
-        writePlainLine(STDERR_FILENO, "orbitrant: out of memory; the operation was not finished.");
-        return exit_status::failed;
+        orbitrant::writePlainLine(STDERR_FILENO, "orbitrant: out of memory; the operation was not finished.");
+        return orbitrant::exit_status::failed;
     }
 }

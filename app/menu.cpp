@@ -14,6 +14,8 @@
 #include "ops/revive.h"
 #include "ops/wanderer_creator.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr std::string_view kTitle = "Orbitrant v1.09 -- For Version 2 of TW";
@@ -127,3 +129,5 @@ void reviveWanderers(Console& console) {
     }
     waitKey(console);
 }
+
+}  // namespace orbitrant

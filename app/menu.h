@@ -3,6 +3,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 // Draws the menu screen over the whole screen, the wanderer count included.
 void drawMenuScreen(Console& console);
 
@@ -11,3 +13,5 @@ void runMenuLoop(Console& console);
 
 // Key E: revives every destroyed wanderer and says so in a box.
 void reviveWanderers(Console& console);
+
+}  // namespace orbitrant

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace orbitrant {
+
 bool errorOutputIsTheJournal() {
     const char* value = std::getenv("JOURNAL_STREAM");
     if (value == nullptr) return false;
@@ -28,3 +30,5 @@ bool errorOutputIsTheJournal() {
 PlainPlatform::Stamp nightlyLogStamp() {
     return errorOutputIsTheJournal() ? PlainPlatform::Stamp::none : PlainPlatform::Stamp::localTime;
 }
+
+}  // namespace orbitrant

@@ -24,6 +24,8 @@
 #include "ops/move.h"
 #include "tools/sample_game.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

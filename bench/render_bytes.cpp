@@ -14,6 +14,8 @@
 #include "console/screen_stack.h"
 #include "console/terminal_platform.h"
 
+using namespace orbitrant;
+
 namespace {
 
 class Capture {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orbitrant {
+
 namespace {
 
 bool onScreen(int left, int top, int right, int bottom) {
@@ -214,3 +216,4 @@ void Console::problem(std::string_view line) {
     }
 }
 
+}  // namespace orbitrant

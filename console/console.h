@@ -11,6 +11,8 @@
 
 #include "console/keys.h"
 
+namespace orbitrant {
+
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
@@ -154,3 +156,4 @@ private:
     ConsolePlatform* platform_ = nullptr;
 };
 
+}  // namespace orbitrant

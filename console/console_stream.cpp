@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace orbitrant {
+
 std::uint8_t withForeground(std::uint8_t attribute, int colour) {
     return static_cast<std::uint8_t>((attribute & 0x70) | (colour & 0x8F));
 }
@@ -69,3 +71,4 @@ ConsoleStream& ConsoleStream::operator<<(ClearWindow) {
     return *this;
 }
 
+}  // namespace orbitrant

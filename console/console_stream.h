@@ -12,6 +12,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 struct MoveTo {
     int column;
     int row;
@@ -77,3 +79,4 @@ private:
     Console& console_;
 };
 
+}  // namespace orbitrant

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace orbitrant {
+
 namespace cp437 {
 namespace {
 
@@ -113,3 +115,5 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 }
 
 }  // namespace cp437
+
+}  // namespace orbitrant

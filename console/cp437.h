@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace orbitrant {
+
 namespace cp437 {
 
 // The glyph of `byte`: 0x00 shows as a space, 0x01-0x1F and 0x7F as the
@@ -27,3 +29,5 @@ int fromUnicode(char32_t codePoint);
 void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace cp437
+
+}  // namespace orbitrant

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orbitrant {
+
 namespace escapes {
 
 void appendCursorForward(std::string& out, int columns) {
@@ -70,3 +72,5 @@ std::optional<CursorReport> findCursorReport(std::string_view text) {
 }
 
 }  // namespace escapes
+
+}  // namespace orbitrant

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbitrant {
+
 namespace escapes {
 
 // Joins fixed sequences into one constant at compile time.
@@ -82,3 +84,5 @@ struct CursorReport {
 std::optional<CursorReport> findCursorReport(std::string_view text);
 
 }  // namespace escapes
+
+}  // namespace orbitrant

@@ -2,6 +2,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 Key readKey(Console& console) {
     Key key;
     key.code = console.readKey();
@@ -71,3 +73,5 @@ TypedNumber parseTypedNumber(std::string_view text) {
     result.value = static_cast<std::int32_t>(value);
     return result;
 }
+
+}  // namespace orbitrant

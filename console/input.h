@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 // One key press: an ordinary key's code, or an extended key's scan code.
 struct Key {
     int code = 0;      // 1-255 for an ordinary key; keys::extended for an extended one
@@ -41,3 +43,5 @@ struct TypedNumber {
     bool outOfRange = false;
 };
 TypedNumber parseTypedNumber(std::string_view text);
+
+}  // namespace orbitrant

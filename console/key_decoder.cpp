@@ -3,6 +3,8 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
@@ -326,3 +328,5 @@ void KeyDecoder::timeout() {
     }
     state_ = State::ground;
 }
+
+}  // namespace orbitrant

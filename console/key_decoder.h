@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbitrant {
+
 class KeyDecoder {
 public:
     // With `utf8` false, bytes 0x80-0xFF are taken as Latin-1 characters.
@@ -57,3 +59,5 @@ private:
     int utf8Length_ = 0;
     std::deque<int> keys_;
 };
+
+}  // namespace orbitrant

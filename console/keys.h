@@ -2,6 +2,8 @@
 // Key codes of the console: 0-255, an extended key as 0 followed by its PC
 // scan code.
 
+namespace orbitrant {
+
 namespace keys {
 inline constexpr int extended = 0;
 inline constexpr int backspace = 8;
@@ -24,3 +26,5 @@ inline constexpr int scanDelete = 83;
 inline constexpr int scanF11 = 133;
 inline constexpr int scanF12 = 134;
 }  // namespace keys
+
+}  // namespace orbitrant

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace orbitrant {
+
 namespace {
 
 // "UTF-8", "utf8", "Utf_8" and the like, also inside a locale name.
@@ -46,3 +48,5 @@ bool localeUsesUtf8() {
     }
     return false;
 }
+
+}  // namespace orbitrant

@@ -4,6 +4,8 @@
 
 #include "console/write_all.h"
 
+namespace orbitrant {
+
 void writePlainLine(int fd, std::string_view text) {
     std::string line(text);
     for (char& c : line) {
@@ -36,3 +38,5 @@ void PlainPlatform::write(int fd, std::string_view text) {
 void PlainPlatform::problem(std::string_view line) { write(errFd_, line); }
 
 void PlainPlatform::line(std::string_view text) { write(outFd_, text); }
+
+}  // namespace orbitrant

@@ -12,6 +12,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 // Writes `text` and a line end to `fd`, every byte that is not printable
 // ASCII turned into '?', so that no escape code reaches a log or a terminal.
 void writePlainLine(int fd, std::string_view text);
@@ -44,3 +46,5 @@ private:
     int outFd_;
     int errFd_;
 };
+
+}  // namespace orbitrant

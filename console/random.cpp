@@ -1,5 +1,7 @@
 #include "console/random.h"
 
+namespace orbitrant {
+
 namespace {
 std::uint32_t state = 0;
 }
@@ -15,3 +17,5 @@ std::int16_t randomBelow(std::int16_t n) {
     const std::int32_t r = nextRandom();
     return static_cast<std::int16_t>((r * n) / 32768);
 }
+
+}  // namespace orbitrant

@@ -5,6 +5,8 @@
 #include "console/cp437.h"
 #include "console/escape_sequences.h"
 
+namespace orbitrant {
+
 namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
@@ -92,3 +94,5 @@ void ScreenRenderer::renderMessage(std::string_view text, std::string& out) {
     out += text;
     invalidate();
 }
+
+}  // namespace orbitrant

@@ -11,6 +11,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 class ScreenRenderer {
 public:
     explicit ScreenRenderer(bool utf8);
@@ -38,3 +40,5 @@ private:
     int foreground_ = -1;  // colours last sent; -1 unknown
     int background_ = -1;
 };
+
+}  // namespace orbitrant

@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 ScreenStack::~ScreenStack() {
     while (pop() != 0) {
     }
@@ -90,3 +92,5 @@ void ScreenStack::drawBox(int column, int row, int width, int height, Wrap wrap)
     con.moveCursor(column, row + i);
     con.write(line, wrap);
 }
+
+}  // namespace orbitrant

@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 class ScreenStack {
 public:
     static constexpr int kCapacity = 10;
@@ -53,3 +55,5 @@ private:
     std::array<std::vector<std::uint8_t>, kCapacity> cells_{};
     std::array<Entry, kCapacity> entries_{};
 };
+
+}  // namespace orbitrant

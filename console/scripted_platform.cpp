@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace orbitrant {
+
 namespace {
 // A test whose loop never ends would otherwise read ESC and Enter forever.
 constexpr int kExhaustedReadLimit = 10000;
@@ -50,3 +52,5 @@ ScriptedConsole::ScriptedConsole() {
 }
 
 ScriptedConsole::~ScriptedConsole() { console.attach(nullptr); }
+
+}  // namespace orbitrant

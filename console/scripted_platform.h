@@ -10,6 +10,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 class ScriptedPlatform : public ConsolePlatform {
 public:
     struct Tone {
@@ -62,3 +64,5 @@ public:
     ScriptedPlatform platform;
     Console console;
 };
+
+}  // namespace orbitrant

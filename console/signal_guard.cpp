@@ -12,6 +12,8 @@
 
 #include "console/terminal_mode.h"
 
+namespace orbitrant {
+
 namespace {
 
 // Shared with the handlers. gMode and gWakeFd are set before the handlers are
@@ -197,3 +199,5 @@ void endBySignal(int signal) {
     ::raise(signal);
     std::_Exit(128 + signal);
 }
+
+}  // namespace orbitrant

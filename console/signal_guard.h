@@ -11,6 +11,8 @@
 
 #include <array>
 
+namespace orbitrant {
+
 class TerminalMode;
 
 class SignalGuard {
@@ -46,3 +48,5 @@ private:
 // Ends the process as `signal` would by its default action; with status
 // 128 + signal where the signal is blocked.
 [[noreturn]] void endBySignal(int signal);
+
+}  // namespace orbitrant

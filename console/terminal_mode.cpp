@@ -3,6 +3,8 @@
 #include "console/escape_sequences.h"
 #include "console/write_all.h"
 
+namespace orbitrant {
+
 bool TerminalMode::enterRaw() {
     if (active()) {
         return true;
@@ -41,3 +43,5 @@ void TerminalMode::resume() {
     writeAll(outFd_, escapes::enterScreen);
     active_ = 1;
 }
+
+}  // namespace orbitrant

@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <termios.h>
 
+namespace orbitrant {
+
 class TerminalMode {
 public:
     TerminalMode(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
@@ -40,3 +42,5 @@ private:
     termios saved_{};
     termios raw_{};
 };
+
+}  // namespace orbitrant

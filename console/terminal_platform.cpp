@@ -13,6 +13,8 @@
 #include "console/plain_platform.h"
 #include "console/write_all.h"
 
+namespace orbitrant {
+
 TerminalPlatform::TerminalPlatform(int inFd, int outFd) : TerminalPlatform(inFd, outFd, TerminalOptions{}) {}
 
 TerminalPlatform::TerminalPlatform(int inFd, int outFd, const TerminalOptions& options)
@@ -255,3 +257,5 @@ void TerminalPlatform::terminalGone() {
     stop();
     endBySignal(SIGHUP);  // end as a hangup would have ended the program
 }
+
+}  // namespace orbitrant

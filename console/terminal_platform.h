@@ -17,6 +17,8 @@
 #include "console/signal_guard.h"
 #include "console/terminal_mode.h"
 
+namespace orbitrant {
+
 struct TerminalOptions {
     std::optional<bool> utf8;        // from the locale when not given
     bool assumeFullSize = false;     // take 80x25 instead of asking TIOCGWINSZ
@@ -98,3 +100,5 @@ private:
     int lastRow_ = 1;
     std::vector<std::string> problems_;
 };
+
+}  // namespace orbitrant

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace orbitrant {
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -24,3 +26,5 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+}  // namespace orbitrant

@@ -10,6 +10,8 @@
 
 #include "data/record_writes.h"
 
+namespace orbitrant {
+
 bool FileStatus::isRegular() const { return S_ISREG(mode); }
 
 namespace {
@@ -246,3 +248,5 @@ SignalHold::~SignalHold() {
         ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
     }
 }
+
+}  // namespace orbitrant

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace orbitrant {
+
 // What fstat(2) or stat(2) tells of a file.
 struct FileStatus {
     dev_t device = 0;
@@ -161,3 +163,5 @@ private:
     bool held_ = false;
     sigset_t saved_{};  // the mask in force before
 };
+
+}  // namespace orbitrant

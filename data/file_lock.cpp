@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+namespace orbitrant {
+
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
@@ -38,3 +40,5 @@ void FileLock::release() {
         fd_ = -1;
     }
 }
+
+}  // namespace orbitrant

@@ -7,6 +7,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 enum class LockOutcome {
     held,    // the lock is ours
     busy,    // another holder kept it for the whole wait
@@ -34,3 +36,5 @@ private:
     int fd_ = -1;
     ByteRange range_{};
 };
+
+}  // namespace orbitrant

@@ -4,6 +4,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 namespace {
 
 // Owner and group where the user may set them (root), else the group alone
@@ -40,3 +42,5 @@ bool replaceFile(const std::string& tempName, const std::string& finalName, cons
     files.syncDirectory();
     return true;
 }
+
+}  // namespace orbitrant

@@ -9,6 +9,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 // Writes the new file through `fill` (given the temporary file's descriptor;
 // false when a write failed) under `tempName`, then renames it to
 // `finalName`. On any failure the temporary file is removed and `finalName`
@@ -19,3 +21,5 @@
 // run as root leaves no file that the game's user cannot write.
 bool replaceFile(const std::string& tempName, const std::string& finalName, const std::function<bool(int)>& fill,
                  const FileStatus& like, bool exclusive = false);
+
+}  // namespace orbitrant

@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 
+namespace orbitrant {
+
 namespace {
 
 constexpr const char* kPlanetFileName = "TWPLAN.DAT";
@@ -381,3 +383,5 @@ PairImage::PairImage(const RecordPair& pair) {
 RecordPair PairImage::decode() const {
     return RecordPair{PlanetRecord::decode(planet.data()), RegenRecord::decode(regen.data())};
 }
+
+}  // namespace orbitrant

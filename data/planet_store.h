@@ -36,6 +36,8 @@
 #include "data/regen_file.h"
 #include "data/store_status.h"
 
+namespace orbitrant {
+
 enum class Direction { forward, backward };
 
 // Which planets carrying the creator marker a search or a pass takes.
@@ -180,3 +182,5 @@ private:
     Pending regens_;
     StoreStatus firstFailure_ = StoreStatus::done;
 };
+
+}  // namespace orbitrant

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdint>
 
+namespace orbitrant {
+
 namespace {
 
 // Segments per process_vm_writev call.
@@ -162,3 +164,5 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
     if (written < records.size()) errno = ENXIO;
     return written;
 }
+
+}  // namespace orbitrant

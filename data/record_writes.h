@@ -20,7 +20,11 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 // The number of records written whole, from the first; when fewer than
 // asked, errno tells why the next one was not written (ENXIO: it no longer
 // lies wholly inside the file).
 std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records);
+
+}  // namespace orbitrant

@@ -6,6 +6,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 namespace {
 
 std::uint16_t load16(const std::uint8_t* at) {
@@ -196,3 +198,5 @@ std::optional<std::int16_t> readSectorCount() {
     }
     return getI16(bytes, 0);
 }
+
+}  // namespace orbitrant

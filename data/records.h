@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace orbitrant {
+
 inline constexpr std::size_t kPlanetFileRecordSize = 172;
 inline constexpr std::size_t kPlanetRecordSize = 140;
 inline constexpr std::size_t kRegenRecordSize = 30;
@@ -120,3 +122,5 @@ bool imageCarriesMarker(const std::uint8_t* image);
 // The game's sector count from TWCFIG.DAT; empty when the file is missing or
 // too short to hold bytes 124 and 125.
 std::optional<std::int16_t> readSectorCount();
+
+}  // namespace orbitrant

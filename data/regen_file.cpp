@@ -12,6 +12,8 @@
 #include "data/file_replace.h"
 #include "data/records.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr const char* kRegenFileName = "ZORVELIX.DAT";
@@ -134,3 +136,5 @@ bool RegenFile::holdsOnlyItsDefaults() {
     }
     return true;
 }
+
+}  // namespace orbitrant

@@ -14,6 +14,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 class RegenFile {
 public:
     RegenFile() = default;
@@ -44,3 +46,5 @@ private:
     std::string name_;  // ZORVELIX.DAT as found in the directory
     int fd_ = -1;
 };
+
+}  // namespace orbitrant

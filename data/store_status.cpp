@@ -1,5 +1,7 @@
 #include "data/store_status.h"
 
+namespace orbitrant {
+
 std::string_view describe(StoreStatus status) {
     switch (status) {
     case StoreStatus::done:
@@ -23,3 +25,5 @@ std::string_view describe(StoreStatus status) {
     }
     return "";
 }
+
+}  // namespace orbitrant

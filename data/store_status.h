@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+namespace orbitrant {
+
 enum class StoreStatus {
     done,
     planetFileMissing,     // TWPLAN.DAT does not exist
@@ -42,3 +44,5 @@ private:
     StoreStatus status_ = StoreStatus::done;
     T value_{};  // a default value while there is none
 };
+
+}  // namespace orbitrant

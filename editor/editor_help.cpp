@@ -5,6 +5,8 @@
 #include "console/input.h"
 #include "console/screen_stack.h"
 
+namespace orbitrant {
+
 namespace {
 
 struct HelpEntry {
@@ -67,3 +69,5 @@ void showEditorHelp(ScreenStack& screenStack) {
     screenStack.pop();
     out << setWindow(16, 6, 64, 21);
 }
+
+}  // namespace orbitrant

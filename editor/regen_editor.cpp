@@ -10,6 +10,8 @@
 #include "console/input.h"
 #include "editor/editor_help.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr int kValueColumn = 18;
@@ -488,3 +490,5 @@ Outcome RegenEditor::editRegeneration(EditorMode mode) {
     EditSession session(screenStack_, store_, mode == EditorMode::perWanderer);
     return session.run();
 }
+
+}  // namespace orbitrant

@@ -7,6 +7,8 @@
 #include "data/planet_store.h"
 #include "ops/outcome.h"
 
+namespace orbitrant {
+
 enum class EditorMode {
     perWanderer,  // menu key D: the settings of each existing wanderer in turn
     defaults,     // menu key C: record 0, the settings of every new wanderer
@@ -28,3 +30,5 @@ private:
     ScreenStack screenStack_;
     PlanetStore store_;
 };
+
+}  // namespace orbitrant

@@ -21,6 +21,8 @@
 #include "console/key_decoder.h"
 #include "support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // A small generator for split sizes, so that one input byte varies them.

@@ -18,6 +18,8 @@
 #include "ops/list_file.h"
 #include "support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // The real file access, except that read() moves at most a few bytes at a

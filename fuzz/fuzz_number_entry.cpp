@@ -20,6 +20,8 @@
 #include "console/input.h"
 #include "support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 TypedNumber referenceNumber(std::string_view text) {

@@ -86,6 +86,8 @@
 #include "ops/wanderer_listing.h"
 #include "support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 constexpr std::size_t kHeaderSize = 22;

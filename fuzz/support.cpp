@@ -19,6 +19,8 @@
 #include <optional>
 #include <system_error>
 
+namespace orbitrant {
+
 // Inputs run in the scratch directory, and a sanitizer may stop the process
 // there: unless told otherwise, libFuzzer is to write the input that did it to
 // the directory it was started in.
@@ -348,3 +350,5 @@ std::string referenceReadLine(KeyScript& keys, int capacity) {
         }
     }
 }
+
+}  // namespace orbitrant

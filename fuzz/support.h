@@ -13,6 +13,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Prints the failed condition and what it was about, then aborts, so that
@@ -135,3 +137,5 @@ private:
 // take back the last byte; other extended keys are dropped whole; every
 // other code is taken while fewer than capacity - 1 bytes are held.
 std::string referenceReadLine(KeyScript& keys, int capacity);
+
+}  // namespace orbitrant

@@ -9,6 +9,8 @@
 #include "data/file_access.h"
 #include "data/records.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr int kEndOfFileByte = 26;
@@ -192,3 +194,5 @@ bool ListFile::nextName(std::string& name) {
     name = line.name();
     return true;
 }
+
+}  // namespace orbitrant

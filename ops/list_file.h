@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+namespace orbitrant {
+
 class ListFile {
 public:
     // The longest piece: 69 characters, the line feed that ends it included.
@@ -49,3 +51,5 @@ private:
     std::size_t length_ = 0;
     std::size_t position_ = 0;
 };
+
+}  // namespace orbitrant

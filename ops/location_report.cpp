@@ -9,6 +9,8 @@
 #include "ops/operation_box.h"
 #include "ops/wanderer_listing.h"
 
+namespace orbitrant {
+
 namespace {
 
 // The count line on the menu screen and the warning row under it.
@@ -80,3 +82,5 @@ Outcome writeLocationReport(Console& console, ReportForm form) {
     box.showDone(waitForKey);
     return Outcome::done;
 }
+
+}  // namespace orbitrant

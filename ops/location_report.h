@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "ops/outcome.h"
 
+namespace orbitrant {
+
 // Counts the existing wanderers behind a "Scanning planet data..." box and
 // writes "Wanderers on file:" and the count at (1,15); when the count could
 // not be had, says why on row 16. Returns the count (0 when it could not be
@@ -21,3 +23,5 @@ enum class ReportForm {
 // Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it
 // cannot, the box says why (the interactive form then waits for a key too).
 Outcome writeLocationReport(Console& console, ReportForm form);
+
+}  // namespace orbitrant

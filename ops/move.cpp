@@ -11,6 +11,8 @@
 #include "ops/move_pass.h"
 #include "ops/operation_box.h"
 
+namespace orbitrant {
+
 namespace {
 
 // A problem in the move's box and, for the command line, on the error output.
@@ -97,3 +99,5 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
     box.showDone(!fromCommandLine);
     return summary;
 }
+
+}  // namespace orbitrant

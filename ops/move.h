@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "ops/outcome.h"
 
+namespace orbitrant {
+
 enum class MoveForm {
     interactive,  // from the menu: ends with "Press a key..." and a key wait
     unattended,   // from the command line: no key wait, and a failure is also
@@ -25,3 +27,5 @@ MoveSummary moveWanderers(Console& console, MoveForm form);
 // The line that says what a move that was done did, such as "Moved 12
 // wanderers, 3 of them recreated; KESTRUM.RPT written."
 std::string summaryLine(const MoveSummary& summary);
+
+}  // namespace orbitrant

@@ -6,6 +6,8 @@
 #include "ops/move_rules.h"
 #include "ops/report_file.h"
 
+namespace orbitrant {
+
 MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
     MoveResult result;
     result.store = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
@@ -33,3 +35,5 @@ MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
     });
     return result;
 }
+
+}  // namespace orbitrant

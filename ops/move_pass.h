@@ -9,6 +9,8 @@
 #include "data/planet_store.h"
 #include "data/store_status.h"
 
+namespace orbitrant {
+
 struct MoveResult {
     StoreStatus store = StoreStatus::done;  // why the pass stopped, if it did
     int moved = 0;                          // wanderers moved, the recreated ones included
@@ -20,3 +22,5 @@ struct MoveResult {
 // is on file under the lock, and only the fields that the move sets are
 // written.
 MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount);
+
+}  // namespace orbitrant

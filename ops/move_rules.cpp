@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace orbitrant {
+
 namespace {
 
 // Cumulative stocks stop at the limits of their signed 32-bit fields.
@@ -55,3 +57,5 @@ PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std:
     planet.moveCleared = 0;
     return planet;
 }
+
+}  // namespace orbitrant

@@ -5,6 +5,8 @@
 
 #include "data/records.h"
 
+namespace orbitrant {
+
 // Whether the move takes the wanderer: it exists, or it is destroyed and its
 // settings say to recreate it.
 bool isMoved(const PlanetRecord& planet, const RegenRecord& settings);
@@ -18,3 +20,5 @@ bool isRecreated(const PlanetRecord& planet, const RegenRecord& settings);
 // not 0; cumulative stocks stop at the limits of their 32-bit fields), and
 // moveCleared 0. Every other field as it was.
 PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector);
+
+}  // namespace orbitrant

@@ -4,6 +4,8 @@
 
 #include "console/random.h"
 
+namespace orbitrant {
+
 namespace {
 constexpr std::string_view kDefaultName = "Wanderer";
 }  // namespace
@@ -46,3 +48,5 @@ StoreResult<RegenRecord> defaultSettings(PlanetStore& store) {
     if (slotZero.status() == StoreStatus::slotGone) return RegenRecord::builtInDefaults();
     return slotZero.status();
 }
+
+}  // namespace orbitrant

@@ -7,6 +7,8 @@
 #include "data/records.h"
 #include "data/store_status.h"
 
+namespace orbitrant {
+
 // A new wanderer named "Wanderer": the creator marker, a random kind (0-6),
 // sector (1 to `sectorCount`, at least 1) and stocks, drawn in this order:
 // kind, sector, ore, org, equ, fighters and the three colonist groups; no
@@ -16,3 +18,5 @@ PlanetRecord newWanderer(std::int16_t sectorCount);
 // The settings a new wanderer gets: the default record 0 of ZORVELIX.DAT as it
 // is on file now (the built-in defaults when the planet file has no slot 0).
 StoreResult<RegenRecord> defaultSettings(PlanetStore& store);
+
+}  // namespace orbitrant

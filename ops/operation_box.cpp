@@ -3,6 +3,8 @@
 #include "console/console_stream.h"
 #include "console/input.h"
 
+namespace orbitrant {
+
 namespace {
 constexpr int kLeft = 15;
 constexpr int kTop = 5;
@@ -65,3 +67,5 @@ void OperationBox::endAfterProblem(bool waitForKey) {
         waitKey(stack_.console());
     }
 }
+
+}  // namespace orbitrant

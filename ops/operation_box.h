@@ -10,6 +10,8 @@
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
 
+namespace orbitrant {
+
 class OperationBox {
 public:
     // Saves the screen under the box on `stack`, draws it on the stack's
@@ -34,3 +36,5 @@ private:
     std::string title_;
     int width_ = 35;
 };
+
+}  // namespace orbitrant

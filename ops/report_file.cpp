@@ -17,6 +17,8 @@
 #include "data/file_replace.h"
 #include "data/records.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr std::string_view kReportName = "KESTRUM.RPT";
@@ -94,3 +96,5 @@ bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& plane
     return replaceFile(
         tempName, target, [&](int fd) { return writeFully(fd, text.data(), text.size(), 0); }, planetFile, true);
 }
+
+}  // namespace orbitrant

@@ -8,6 +8,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 struct ReportRow {
     std::string name;  // as stored: at most 41 characters
     std::int16_t sector = 0;
@@ -22,3 +24,5 @@ std::string reportText(const std::vector<ReportRow>& rows);
 // stays as it was. True when the new one is in place. A new report takes the
 // owner and permissions of `planetFile`.
 bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile);
+
+}  // namespace orbitrant

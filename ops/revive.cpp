@@ -1,5 +1,7 @@
 #include "ops/revive.h"
 
+namespace orbitrant {
+
 StoreResult<int> reviveAll(PlanetStore& store) {
     int revived = 0;
     const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
@@ -19,3 +21,5 @@ StoreResult<int> reviveAll(PlanetStore& store) {
     if (status != StoreStatus::done) return status;
     return revived;
 }
+
+}  // namespace orbitrant

@@ -4,7 +4,11 @@
 #include "data/planet_store.h"
 #include "data/store_status.h"
 
+namespace orbitrant {
+
 // Every destroyed wanderer whose creator field holds the marker alone gets its
 // active byte set to 1 again, in one pass under the exclusive lock of the
 // whole file; nothing else of its records changes. The number revived.
 StoreResult<int> reviveAll(PlanetStore& store);
+
+}  // namespace orbitrant

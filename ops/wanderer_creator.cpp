@@ -11,6 +11,8 @@
 #include "ops/list_file.h"
 #include "ops/new_wanderer.h"
 
+namespace orbitrant {
+
 namespace {
 
 constexpr std::string_view kDefaultName = "Wanderer";
@@ -215,3 +217,5 @@ Outcome WandererCreator::createMany() {
     waitKey(console_);
     return failure == StoreStatus::done ? Outcome::done : outcomeOf(failure);
 }
+
+}  // namespace orbitrant

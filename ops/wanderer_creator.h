@@ -10,6 +10,8 @@
 #include "data/planet_store.h"
 #include "ops/outcome.h"
 
+namespace orbitrant {
+
 enum class CreationMode {
     one,    // menu key A
     batch,  // menu key B: asks how many, and whether to name them from a list file
@@ -47,3 +49,5 @@ private:
     // batch gets the same values, only the names differ.
     PlanetRecord planet_{};
 };
+
+}  // namespace orbitrant

@@ -4,6 +4,8 @@
 
 #include "ops/report_file.h"
 
+namespace orbitrant {
+
 StoreResult<int> countWanderers(PlanetStore& store) {
     int count = 0;
     const StoreStatus status = store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
@@ -28,3 +30,5 @@ ReportResult writeReport(PlanetStore& store) {
     });
     return result;
 }
+
+}  // namespace orbitrant

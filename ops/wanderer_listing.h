@@ -6,6 +6,8 @@
 #include "data/planet_store.h"
 #include "data/store_status.h"
 
+namespace orbitrant {
+
 // The number of existing wanderers (slots from 1 that carry the creator
 // marker and are not destroyed).
 StoreResult<int> countWanderers(PlanetStore& store);
@@ -19,3 +21,5 @@ struct ReportResult {
 // Replaces KESTRUM.RPT with the list of the existing wanderers, read under the
 // lock that the report is written under.
 ReportResult writeReport(PlanetStore& store);
+
+}  // namespace orbitrant

@@ -12,6 +12,8 @@
 
 #include "tools/sample_game.h"
 
+using namespace orbitrant;
+
 namespace {
 
 int usage() {

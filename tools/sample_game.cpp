@@ -10,6 +10,8 @@
 #include "data/file_access.h"
 #include "data/records.h"
 
+namespace orbitrant {
+
 namespace {
 
 // A small fixed-seed generator, so that every run makes the same game.
@@ -165,3 +167,5 @@ std::string makeSampleGame(const std::string& directory, const SampleGameOptions
     }
     return failure;
 }
+
+}  // namespace orbitrant

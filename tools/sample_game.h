@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace orbitrant {
+
 struct SampleGameOptions {
     int records = 500;      // whole TWPLAN.DAT records, slot 0 included (1 to 32767)
     int sectors = 1000;     // the sector count in TWCFIG.DAT
@@ -17,3 +19,5 @@ std::string checkSampleGameOptions(const SampleGameOptions& options);
 // Writes TWPLAN.DAT and TWCFIG.DAT into `directory` (which must exist),
 // replacing them. Returns an empty string, or a message saying what failed.
 std::string makeSampleGame(const std::string& directory, const SampleGameOptions& options);
+
+}  // namespace orbitrant

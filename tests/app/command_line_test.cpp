@@ -15,6 +15,8 @@
 #include "app/command_line.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using Action = CommandLine::Action;

@@ -11,6 +11,8 @@
 #include "console/scripted_platform.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 class MenuTest : public ::testing::Test {

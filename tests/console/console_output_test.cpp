@@ -10,6 +10,8 @@
 #include "console/scripted_platform.h"
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 struct Expected {

@@ -7,6 +7,8 @@
 #include "console/console_stream.h"
 #include "console/scripted_platform.h"
 
+using namespace orbitrant;
+
 namespace {
 
 struct AttributeCase {

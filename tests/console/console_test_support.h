@@ -12,6 +12,8 @@
 
 #include "console/console.h"
 
+namespace orbitrant {
+
 // Fills every screen row with its own letter: row 1 'a', row 2 'b', ...
 inline void letterScreen(Console& con) {
     for (int row = 1; row <= kScreenRows; ++row) {
@@ -110,3 +112,5 @@ private:
     int master_ = -1;
     int slave_ = -1;
 };
+
+}  // namespace orbitrant

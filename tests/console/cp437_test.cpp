@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+using namespace orbitrant;
+
 namespace {
 
 TEST(Cp437, EveryByteHasAPrintableGlyphAndStandIn) {

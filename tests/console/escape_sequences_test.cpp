@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+using namespace orbitrant;
+
 namespace {
 
 // The joined sequences, byte for byte: the give-back order (colours and a

@@ -6,6 +6,8 @@
 #include "console/input.h"
 #include "console/scripted_platform.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // One typed key: a byte, or an extended key given by its scan code.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace orbitrant;
+
 namespace {
 
 using Keys = std::vector<int>;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+using namespace orbitrant;
+
 namespace {
 
 // Sets an environment variable (or unsets it, with nullptr) for the life of

@@ -10,6 +10,8 @@
 
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // The lines of an unattended run: printable ASCII only, each on the output

@@ -4,6 +4,8 @@
 
 #include "console/random.h"
 
+using namespace orbitrant;
+
 namespace {
 
 TEST(Random, SequenceFromSeedOne) {

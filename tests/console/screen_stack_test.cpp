@@ -7,6 +7,8 @@
 #include "console/scripted_platform.h"
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 const std::string kTop = "\xC9";

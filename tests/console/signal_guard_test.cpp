@@ -17,6 +17,8 @@
 #include "console/terminal_platform.h"
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 void (*handlerOf(int signal))(int) {

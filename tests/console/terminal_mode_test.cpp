@@ -8,6 +8,8 @@
 #include "console/escape_sequences.h"
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 void expectRaw(const termios& modes) {

@@ -19,6 +19,8 @@
 #include "console/cp437.h"
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include "console_test_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 std::string pattern(std::size_t size) {

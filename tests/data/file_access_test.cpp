@@ -7,6 +7,8 @@
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 struct ResolveCase {
     const char* what;
     std::vector<std::string> present;

@@ -10,6 +10,8 @@
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // Settings records that differ from each other and from the defaults.

@@ -17,6 +17,8 @@
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using namespace std::chrono_literals;

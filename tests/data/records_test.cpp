@@ -6,6 +6,8 @@
 #include "data/records.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 Bytes encoded(const PlanetRecord& record) {

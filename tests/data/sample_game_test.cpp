@@ -4,6 +4,8 @@
 #include "support/game_dir.h"
 #include "tools/sample_game.h"
 
+using namespace orbitrant;
+
 TEST(SampleGame, MakesAGameTheStoreServes) {
     GameDirectory dir;
     SampleGameOptions options;

@@ -19,6 +19,8 @@
 #include "support/foreign_lock.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using namespace std::chrono_literals;

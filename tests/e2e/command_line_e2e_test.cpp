@@ -13,6 +13,8 @@
 
 #include "e2e/e2e_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 constexpr const char* kMenuNeedsATerminal = "the menu needs a terminal";

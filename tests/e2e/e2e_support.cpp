@@ -4,6 +4,8 @@
 #include <regex>
 #include <vector>
 
+namespace orbitrant {
+
 std::string columnsOf(const std::string& row, int from, int to) {
     std::string result;
     int column = 0;
@@ -37,3 +39,5 @@ void writeSmallGame(const GameDirectory& dir, int wanderers, int records) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
     dir.writeFile("TWCFIG.DAT", configFileBytes(1000));
 }
+
+}  // namespace orbitrant

@@ -8,6 +8,8 @@
 #include "support/game_dir.h"
 #include "support/tmux.h"
 
+namespace orbitrant {
+
 // The program under test: ORBITRANT_BINARY from the environment, else the
 // one this build made.
 inline std::string programPath() {
@@ -34,3 +36,5 @@ std::string withoutTimeStamp(const std::string& line);
 // A game directory with a planet file of `records` slots (game planets in
 // slots 1-3, the given wanderers after them) and 1000 sectors.
 void writeSmallGame(const GameDirectory& dir, int wanderers = 2, int records = 40);
+
+}  // namespace orbitrant

@@ -22,6 +22,8 @@
 #include "e2e/e2e_support.h"
 #include "e2e/live_game_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using live_game::UnattendedRun;

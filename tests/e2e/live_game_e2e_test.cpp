@@ -28,6 +28,8 @@
 #include "e2e/operations_support.h"
 #include "tools/sample_game.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using namespace live_game;

@@ -21,6 +21,8 @@
 
 #include "e2e/e2e_support.h"
 
+namespace orbitrant {
+
 namespace live_game {
 
 // ---- the game's writes -----------------------------------------------------
@@ -319,3 +321,5 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 }  // namespace live_game
+
+}  // namespace orbitrant

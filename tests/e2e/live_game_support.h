@@ -14,6 +14,8 @@
 #include "support/foreign_lock.h"
 #include "support/game_dir.h"
 
+namespace orbitrant {
+
 namespace live_game {
 
 // ---- the game's writes -----------------------------------------------------
@@ -121,3 +123,5 @@ std::mt19937 seededGenerator();
 std::vector<std::string> linesOf(const std::string& text);
 
 }  // namespace live_game
+
+}  // namespace orbitrant

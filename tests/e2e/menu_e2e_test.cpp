@@ -10,6 +10,8 @@
 
 #include "e2e/e2e_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 class MenuEndToEnd : public ::testing::Test {

@@ -17,6 +17,8 @@
 #include "e2e/e2e_support.h"
 #include "e2e/operations_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using namespace operations_e2e;

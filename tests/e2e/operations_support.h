@@ -14,6 +14,8 @@
 
 #include "e2e/e2e_support.h"
 
+namespace orbitrant {
+
 namespace operations_e2e {
 
 // Sectors in the test game. Every planet starts outside 1..5, so a moved
@@ -164,3 +166,5 @@ inline std::string withCount(const std::string& menu, int count) {
 }
 
 }  // namespace operations_e2e
+
+}  // namespace orbitrant

@@ -13,6 +13,8 @@
 
 #include "e2e/e2e_support.h"
 
+using namespace orbitrant;
+
 namespace {
 
 const std::string kShellLine = "shell line before the program";

@@ -16,6 +16,8 @@
 #include "editor/regen_editor.h"
 #include "support/game_dir.h"
 
+namespace orbitrant {
+
 // The screen as the platform was last asked to show it.
 struct Shot {
     ScreenCells cells{};
@@ -132,3 +134,5 @@ private:
 protected:
     RecordingPlatform platform{console_};
 };
+
+}  // namespace orbitrant

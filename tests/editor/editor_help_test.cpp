@@ -10,6 +10,8 @@
 #include "editor/editor_help.h"
 #include "tests/editor/editor_fixture.h"
 
+using namespace orbitrant;
+
 namespace {
 
 constexpr int kEsc = 27;

@@ -11,6 +11,8 @@
 #include "support/faulty_file_access.h"
 #include "tests/editor/editor_fixture.h"
 
+using namespace orbitrant;
+
 namespace {
 
 constexpr int kEsc = 27;

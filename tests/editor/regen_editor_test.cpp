@@ -8,6 +8,8 @@
 #include "editor/regen_editor.h"
 #include "tests/editor/editor_fixture.h"
 
+using namespace orbitrant;
+
 namespace {
 
 constexpr int kEsc = 27;

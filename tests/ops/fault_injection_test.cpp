@@ -24,6 +24,8 @@
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 using namespace operation_catalogue;

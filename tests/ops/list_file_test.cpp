@@ -13,6 +13,8 @@
 #include "ops/list_file.h"
 #include "support/game_dir.h"
 
+using namespace orbitrant;
+
 namespace {
 
 struct NameCase {

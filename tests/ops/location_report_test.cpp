@@ -13,6 +13,8 @@
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
 
+using namespace orbitrant;
+
 namespace {
 
 const std::string kHead =

@@ -14,6 +14,8 @@
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // One wanderer in slot 1 before the move, its settings, and what the move

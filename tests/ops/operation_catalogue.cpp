@@ -15,6 +15,8 @@
 #include "ops/move.h"
 #include "ops/wanderer_creator.h"
 
+namespace orbitrant {
+
 namespace operation_catalogue {
 
 namespace {
@@ -196,3 +198,5 @@ bool toldOfFailure(const RunResult& result) {
 }
 
 }  // namespace operation_catalogue
+
+}  // namespace orbitrant

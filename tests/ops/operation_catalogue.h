@@ -16,6 +16,8 @@
 #include "console/scripted_platform.h"
 #include "support/game_dir.h"
 
+namespace orbitrant {
+
 namespace operation_catalogue {
 
 // What lies in the directory after a run; a missing file is nullopt.
@@ -78,3 +80,5 @@ bool anyScreenShows(const RunResult& result, std::string_view text);
 bool toldOfFailure(const RunResult& result);
 
 }  // namespace operation_catalogue
+
+}  // namespace orbitrant

@@ -15,6 +15,8 @@
 #include "data/records.h"
 #include "support/game_dir.h"
 
+namespace orbitrant {
+
 class OpsTest : public ::testing::Test {
 protected:
     GameDirectory dir;
@@ -47,3 +49,5 @@ protected:
 };
 
 #define EXPECT_TEXT_AT(column, row, expected) EXPECT_EQ(textAt((column), (row), (expected)), (expected))
+
+}  // namespace orbitrant

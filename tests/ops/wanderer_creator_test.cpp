@@ -12,6 +12,8 @@
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
 
+using namespace orbitrant;
+
 namespace {
 
 // The nine values a creation draws, in the order it draws them.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace orbitrant {
+
 FaultyFileAccess::FaultyFileAccess() : ForwardingFileAccess(posixFileAccess()) {
     setFileAccess(this);
 }
@@ -203,3 +205,5 @@ std::vector<std::string> FaultyFileAccess::listDirectory() {
     }
     return next().listDirectory();
 }
+
+}  // namespace orbitrant

@@ -16,6 +16,8 @@
 
 #include "data/file_access.h"
 
+namespace orbitrant {
+
 enum class FileOperation {
     open,
     close,
@@ -100,3 +102,5 @@ private:
     std::vector<Call> log_;
     std::map<int, std::string> names_;
 };
+
+}  // namespace orbitrant

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+namespace orbitrant {
+
 ForeignLock::ForeignLock(const std::string& path, Kind kind, off_t start, off_t length) {
     int ready[2];
     int hold[2];
@@ -70,3 +72,5 @@ void ForeignLock::release() {
     }
     held_ = false;
 }
+
+}  // namespace orbitrant

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace orbitrant {
+
 class ForeignLock {
 public:
     enum class Kind { read, write };
@@ -28,3 +30,5 @@ private:
     int release_ = -1;  // closing it tells the child to end
     bool held_ = false;
 };
+
+}  // namespace orbitrant

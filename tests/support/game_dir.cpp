@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace orbitrant {
+
 namespace {
 
 std::string currentDirectory() {
@@ -184,3 +186,5 @@ RegenRecord regenAt(const Bytes& regenFile, std::size_t slot) {
     }
     return RegenRecord::decode(regenFile.data() + at);
 }
+
+}  // namespace orbitrant

@@ -8,6 +8,8 @@
 
 #include "data/records.h"
 
+namespace orbitrant {
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Makes a fresh temporary directory and makes it the current directory for
@@ -50,3 +52,5 @@ Bytes configFileBytes(std::int16_t sectorCount);
 
 PlanetRecord planetAt(const Bytes& planetFile, std::size_t slot);
 RegenRecord regenAt(const Bytes& regenFile, std::size_t slot);
+
+}  // namespace orbitrant

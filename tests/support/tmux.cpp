@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace orbitrant {
+
 namespace {
 
 int sessionNumber = 0;
@@ -115,3 +117,4 @@ void TmuxSession::resize(int columns, int rows) {
     tmux("resize-window -t " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
+}  // namespace orbitrant

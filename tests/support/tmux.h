@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace orbitrant {
+
 class TmuxSession {
 public:
     // Starts `command` (run by /bin/sh in `directory`) in a new session with
@@ -45,3 +47,5 @@ private:
 std::string shellQuote(const std::string& text);
 // Runs a command line with /bin/sh and returns its standard output.
 std::string runCommand(const std::string& commandLine, int* status = nullptr);
+
+}  // namespace orbitrant
