@@ -27,7 +27,9 @@ constexpr std::string_view kHelp =
     "planet file, edits their regeneration settings, revives, moves and lists them.\n"
     "MOVE, in any letter case and as the only argument besides options, moves and\n"
     "replenishes every wanderer and rewrites the location report, then ends\n"
-    "without waiting for a key. Any other arguments open the menu.\n"
+    "without waiting for a key; its last line says what it did. Without a\n"
+    "terminal its lines begin with the date and time (unless the error output is\n"
+    "the systemd journal). Any other arguments open the menu.\n"
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR, the game's data directory, as if started\n"
@@ -49,7 +51,8 @@ constexpr std::string_view kHelp =
     "  1   failed; one line on the error output says why\n"
     "  2   usage: an unknown option, a missing option argument, or a directory\n"
     "      that cannot be entered\n"
-    "  75  busy: the game files were locked; retry later\n"
+    "  75  busy: the game files stayed locked for 10 seconds and nothing was\n"
+    "      changed; retry later\n"
     "\n"
     "More in the manual page: man orbitrant\n";
 

@@ -91,7 +91,7 @@ TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
 
 const RunCase kRunCases[] = {
     {"--help", 0, "Usage: orbitrant", "", false, false},
-    {"-h MOVE -C game", 0, "\n  75  busy: the game files were locked; retry later\n", "", false, false},
+    {"-h MOVE -C game", 0, "\n  75  busy: the game files stayed locked for 10 seconds", "", false, false},
     {"-V", 0, "orbitrant " ORBITRANT_PROJECT_VERSION "\n", "", false, false},
     {"-C game MOVE --version", 0, "orbitrant " ORBITRANT_PROJECT_VERSION "\n", "", false, false},
     {"--bogus", 2, "", "unknown option '--bogus' (usage: orbitrant", false, false},
