@@ -10,6 +10,7 @@
 #include "data/records.h"
 #include "ops/list_file.h"
 #include "ops/new_wanderer.h"
+#include "ops/planting.h"
 
 namespace orbitrant {
 
@@ -54,7 +55,15 @@ Outcome WandererCreator::createWanderer(CreationMode mode) {
 
 // Why nothing can be planted, or empty when the store and the sector count
 // are both usable.
-Outcome WandererCreator::refusedWith() const {
+// Why nothing can be planted, at (column, row) of the box's window, and a
+// key wait.
+Outcome WandererCreator::showRefusal(ConsoleStream& out, int column, int row, std::size_t width) {
+    out << foreground(colours::lightRed) << moveTo(column, row) << clipped(refusal(), width);
+    if (store_.isOpen()) {
+        out << moveTo(column, row + 1) << kSectorCountLine2;
+    }
+    out << foreground(colours::lightGreen) << moveTo(column, row + 3) << "Press a key...";
+    waitKey(console_);
     return store_.isOpen() ? Outcome::failed : outcomeOf(store_.openStatus());
 }
 
@@ -76,34 +85,24 @@ Outcome WandererCreator::createOne() {
     out << setWindow(16, 6, 65, 15);
     out << foreground(colours::lightGreen);
 
-    const std::string refused = refusal();
-    if (!refused.empty()) {
-        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(refused, kSingleTextWidth);
-        if (store_.isOpen()) {
-            out << moveTo(2, 4) << kSectorCountLine2;
-        }
-        out << foreground(colours::lightGreen) << moveTo(2, 6) << "Press a key...";
-        waitKey(console_);
-        return refusedWith();
+    if (!refusal().empty()) {
+        return showRefusal(out, 2, 3, kSingleTextWidth);
     }
 
     console_.present();  // the planting may wait for a lock on the files
-    const StoreResult<RegenRecord> settings = defaultSettings(store_);
-    const StoreResult<std::optional<Slot>> planted =
-        settings.ok() ? store_.plant(RecordPair{planet_, *settings})
-                      : StoreResult<std::optional<Slot>>(settings.status());
-    if (planted.ok() && !planted->has_value()) {
+    const PlantingResult planted = plantWanderers(store_, planet_, 1, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
+    if (planted.failure != StoreStatus::done) {
+        const std::string_view why = plantingFailure(planted.failure, "Could not write the new wanderer.");
+        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth)
+            << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
+        waitKey(console_);
+        return outcomeOf(planted.failure);
+    }
+    if (planted.slots.empty()) {
         out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
             << "Press a key...";
         waitKey(console_);
         return Outcome::nothingToDo;
-    }
-    if (!planted.ok()) {
-        const std::string_view why = plantingFailure(planted.status(), "Could not write the new wanderer.");
-        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth)
-            << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
-        waitKey(console_);
-        return outcomeOf(planted.status());
     }
     out << moveTo(2, 2) << "Wanderer Created." << moveTo(2, 4) << "You can use TEDIT to tailor the planet to your"
         << moveTo(2, 5) << "specific needs.  However, do *NOT* try to edit" << moveTo(2, 6)
@@ -119,15 +118,8 @@ Outcome WandererCreator::createMany() {
     screenStack_.drawBox(15, 5, 50, 15);
     out << setWindow(17, 6, 63, 18);
 
-    const std::string refused = refusal();
-    if (!refused.empty()) {
-        out << foreground(colours::lightRed) << moveTo(1, 2) << clipped(refused, kBatchTextWidth);
-        if (store_.isOpen()) {
-            out << moveTo(1, 3) << kSectorCountLine2;
-        }
-        out << foreground(colours::lightGreen) << moveTo(1, 5) << "Press a key...";
-        waitKey(console_);
-        return refusedWith();
+    if (!refusal().empty()) {
+        return showRefusal(out, 1, 2, kBatchTextWidth);
     }
 
     out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->" << foreground(colours::yellow);
@@ -173,41 +165,24 @@ Outcome WandererCreator::createMany() {
     console_.present();  // each planting may wait for a lock on the files
 
     // The settings and every free slot are read as they are on file when
-    // each planet is planted.
-    const StoreResult<RegenRecord> settings = defaultSettings(store_);
-    StoreStatus failure = settings.status();
-    RecordPair pair{planet_, settings.ok() ? *settings : RegenRecord::builtInDefaults()};
-    std::int16_t created = 0;
-    Slot from = 1;
-    while (failure == StoreStatus::done && created < count) {
-        // Every slot below the one planted last was taken when it was found.
-        const StoreResult<std::optional<Slot>> free = store_.firstFreeSlot(from);
-        if (!free.ok()) {
-            failure = free.status();
-            break;
-        }
-        if (!free->has_value()) break;
-        std::string name;
-        if (namesFromList && list->nextName(name)) {
-            pair.planet.setName(name, false);
-        } else {
-            // A list that has run out names no further planet of the batch.
-            namesFromList = false;
-            pair.planet.setName(kDefaultName, true);
-        }
-        out << "   " << glyphs(pair.planet.name()) << endLine;
-        const StoreResult<std::optional<Slot>> planted = store_.plant(pair, **free);
-        if (!planted.ok()) {
-            failure = planted.status();
-        } else if (!planted->has_value()) {
-            break;
-        } else {
-            ++created;
-            from = **planted + 1;
-        }
-    }
-    if (failure != StoreStatus::done) {
-        out << endLine << clipped(plantingFailure(failure, "Could not write to the planet data file."), kBatchTextWidth);
+    // each planet is planted; a list that has run out names no further
+    // planet of the batch.
+    const PlantingResult planted = plantWanderers(
+        store_, planet_, count,
+        [&](PlanetRecord& planet) {
+            std::string name;
+            if (namesFromList && list->nextName(name)) {
+                planet.setName(name, false);
+            } else {
+                namesFromList = false;
+                planet.setName(kDefaultName, true);
+            }
+        },
+        [&](const PlanetRecord& planet) { out << "   " << glyphs(planet.name()) << endLine; });
+    const auto created = static_cast<int>(planted.slots.size());
+    if (planted.failure != StoreStatus::done) {
+        out << endLine
+            << clipped(plantingFailure(planted.failure, "Could not write to the planet data file."), kBatchTextWidth);
     } else if (created < count) {
         out << endLine << "No more room in planet data file.";
     }
@@ -215,7 +190,7 @@ Outcome WandererCreator::createMany() {
     list.reset();
     out << endLine << endLine << "Press a key...";
     waitKey(console_);
-    return failure == StoreStatus::done ? Outcome::done : outcomeOf(failure);
+    return planted.failure == StoreStatus::done ? Outcome::done : outcomeOf(planted.failure);
 }
 
 }  // namespace orbitrant

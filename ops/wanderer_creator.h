@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_stream.h"
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
 #include "ops/outcome.h"
@@ -39,7 +40,7 @@ private:
     // Why nothing can be planted (the store did not open, or no usable
     // sector count), or empty.
     std::string refusal() const;
-    Outcome refusedWith() const;
+    Outcome showRefusal(ConsoleStream& out, int column, int row, std::size_t width);
 
     Console& console_;
     ScreenStack screenStack_;
