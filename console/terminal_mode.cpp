@@ -26,6 +26,9 @@ bool TerminalMode::enterRaw() {
 }
 
 bool TerminalMode::enterScreen() {
+    // Marked first: a signal during the write leaves the screen it may have
+    // entered.
+    onScreen_ = 1;
     return writeAll(outFd_, escapes::enterScreen);
 }
 
@@ -33,15 +36,20 @@ void TerminalMode::leave() {
     if (!active()) {
         return;
     }
-    writeAll(outFd_, escapes::leaveScreen);
+    // Before the alternate screen was entered the shell's own screen is
+    // still showing: nothing is written onto it.
+    if (onScreen_ != 0) {
+        writeAll(outFd_, escapes::leaveScreen);
+        onScreen_ = 0;
+    }
     ::tcsetattr(inFd_, TCSAFLUSH, &saved_);
     active_ = 0;
 }
 
 void TerminalMode::resume() {
     ::tcsetattr(inFd_, TCSANOW, &raw_);
-    writeAll(outFd_, escapes::enterScreen);
     active_ = 1;
+    enterScreen();
 }
 
 }  // namespace orbitrant

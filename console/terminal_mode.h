@@ -26,9 +26,10 @@ public:
     // Switches to the alternate screen, cleared, the cursor shown. False when
     // the write failed (errno tells why).
     bool enterScreen();
-    // Gives the terminal back if it is ours: colours reset and the screen
-    // blanked, cursor shown, keypad off, alternate screen left, then the saved
-    // modes (typed-ahead input dropped). Idempotent.
+    // Gives the terminal back if it is ours: when the alternate screen was
+    // entered, colours reset and the screen blanked, cursor shown, keypad off,
+    // alternate screen left; then the saved modes (typed-ahead input
+    // dropped). Idempotent.
     void leave();
     // After a suspension that left the terminal: raw input and the alternate
     // screen again.
@@ -39,6 +40,7 @@ private:
     int inFd_;
     int outFd_;
     volatile sig_atomic_t active_ = 0;
+    volatile sig_atomic_t onScreen_ = 0;  // the alternate screen was entered
     termios saved_{};
     termios raw_{};
 };

@@ -61,6 +61,20 @@ TEST(TerminalMode, NeverEnteredLeavesNothing) {
     expectSameModes(before, pty.slaveModes());
 }
 
+// Given back before the alternate screen was entered (a signal while the
+// program still waits for the terminal's cursor report): the shell's own
+// screen is showing, and nothing is written over it.
+TEST(TerminalMode, RawWithoutTheScreenGivesBackOnlyTheModes) {
+    PtyPair pty;
+    const termios before = pty.slaveModes();
+    TerminalMode mode(pty.slave(), pty.slave());
+    ASSERT_TRUE(mode.enterRaw());
+    mode.leave();
+    EXPECT_FALSE(mode.active());
+    EXPECT_EQ(pty.take(), "");
+    expectSameModes(before, pty.slaveModes());
+}
+
 TEST(TerminalMode, NotATerminalIsRefused) {
     Pipe pipe;
     {
