@@ -102,7 +102,10 @@ StoreStatus PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
 StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range,
                                    std::chrono::steady_clock::time_point deadline) {
     FileAccess& files = fileAccess();
-    for (;;) {
+    // Files that change under every attempt (replaced again and again, or
+    // resized again and again) count as busy.
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const auto left = std::max(std::chrono::steady_clock::duration::zero(),
                                    deadline - std::chrono::steady_clock::now());
         switch (held.acquire(planetFd_, kind, range, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
@@ -145,6 +148,8 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
         const StoreStatus rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
         if (rebuilt != StoreStatus::done) return rebuilt;
     }
+    held.release();
+    return StoreStatus::busy;
 }
 
 StoreResult<Slot> PlanetStore::planetCount() {

@@ -311,3 +311,36 @@ TEST(FilesForTheGamesUser, NewSettingsFilesTakeTheOwnerGroupAndModeOfThePlanetFi
 }
 
 }  // namespace
+
+namespace {
+
+// A file access under which TWPLAN.DAT is a new file at every look by name,
+// as if another program replaced it again and again.
+class EverNewPlanetFile final : public ForwardingFileAccess {
+public:
+    EverNewPlanetFile() : ForwardingFileAccess(posixFileAccess()) { setFileAccess(this); }
+    ~EverNewPlanetFile() override { setFileAccess(nullptr); }
+    std::optional<FileStatus> statusOf(const std::string& path) override {
+        std::optional<FileStatus> status = next().statusOf(path);
+        if (status && path == "TWPLAN.DAT") status->inode += ++looks_;
+        return status;
+    }
+    int looks() const { return looks_; }
+
+private:
+    int looks_ = 0;
+};
+
+// Files that never settle are not chased without end: the operation ends,
+// busy, after a few attempts.
+TEST(StoreUnderChange, APlanetFileReplacedAtEveryLookEndsTheOperation) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets()));
+    PlanetStore store(std::chrono::milliseconds(100));
+    ASSERT_TRUE(store.isOpen());
+    EverNewPlanetFile files;
+    EXPECT_EQ(store.readPair(2).status(), StoreStatus::busy);
+    EXPECT_LE(files.looks(), 8);
+}
+
+}  // namespace
