@@ -5,6 +5,7 @@
 //   orbitrant --help | --version
 // The command line is read in app/command_line.h.
 
+#include <cstdlib>
 #include <ctime>
 #include <new>
 #include <string>
@@ -55,18 +56,32 @@ int runUnattendedMove(Console& console) {
         summary = moveWanderers(console, MoveForm::unattended);
     }
     terminal.stop();
-    if (summary.outcome == Outcome::done) {
+    // What the store did on its own comes first, then what the move did
+    // (also when only its report failed).
+    const auto say = [&](std::string_view line) {
         if (onTerminal) {
-            writePlainLine(STDOUT_FILENO, summaryLine(summary));
+            writePlainLine(STDOUT_FILENO, line);
         } else {
-            plain.line(summaryLine(summary));
+            plain.line(line);
         }
-    }
+    };
+    for (const StoreNotice& notice : summary.notices) say(notice.text);
+    if (summary.passDone) say(summaryLine(summary));
     return exitStatusOf(summary.outcome);
 }
 
 int runMenu(Console& console) {
-    TerminalPlatform terminal;
+    TerminalOptions options;
+    TerminalPlatform* started = nullptr;
+    // ESC at the enlarge message ends the program as ESC at the menu does.
+    // No lock is held while a key is awaited, and every record written is
+    // whole, so the program can end there at once.
+    options.onEscapeWhileTooSmall = [&started] {
+        if (started != nullptr) started->stop();
+        std::exit(exit_status::done);
+    };
+    TerminalPlatform terminal(STDIN_FILENO, STDOUT_FILENO, options);
+    started = &terminal;
     if (!terminal.start()) {
         writePlainLine(STDERR_FILENO,
                        "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");

@@ -1,13 +1,18 @@
 #include "app/menu.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_stream.h"
 #include "console/input.h"
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
+#include "data/store_notice.h"
 #include "editor/regen_editor.h"
 #include "ops/location_report.h"
 #include "ops/move.h"
@@ -33,28 +38,175 @@ constexpr std::string_view kItemLabels[] = {
 constexpr int kFirstItemRow = 4;
 constexpr int kPromptRow = 13;
 constexpr int kKeyColumn = 24;  // just right of the prompt
+// What the store did on its own is said from this row down to the last row
+// that every terminal shows (24), each notice on as many rows as it needs.
+constexpr int kFirstNoticeRow = 18;
+constexpr int kLastNoticeRow = kScreenRows - 1;
+constexpr std::size_t kNoticeWidth = kScreenColumns - 1;
 
 void resetWindow(Console& console) { console.setWindow(1, 1, kScreenColumns, kScreenRows); }
 
+// What an action did, as far as the menu cares: how it ended, the wanderer
+// count when the action counted them in its own pass, and what the store did
+// on its own meanwhile.
+struct ActionResult {
+    Outcome outcome = Outcome::done;
+    std::optional<int> wanderers;
+    std::vector<StoreNotice> notices;
+};
+
 // Keys A and B. The creator's store is destroyed before its screen stack, and
 // the window is reset before the stack puts its rectangles back.
-void createWanderers(Console& console, CreationMode mode) {
+ActionResult createWanderers(Console& console, CreationMode mode) {
     std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console));
-    if (!creator) return;
-    creator->createWanderer(mode);
+    if (!creator) return {};
+    ActionResult result;
+    result.outcome = creator->createWanderer(mode);
+    result.notices = creator->takeNotices();
     resetWindow(console);
     creator.reset();
-    showWandererCount(console);
+    return result;
 }
 
 // Keys C and D.
-void editSettings(Console& console, EditorMode mode) {
+ActionResult editSettings(Console& console, EditorMode mode) {
     std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console));
-    if (!editor) return;
-    editor->editRegeneration(mode);
+    if (!editor) return {};
+    ActionResult result;
+    result.outcome = editor->editRegeneration(mode);
+    result.notices = editor->takeNotices();
     resetWindow(console);
     editor.reset();
-    if (mode == EditorMode::perWanderer) showWandererCount(console);
+    return result;
+}
+
+// Splits `text` into rows of at most `width` characters, at blanks where it
+// can.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> rows;
+    while (text.size() > width) {
+        std::size_t cut = text.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0) cut = width;
+        rows.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    rows.emplace_back(text);
+    return rows;
+}
+
+// The rows blank again, in the colours of the menu's blank screen.
+void clearNotices(Console& console) {
+    ConsoleStream out(console);
+    out << foreground(colours::lightBlue) << background(colours::black);
+    for (int row = kFirstNoticeRow; row <= kLastNoticeRow; ++row) {
+        out << moveTo(1, row) << std::string(kNoticeWidth, ' ');
+    }
+}
+
+// Every notice, whatever its kind, in white under the count; they stay until
+// the next action.
+void showNotices(Console& console, const std::vector<StoreNotice>& notices) {
+    ConsoleStream out(console);
+    out << foreground(colours::white) << background(colours::black);
+    int row = kFirstNoticeRow;
+    for (const StoreNotice& notice : notices) {
+        for (const std::string& line : wrapped(notice.text, kNoticeWidth)) {
+            if (row > kLastNoticeRow) return;
+            out << moveTo(1, row++) << glyphs(line);
+        }
+    }
+}
+
+// The count after an action: the action's own when it counted, else read
+// again, unless the action found the files busy (reading them would wait a
+// second time; the count shown stays).
+void refreshCount(Console& console, const ActionResult& result) {
+    if (result.wanderers) {
+        drawWandererCount(console, result.wanderers, "");
+    } else if (result.outcome != Outcome::busy) {
+        showWandererCount(console);
+    }
+}
+
+ActionResult moveNow(Console& console) {
+    MoveSummary summary = moveWanderers(console, MoveForm::interactive);
+    resetWindow(console);
+    ActionResult result;
+    result.outcome = summary.outcome;
+    // Every wanderer that exists after the move was moved.
+    if (summary.passDone) result.wanderers = summary.moved;
+    result.notices = std::move(summary.notices);
+    return result;
+}
+
+ActionResult reportNow(Console& console) {
+    ActionResult result;
+    result.outcome = writeLocationReport(console, ReportForm::interactive, &result.wanderers);
+    resetWindow(console);
+    return result;
+}
+
+// Key E. The revive counts the wanderers in its own pass, so the count
+// after it waits for no second lock: the whole action ends within one lock
+// wait.
+ActionResult reviveAndCount(Console& console) {
+    ScreenStack screenStack(console);
+    PlanetStore store;
+    ConsoleStream out(console);
+    out << foreground(colours::white) << background(colours::blue);
+    screenStack.push(10, 5, 50, 10);
+    screenStack.drawBox(10, 5, 40, 5);
+    out << foreground(colours::lightGreen);
+    console.present();  // the revive may wait for a lock on the files
+    int existing = 0;
+    const StoreResult<int> revived =
+        store.isOpen() ? reviveAll(store, &existing) : StoreResult<int>(store.openStatus());
+    ActionResult result;
+    result.notices = store.takeNotices();
+    if (revived.ok()) {
+        result.wanderers = existing;
+        drawWandererCount(console, existing, "");
+    } else {
+        result.outcome = revived.status() == StoreStatus::busy ? Outcome::busy : Outcome::failed;
+    }
+    out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
+    if (revived.ok()) {
+        out << "Destroyed planets have been revived.";
+    } else {
+        // A failure is never shown as success. A reason too long for the
+        // box widens it, up to the screen's edge.
+        const std::string problem = store.screenText(revived.status());
+        const int width = std::min(kScreenColumns - 9, std::max(40, static_cast<int>(problem.size()) + 4));
+        if (width > 40) {
+            out << foreground(colours::white);
+            screenStack.push(10, 5, 10 + width, 10);
+            screenStack.drawBox(10, 5, width, 5);
+        }
+        out << foreground(colours::lightRed) << moveTo(12, 7)
+            << glyphs(std::string_view(problem).substr(0, static_cast<std::size_t>(width - 4)));
+    }
+    waitKey(console);
+    return result;
+}
+
+ActionResult runAction(Console& console, int key) {
+    switch (key) {
+        case 'A':
+            return createWanderers(console, CreationMode::one);
+        case 'B':
+            return createWanderers(console, CreationMode::batch);
+        case 'C':
+            return editSettings(console, EditorMode::defaults);
+        case 'D':
+            return editSettings(console, EditorMode::perWanderer);
+        case 'E':
+            return reviveAndCount(console);
+        case 'F':
+            return moveNow(console);
+        default:
+            return reportNow(console);
+    }
 }
 
 }  // namespace
@@ -77,57 +229,18 @@ void runMenuLoop(Console& console) {
         console.moveCursor(kKeyColumn, kPromptRow);
         const Key key = readKey(console);
         if (key.isExtended()) continue;  // no extended key is a menu key
-        switch (upperCase(key.code)) {
-            case keys::escape:
-                return;
-            case 'A':
-                createWanderers(console, CreationMode::one);
-                break;
-            case 'B':
-                createWanderers(console, CreationMode::batch);
-                break;
-            case 'C':
-                editSettings(console, EditorMode::defaults);
-                break;
-            case 'D':
-                editSettings(console, EditorMode::perWanderer);
-                break;
-            case 'E':
-                reviveWanderers(console);
-                break;
-            case 'F':
-                moveWanderers(console, MoveForm::interactive);
-                resetWindow(console);
-                break;
-            case 'G':
-                writeLocationReport(console, ReportForm::interactive);
-                resetWindow(console);
-                break;
-            default:
-                break;
-        }
+        const int code = upperCase(key.code);
+        if (code == keys::escape) return;
+        if (code < 'A' || code > 'G') continue;
+        // What the last action's store did on its own stays until this one.
+        clearNotices(console);
+        const ActionResult result = runAction(console, code);
+        refreshCount(console, result);
+        showNotices(console, result.notices);
+        ConsoleStream(console) << foreground(colours::magenta);
     }
 }
 
-void reviveWanderers(Console& console) {
-    ScreenStack screenStack(console);
-    PlanetStore store;
-    ConsoleStream out(console);
-    out << foreground(colours::white) << background(colours::blue);
-    screenStack.push(10, 5, 50, 10);
-    screenStack.drawBox(10, 5, 40, 5);
-    out << foreground(colours::lightGreen);
-    console.present();  // the revive may wait for a lock on the files
-    const StoreResult<int> revived = store.isOpen() ? reviveAll(store) : StoreResult<int>(store.openStatus());
-    showWandererCount(console);
-    out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
-    if (revived.ok()) {
-        out << "Destroyed planets have been revived.";
-    } else {
-        // A failure is never shown as success.
-        out << foreground(colours::lightRed) << describe(revived.status());
-    }
-    waitKey(console);
-}
+void reviveWanderers(Console& console) { reviveAndCount(console); }
 
 }  // namespace orbitrant

@@ -32,7 +32,17 @@ std::string readLine(Console& console, int capacity) {
         // Backspace or Left arrow: take back the last byte.
         if (!text.empty()) {
             text.pop_back();
-            console.write("\b \b");
+            if (console.cursorColumn() == 1 && console.cursorRow() > 1) {
+                // The line wrapped: the byte taken back ends the row above.
+                const TextWindow& window = console.window();
+                const int lastColumn = window.right - window.left + 1;
+                const int row = console.cursorRow() - 1;
+                console.moveCursor(lastColumn, row);
+                console.writeByte(' ', Wrap::stay);
+                console.moveCursor(lastColumn, row);
+            } else {
+                console.write("\b \b");
+            }
         }
     }
 }

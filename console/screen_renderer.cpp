@@ -59,11 +59,12 @@ void ScreenRenderer::setAttribute(std::uint8_t attribute, bool blank, std::strin
     }
 }
 
-void ScreenRenderer::render(const ScreenCells& cells, int column, int row, std::string& out) {
+void ScreenRenderer::render(const ScreenCells& cells, int column, int row, std::string& out, int rows) {
+    rows = std::clamp(rows, 1, kScreenRows);
     if (!valid_) {
         clear(out);
     }
-    for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+    for (int i = 0; i < kScreenColumns * rows; ++i) {
         const Cell& cell = cells[i];
         if (valid_ && shown_[i] == cell) {
             continue;
@@ -83,7 +84,7 @@ void ScreenRenderer::render(const ScreenCells& cells, int column, int row, std::
     }
     valid_ = true;
     int x = std::clamp(column, 1, kScreenColumns) - 1;
-    int y = std::clamp(row, 1, kScreenRows) - 1;
+    int y = std::clamp(row, 1, rows) - 1;
     if (x != cursorX_ || y != cursorY_) {
         moveTo(x, y, out);
     }

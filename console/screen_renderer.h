@@ -20,8 +20,9 @@ public:
     // The next render draws everything (after a clear).
     void invalidate() { valid_ = false; }
     // Appends to `out` the bytes that make the terminal show `cells`, with the
-    // cursor at (column, row), screen coordinates 1-based.
-    void render(const ScreenCells& cells, int column, int row, std::string& out);
+    // cursor at (column, row), screen coordinates 1-based. Only the first
+    // `rows` rows are drawn (a terminal of 24 rows has no row 25).
+    void render(const ScreenCells& cells, int column, int row, std::string& out, int rows = kScreenRows);
     // Appends to `out` the bytes that show `text` alone, in the default
     // colours, at the top left of a cleared screen; the next render draws
     // everything.

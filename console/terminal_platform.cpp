@@ -125,14 +125,17 @@ void TerminalPlatform::present(const ScreenCells& cells, int column, int row) {
             messageColumns_ = 0;
             messageRows_ = 0;
         }
-        renderer_.render(cells, column, row, out);
+        renderer_.render(cells, column, row, out, std::min(rows_, kScreenRows));
     } else if (messageColumns_ != columns_ || messageRows_ != rows_) {
-        std::string message = "Please enlarge the terminal to 80x25 (now " + std::to_string(columns_) + "x" +
-                              std::to_string(rows_) + ").";
-        if (static_cast<int>(message.size()) > columns_) {
-            message.resize(static_cast<std::size_t>(columns_));
-        }
-        renderer_.renderMessage(message, out);
+        // Two lines, each cut to the terminal's width.
+        std::string first = "Please enlarge the terminal to " + std::to_string(kMinimumColumns) + "x" +
+                            std::to_string(kMinimumRows) + " (now " + std::to_string(columns_) + "x" +
+                            std::to_string(rows_) + ").";
+        std::string second = "ESC ends the program.";
+        const auto width = static_cast<std::size_t>(columns_);
+        if (first.size() > width) first.resize(width);
+        if (second.size() > width) second.resize(width);
+        renderer_.renderMessage(rows_ > 1 ? first + "\r\n" + second : first, out);
         messageColumns_ = columns_;
         messageRows_ = rows_;
     }
@@ -176,6 +179,22 @@ void TerminalPlatform::waitForInput(int timeoutMs) {
     }
     if (decoder_.pending() && escapeWaitLeft() == 0) {
         decoder_.timeout();
+    }
+    dropKeysWhileTooSmall();
+}
+
+void TerminalPlatform::dropKeysWhileTooSmall() {
+    handleSignalledRefresh();  // the size as it is now
+    while (started_ && !sizeFits() && decoder_.hasKey()) {
+        const int code = decoder_.takeKey();
+        if (code == keys::extended) {
+            // An extended key is dropped whole: its scan code is no key.
+            if (decoder_.hasKey()) decoder_.takeKey();
+            continue;
+        }
+        if (code == keys::escape && options_.onEscapeWhileTooSmall) {
+            options_.onEscapeWhileTooSmall();
+        }
     }
 }
 

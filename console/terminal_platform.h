@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,16 @@ struct TerminalOptions {
     bool handleSignals = true;       // restore on signals (tests may turn it off)
     int escapeDelayMs = 25;          // how long a lone ESC waits for more bytes
     int cursorReplyMs = 200;         // how long start() waits for the cursor report
+    // Called when ESC is pressed while the terminal is too small and the
+    // enlarge message shows: the program ends there, as ESC at the menu ends
+    // it. When it returns (or is not set), the key is dropped like any other.
+    std::function<void()> onEscapeWhileTooSmall;
 };
+
+// The smallest terminal that shows the whole program: no screen of it uses
+// the model's row 25, so 24 rows are enough.
+inline constexpr int kMinimumColumns = kScreenColumns;
+inline constexpr int kMinimumRows = kScreenRows - 1;
 
 class TerminalPlatform : public ConsolePlatform {
 public:
@@ -66,7 +76,11 @@ private:
     bool send(std::string_view bytes);
     bool checkWritten(bool written);
     void updateSize();
-    bool sizeFits() const { return columns_ >= kScreenColumns && rows_ >= kScreenRows; }
+    bool sizeFits() const { return columns_ >= kMinimumColumns && rows_ >= kMinimumRows; }
+    // Keys typed while the enlarge message shows are dropped, so that none
+    // of them acts on a screen the operator could not see; ESC ends the
+    // program.
+    void dropKeysWhileTooSmall();
     // After SIGWINCH or SIGCONT: the size read again, everything to be redrawn.
     bool takeRefresh();
     void handleSignalledRefresh();

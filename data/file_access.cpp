@@ -186,7 +186,7 @@ int openRegularFile(const std::string& path, int flags) {
     }
     const std::optional<FileStatus> status = files.status(fd);
     if (!status || !status->isRegular()) {
-        const int error = status ? EINVAL : errno;
+        const int error = !status ? errno : S_ISDIR(status->mode) ? EISDIR : EINVAL;
         files.close(fd);
         errno = error;
         return -1;

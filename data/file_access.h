@@ -139,7 +139,7 @@ std::string resolveFileName(std::string_view upperName);
 
 // Opens an existing file by name without ever waiting on it (a FIFO, a
 // device): the descriptor when it is a regular file, else -1 with errno
-// (EINVAL for a file of another kind). `flags` is O_RDONLY or O_RDWR.
+// (EISDIR for a directory, EINVAL for a file of another kind). `flags` is O_RDONLY or O_RDWR.
 int openRegularFile(const std::string& path, int flags);
 
 // Reads exactly `count` bytes at `offset`, continuing after short reads;

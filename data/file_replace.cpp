@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "data/file_access.h"
 
 namespace orbitrant {
@@ -34,7 +36,9 @@ bool replaceFile(const std::string& tempName, const std::string& finalName, cons
     done = files.close(fd) == 0 && done;
     done = done && files.rename(tempName, finalName) == 0;
     if (!done) {
+        const int error = errno;
         files.remove(tempName);
+        errno = error;  // the reason of the failure, for the caller
         return false;
     }
     // The rename is done; a failed directory sync only weakens its

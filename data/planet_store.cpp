@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 
+#include "data/system_reason.h"
+
 namespace orbitrant {
 
 namespace {
@@ -60,7 +62,9 @@ StoreStatus writeChange(int fd, const std::uint8_t* before, const std::uint8_t* 
 
 }  // namespace
 
-PlanetStore::PlanetStore(std::chrono::milliseconds lockWait) : lockWait_(lockWait) {
+PlanetStore::PlanetStore(std::chrono::milliseconds lockWait) : PlanetStore(StoreUse::change, lockWait) {}
+
+PlanetStore::PlanetStore(StoreUse use, std::chrono::milliseconds lockWait) : use_(use), lockWait_(lockWait) {
     openStatus_ = openPlanetFile();
     if (openStatus_ != StoreStatus::done) return;
     // Taking a lock makes sure of both files, and the construction brings
@@ -79,14 +83,27 @@ PlanetStore::~PlanetStore() {
 
 StoreStatus PlanetStore::openPlanetFile() {
     if (planetName_.empty()) planetName_ = resolveFileName(kPlanetFileName);
-    int fd = openRegularFile(planetName_, O_RDWR);
+    const int flags = use_ == StoreUse::read ? O_RDONLY : O_RDWR;
+    int fd = openRegularFile(planetName_, flags);
     if (fd < 0 && errno == ENOENT) {
         // Gone, or there under another letter case now.
         planetName_ = resolveFileName(kPlanetFileName);
-        fd = openRegularFile(planetName_, O_RDWR);
+        fd = openRegularFile(planetName_, flags);
     }
     if (fd < 0) {
-        return errno == ENOENT ? StoreStatus::planetFileMissing : StoreStatus::planetFileUnreadable;
+        if (errno == ENOENT) return noted(StoreStatus::planetFileMissing, planetName_);
+        const int error = errno;
+        if (flags == O_RDWR && (error == EACCES || error == EPERM || error == EROFS)) {
+            // Readable but not writable: no change can be made.
+            const int readable = openRegularFile(planetName_, O_RDONLY);
+            if (readable >= 0) {
+                fileAccess().close(readable);
+                errno = error;
+                return noted(StoreStatus::planetFileReadOnly, planetName_);
+            }
+        }
+        errno = error;
+        return noted(StoreStatus::planetFileUnreadable, planetName_);
     }
     if (planetFd_ >= 0) fileAccess().close(planetFd_);
     planetFd_ = fd;
@@ -127,19 +144,28 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
             if (reopened != StoreStatus::done) return reopened;
             continue;
         }
+        // A reading store reads no settings.
+        if (use_ == StoreUse::read) return StoreStatus::done;
         const Slot slots = static_cast<Slot>(
             std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
         switch (regen_.check(slots)) {
         case RegenFile::State::inLine:
             return StoreStatus::done;
         case RegenFile::State::unusable:
-            return StoreStatus::regenFileNotReady;
+            return noted(StoreStatus::regenFileNotReady, regen_.name());
         case RegenFile::State::needsRebuild:
             break;
         }
         const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
         if (wholeFileExclusive) {
-            return regen_.rebuild(slots, *opened) ? StoreStatus::done : StoreStatus::regenFileNotReady;
+            if (!regen_.rebuild(slots, *opened)) return noted(StoreStatus::regenFileNotReady, regen_.name());
+            if (const std::optional<std::int64_t> before = regen_.takeReplacedRecords()) {
+                notices_.push_back(StoreNotice{
+                    NoticeKind::settingsRebuilt,
+                    "Planet slots changed from " + std::to_string(*before) + " to " + std::to_string(slots) +
+                        ": settings reset to the defaults; the old settings are in ZORVELIX.BAK."});
+            }
+            return StoreStatus::done;
         }
         // A rebuild needs the whole file to itself: take that lock, which
         // rebuilds, then come back for the lock asked for.
@@ -150,6 +176,69 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
     }
     held.release();
     return StoreStatus::busy;
+}
+
+std::vector<StoreNotice> PlanetStore::takeNotices() {
+    std::vector<StoreNotice> taken;
+    taken.swap(notices_);
+    return taken;
+}
+
+StoreStatus PlanetStore::noted(StoreStatus status, std::string file) {
+    failedReason_ = errno != 0 ? systemReason(errno) : std::string();
+    failedFile_ = std::move(file);
+    return status;
+}
+
+std::string PlanetStore::explain(StoreStatus status) const {
+    const std::string planetFile = planetName_.empty() ? std::string(kPlanetFileName) : planetName_;
+    const auto withReason = [&](std::string text) {
+        return failedReason_.empty() ? text : text + ": " + failedReason_;
+    };
+    switch (status) {
+    case StoreStatus::done:
+        return "";
+    case StoreStatus::planetFileMissing:
+        return planetFile + ": No such file or directory";
+    case StoreStatus::planetFileUnreadable:
+        return withReason(planetFile);
+    case StoreStatus::planetFileReadOnly:
+        return planetFile + " is read-only";
+    case StoreStatus::regenFileNotReady:
+        return withReason(failedFile_.empty() ? std::string("ZORVELIX.DAT") : failedFile_);
+    case StoreStatus::busy:
+        return planetFile + ": locked by another program for " + std::to_string(lockWait_.count() / 1000) +
+               " seconds";
+    case StoreStatus::lockFailed:
+        return planetFile + ": cannot be locked";
+    case StoreStatus::slotGone:
+        return planetFile + ": shortened by another program";
+    case StoreStatus::readFailed:
+        return planetFile + " or ZORVELIX.DAT: a read failed";
+    case StoreStatus::writeFailed:
+        return planetFile + " or ZORVELIX.DAT: " + (failedReason_.empty() ? "a write failed" : failedReason_);
+    }
+    return "";
+}
+
+std::string PlanetStore::screenText(StoreStatus status) const {
+    std::string text(describe(status));
+    switch (status) {
+    case StoreStatus::planetFileUnreadable:
+    case StoreStatus::regenFileNotReady:
+    case StoreStatus::lockFailed:
+    case StoreStatus::readFailed:
+    case StoreStatus::writeFailed:
+        // "Cannot open TWPLAN.DAT: Permission denied."
+        if (!failedReason_.empty() && !text.empty() && text.back() == '.') {
+            text.pop_back();
+            text += ": " + failedReason_ + ".";
+        }
+        break;
+    default:
+        break;
+    }
+    return text;
 }
 
 StoreResult<Slot> PlanetStore::planetCount() {
@@ -256,6 +345,7 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
         status = writeChange(planetFd_, before.planet.data(), after.planet.data(), kPlanetRecordSize,
                              planetOffset(slot));
     }
+    if (status == StoreStatus::writeFailed) return noted(status, planetName_);
     if (status != StoreStatus::done) return status;
     return ChangeVerdict::apply;
 }
@@ -290,6 +380,7 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     session.regens_.reserve(batch, kRegenRecordSize);
     const StoreStatus worked = work(session);
     const StoreStatus flushed = session.flush();
+    if (flushed == StoreStatus::writeFailed) return noted(flushed, planetName_);
     if (flushed != StoreStatus::done) return flushed;
     // Another program that ignores the lock may have shortened the file
     // meanwhile; writes beyond its new end were refused, but the pass did

@@ -34,11 +34,19 @@
 #include "data/file_lock.h"
 #include "data/records.h"
 #include "data/regen_file.h"
+#include "data/store_notice.h"
 #include "data/store_status.h"
 
 namespace orbitrant {
 
 enum class Direction { forward, backward };
+
+// What an operation does with the files.
+enum class StoreUse {
+    change,  // reads and writes: TWPLAN.DAT opened for writing, ZORVELIX.DAT kept in line
+    read,    // only reads the planets (the count, the report): TWPLAN.DAT opened
+             // for reading alone, ZORVELIX.DAT neither opened nor rebuilt
+};
 
 // Which planets carrying the creator marker a search or a pass takes.
 enum class WandererFilter {
@@ -72,6 +80,10 @@ public:
 
     // Opens both files and brings ZORVELIX.DAT into line with TWPLAN.DAT.
     explicit PlanetStore(std::chrono::milliseconds lockWait = kLockWait);
+    // A store for `use`: a reading store opens TWPLAN.DAT alone, for reading,
+    // so that a planet file the user may only read is still counted and
+    // reported; its passes take shared locks and read no settings.
+    explicit PlanetStore(StoreUse use, std::chrono::milliseconds lockWait = kLockWait);
     ~PlanetStore();
     PlanetStore(const PlanetStore&) = delete;
     PlanetStore& operator=(const PlanetStore&) = delete;
@@ -79,6 +91,18 @@ public:
     bool isOpen() const { return openStatus_ == StoreStatus::done; }
     // Why the store did not open (done when it did).
     StoreStatus openStatus() const { return openStatus_; }
+
+    // What the store did on its own since the last call (a rebuilt
+    // ZORVELIX.DAT), for the operator; the notices are handed over once.
+    std::vector<StoreNotice> takeNotices();
+    // A failure of this store as a problem line's text: the file and the
+    // system's reason where there is one, such as "TWPLAN.DAT: Permission
+    // denied" or "TWPLAN.DAT is read-only".
+    std::string explain(StoreStatus status) const;
+    // The same as a screen says it: describe()'s line, with the system's
+    // reason where there is one ("Cannot open TWPLAN.DAT: Permission
+    // denied.").
+    std::string screenText(StoreStatus status) const;
 
     // The number of whole records in TWPLAN.DAT as it is now (records beyond
     // slot 32766 not counted).
@@ -127,8 +151,15 @@ private:
     StoreResult<std::optional<Slot>> scan(Slot first, Slot last, Direction direction,
                                           const std::function<bool(const std::uint8_t*)>& test);
 
+    // Keeps errno's reason (and the file) of the failure being returned.
+    StoreStatus noted(StoreStatus status, std::string file);
+
     StoreStatus openStatus_ = StoreStatus::done;
+    StoreUse use_ = StoreUse::change;
     std::chrono::milliseconds lockWait_;
+    std::vector<StoreNotice> notices_;
+    std::string failedFile_;    // the file of the last failure noted
+    std::string failedReason_;  // the system's reason for it; empty when none
     std::string planetName_;  // TWPLAN.DAT as found in the directory
     int planetFd_ = -1;
     RegenFile regen_;

@@ -1,6 +1,7 @@
 #include "data/regen_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -47,11 +48,14 @@ RegenFile::State RegenFile::check(std::int32_t planetSlots) {
         named = files.statusOf(name_);
     }
     if (!named) {
+        const int error = errno;
         close();
-        return errno == ENOENT ? State::needsRebuild : State::unusable;
+        errno = error;  // the reason stays for the caller
+        return error == ENOENT ? State::needsRebuild : State::unusable;
     }
     if (!named->isRegular()) {
         close();
+        errno = S_ISDIR(named->mode) ? EISDIR : EINVAL;
         return State::unusable;
     }
     if (fd_ >= 0) {
@@ -74,10 +78,12 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
     // old file has none (or there is no old file).
     RegenRecord defaults = RegenRecord::builtInDefaults();
     const bool exists = fd_ >= 0;
+    std::int64_t oldRecords = 0;
     if (exists) {
         const std::optional<FileStatus> opened = files.status(fd_);
         if (!opened) return false;
-        if (recordsIn(opened->size) > 0) {
+        oldRecords = recordsIn(opened->size);
+        if (oldRecords > 0) {
             std::array<std::uint8_t, kRegenRecordSize> bytes{};
             if (!readFully(fd_, bytes.data(), bytes.size(), 0)) return false;
             defaults = RegenRecord::decode(bytes.data());
@@ -94,8 +100,15 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
         kRegenTempName, name_, [&](int fd) { return image.empty() || writeFully(fd, image.data(), image.size(), 0); },
         planetFile);
     if (!written) return false;
+    if (oldRecords > 0) replacedRecords_ = oldRecords;
     close();
     return check(planetSlots) == State::inLine;
+}
+
+std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
+    std::optional<std::int64_t> taken = replacedRecords_;
+    replacedRecords_.reset();
+    return taken;
 }
 
 // The file about to be replaced becomes ZORVELIX.BAK, without a copy: a second

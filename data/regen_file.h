@@ -10,6 +10,7 @@
 // TWPLAN.DAT.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "data/file_access.h"
@@ -37,6 +38,12 @@ public:
     bool rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
 
     int fd() const { return fd_; }
+    // The name the file stands under (ZORVELIX.DAT in some letter case).
+    std::string name() const { return name_.empty() ? std::string("ZORVELIX.DAT") : name_; }
+    // How many settings records the file held that the last rebuild
+    // replaced (kept in ZORVELIX.BAK), once; nothing when no rebuild replaced
+    // settings since (a new file, or an empty one, holds none).
+    std::optional<std::int64_t> takeReplacedRecords();
 
 private:
     void close();
@@ -45,6 +52,7 @@ private:
 
     std::string name_;  // ZORVELIX.DAT as found in the directory
     int fd_ = -1;
+    std::optional<std::int64_t> replacedRecords_;
 };
 
 }  // namespace orbitrant

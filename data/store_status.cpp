@@ -10,6 +10,8 @@ std::string_view describe(StoreStatus status) {
         return "TWPLAN.DAT not found.";
     case StoreStatus::planetFileUnreadable:
         return "Cannot open TWPLAN.DAT.";
+    case StoreStatus::planetFileReadOnly:
+        return "TWPLAN.DAT is read-only.";
     case StoreStatus::regenFileNotReady:
         return "Cannot prepare ZORVELIX.DAT.";
     case StoreStatus::busy:

@@ -11,6 +11,7 @@ enum class StoreStatus {
     done,
     planetFileMissing,     // TWPLAN.DAT does not exist
     planetFileUnreadable,  // TWPLAN.DAT cannot be opened or read, or is no regular file
+    planetFileReadOnly,    // TWPLAN.DAT may be read but not written: nothing can be changed
     regenFileNotReady,     // ZORVELIX.DAT could not be created, rebuilt, opened or read
     busy,                  // the lock on TWPLAN.DAT was not had in time: try again later
     lockFailed,            // TWPLAN.DAT cannot be locked (the file system does not lock)

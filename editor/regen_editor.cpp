@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/console_stream.h"
@@ -22,7 +26,6 @@ constexpr int kFirstFieldRow = 4;
 // reported; the text stays left of the frame in column 49 of the window.
 constexpr int kNoticeRow = 14;
 constexpr std::size_t kNoticeWidth = 46;
-constexpr std::string_view kNotSaved = "Could not write the data files.";
 
 constexpr std::array<const char*, 10> kLabels = {
     "A)      Revive:", "B) Commodities:", "C)         Ore:", "D)         Org:", "E)         Equ:",
@@ -30,22 +33,26 @@ constexpr std::array<const char*, 10> kLabels = {
 
 // A field whose value is typed as a number. Exactly one of the two member
 // pointers is set: `fighterAmount` is 16 bits wide, the others 32.
+// The limit is the most the field takes: the game's limit for the amount,
+// or what the record's field can hold when that is less (fighterAmount is 16
+// bits wide).
 struct AmountField {
     char key;
     int row;
     int capacity;  // readLine capacity: one more than the characters taken
     std::int32_t limit;
+    const char* name;  // as the range line names it
     std::int32_t RegenRecord::*wide;
     std::int16_t RegenRecord::*narrow;
 };
 
 constexpr std::array<AmountField, 6> kAmountFields = {{
-    {'C', 6, 7, 100000, &RegenRecord::oreAmount, nullptr},
-    {'D', 7, 7, 100000, &RegenRecord::orgAmount, nullptr},
-    {'E', 8, 7, 100000, &RegenRecord::equAmount, nullptr},
-    {'F', 9, 7, 90000, &RegenRecord::colonistAmount, nullptr},
-    {'H', 11, 8, 1000000, nullptr, &RegenRecord::fighterAmount},
-    {'J', 13, 11, 1000000000, &RegenRecord::creditAmount, nullptr},
+    {'C', 6, 7, 100000, "Ore", &RegenRecord::oreAmount, nullptr},
+    {'D', 7, 7, 100000, "Org", &RegenRecord::orgAmount, nullptr},
+    {'E', 8, 7, 100000, "Equ", &RegenRecord::equAmount, nullptr},
+    {'F', 9, 7, 90000, "Colonists", &RegenRecord::colonistAmount, nullptr},
+    {'H', 11, 8, INT16_MAX, "Fighters", nullptr, &RegenRecord::fighterAmount},
+    {'J', 13, 11, 1000000000, "Credit Amt", &RegenRecord::creditAmount, nullptr},
 }};
 
 // A field toggled between Fixed (1) and Cumulative (2).
@@ -87,17 +94,45 @@ void blankValue(ConsoleStream& out, const AmountField& field) {
     out << moveTo(kValueColumn, field.row) << std::string(static_cast<std::size_t>(blankWidth(field)), ' ');
 }
 
-// What a typed number stores: anything above the limit, or beyond what the
-// field can hold, becomes 0; negative numbers are kept.
-std::int32_t storedAmount(const AmountField& field, const TypedNumber& number) {
+// What a typed number stores: nothing when it is above the limit or beyond
+// what the field can hold (the field keeps its value); negative numbers are
+// kept.
+std::optional<std::int32_t> storedAmount(const AmountField& field, const TypedNumber& number) {
     if (number.outOfRange || number.value > field.limit) {
-        return 0;
+        return std::nullopt;
     }
-    if (field.narrow != nullptr && (number.value < INT16_MIN || number.value > INT16_MAX)) {
-        return 0;
+    if (field.narrow != nullptr && number.value < INT16_MIN) {
+        return std::nullopt;
     }
     return number.value;
 }
+
+// The line that refuses a number: "Ore: 0 to 100000".
+std::string rangeLine(const AmountField& field) {
+    return std::string(field.name) + ": 0 to " + std::to_string(field.limit);
+}
+
+// The settings fields, by the key that edits each; applyEdits() writes those
+// that the operator touched.
+struct EditedField {
+    char key;
+    std::int16_t RegenRecord::*narrow;
+    std::int32_t RegenRecord::*wide;
+};
+constexpr std::array<EditedField, 10> kEditedFields = {{
+    {'A', &RegenRecord::revive, nullptr},
+    {'B', &RegenRecord::commodityMode, nullptr},
+    {'C', nullptr, &RegenRecord::oreAmount},
+    {'D', nullptr, &RegenRecord::orgAmount},
+    {'E', nullptr, &RegenRecord::equAmount},
+    {'F', nullptr, &RegenRecord::colonistAmount},
+    {'G', &RegenRecord::fighterMode, nullptr},
+    {'H', &RegenRecord::fighterAmount, nullptr},
+    {'I', &RegenRecord::creditMode, nullptr},
+    {'J', nullptr, &RegenRecord::creditAmount},
+}};
+
+std::size_t fieldIndex(char key) { return static_cast<std::size_t>(key - 'A'); }
 
 // One run of the editor over the editor's stack and store.
 class EditSession {
@@ -125,12 +160,14 @@ private:
     void numericEntry(const AmountField& field);
     void step(Direction direction);
     void deleteWanderer();
+    // Asks "Delete <name>? (y/N)" on the message row; only Y answers yes.
+    bool confirmDeletion();
     void chooseAfterDeletion();
     bool load(Slot slot);
     bool save();
     // Puts the operator's edits onto the settings as they are on file.
     void applyEdits(RegenRecord& onFile) const;
-    std::string_view noticeFor(StoreStatus failure) const;
+    std::string noticeFor(StoreStatus failure) const;
     void showNotice(std::string_view message);
     void pressAKeyAfterNotice();
     void clearNotice();
@@ -144,6 +181,10 @@ private:
     std::int16_t ordinal_ = 1;
     bool done_ = false;
     bool noticeShown_ = false;
+    bool rangeShown_ = false;  // the notice is a refused number's range
+    // The fields the operator toggled or typed since the settings were read
+    // (bit k: the field of key 'A' + k).
+    std::bitset<10> touched_;
     // The planet's name as last read, the settings as last read, and the
     // settings as the operator has edited them since.
     std::string name_;
@@ -204,13 +245,13 @@ void EditSession::drawLegend() {
 Outcome EditSession::reportNoWanderers(StoreStatus failure) {
     // Without its files the store finds no wanderer: say why instead, in a
     // box wide enough for the reason.
-    const std::string_view reason = describe(failure);
-    const int width = std::max(33, static_cast<int>(reason.size()) + 4);
+    const std::string reason = store_.screenText(failure);
+    const int width = std::min(70, std::max(33, static_cast<int>(reason.size()) + 4));
     out_ << setWindow(1, 1, 80, 25) << foreground(colours::white);
     screenStack_.push(10, 12, 10 + width, 17);
     screenStack_.drawBox(10, 12, width, 5);
     if (failure != StoreStatus::done) {
-        out_ << foreground(colours::lightRed) << moveTo(12, 13) << reason;
+        out_ << foreground(colours::lightRed) << moveTo(12, 13) << glyphs(std::string_view(reason).substr(0, 66));
     } else {
         out_ << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
     }
@@ -239,7 +280,10 @@ void EditSession::redraw() {
 
 void EditSession::showWanderer() {
     out_ << moveTo(14, 1) << static_cast<int>(ordinal_) << "   ";
-    out_ << moveTo(8, 2) << std::string(30, ' ') << moveTo(8, 2) << glyphs(name_);
+    // A longer name shown before leaves nothing behind; a name never has
+    // more than 41 characters, which end in column 48 of the window.
+    out_ << moveTo(8, 2) << std::string(kTextCapacity, ' ') << moveTo(8, 2)
+         << glyphs(std::string_view(name_).substr(0, kTextCapacity));
 }
 
 void EditSession::showAmount(const AmountField& field) {
@@ -254,6 +298,11 @@ void EditSession::showAmount(const AmountField& field) {
 }
 
 void EditSession::act(Key pressed) {
+    // A refused number's range shows until the next key.
+    if (rangeShown_) {
+        clearNotice();
+        rangeShown_ = false;
+    }
     if (pressed.isExtended()) {
         actExtended(pressed.scanCode);
         return;
@@ -289,11 +338,13 @@ void EditSession::actExtended(int scanCode) {
 void EditSession::toggleRevive() {
     std::int16_t& revive = edited_.revive;
     revive = revive == 0 ? 1 : 0;
+    touched_.set(fieldIndex('A'));
 }
 
 void EditSession::toggleMode(const ModeField& field) {
     std::int16_t& mode = edited_.*field.member;
     mode = mode == kCumulative ? kFixed : kCumulative;
+    touched_.set(fieldIndex(field.key));
 }
 
 void EditSession::numericEntry(const AmountField& field) {
@@ -302,12 +353,20 @@ void EditSession::numericEntry(const AmountField& field) {
     out_ << moveTo(kValueColumn, field.row);
     const TypedNumber number = parseTypedNumber(readLine(console_, field.capacity));
     blankValue(out_, field);
-    const std::int32_t value = storedAmount(field, number);
-    if (field.narrow != nullptr) {
-        edited_.*field.narrow = static_cast<std::int16_t>(value);
-    } else {
-        edited_.*field.wide = value;
+    const std::optional<std::int32_t> value = storedAmount(field, number);
+    if (!value) {
+        // Refused: the field keeps its value, and the range is said.
+        showNotice(rangeLine(field));
+        rangeShown_ = true;
+        return;
     }
+    if (field.narrow != nullptr) {
+        edited_.*field.narrow = static_cast<std::int16_t>(*value);
+    } else {
+        edited_.*field.wide = *value;
+    }
+    // Typed is touched, even when the value equals the one read.
+    touched_.set(fieldIndex(field.key));
 }
 
 // Saves the edits, then shows the next or the previous wanderer as it is on
@@ -318,7 +377,7 @@ void EditSession::step(Direction direction) {
     const Slot start = direction == Direction::forward ? current_ + 1 : current_ - 1;
     const StoreResult<std::optional<Slot>> found = store_.findWanderer(start, direction, WandererFilter::existing);
     if (!found.ok()) {
-        showNotice(describe(found.status()));
+        showNotice(store_.screenText(found.status()));
         return;
     }
     if (!found->has_value() || **found < 1) {
@@ -333,7 +392,20 @@ void EditSession::step(Direction direction) {
 // its creator and its active byte become 0, and the settings edited on the
 // form are saved with it. A planet that is no longer a wanderer is left
 // alone.
+bool EditSession::confirmDeletion() {
+    clearNotice();
+    std::string question = "Delete " + name_;
+    constexpr std::string_view kAsk = "? (y/N)";
+    if (question.size() + kAsk.size() > kNoticeWidth) question.resize(kNoticeWidth - kAsk.size());
+    question += kAsk;
+    out_ << foreground(colours::lightRed) << moveTo(2, kNoticeRow) << glyphs(question);
+    const Key answer = readKey(console_);
+    out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
+    return !answer.isExtended() && upperCase(answer.code) == 'Y';
+}
+
 void EditSession::deleteWanderer() {
+    if (!confirmDeletion()) return;
     screenStack_.push(18, 8, 43, 11);
     out_ << foreground(colours::white) << background(colours::blue);
     screenStack_.drawBox(3, 3, 25, 3);
@@ -364,6 +436,7 @@ void EditSession::deleteWanderer() {
         return;
     }
     read_ = edited_;
+    touched_.reset();
     chooseAfterDeletion();
     pause(console_, 1000);
     screenStack_.pop();
@@ -387,7 +460,7 @@ void EditSession::chooseAfterDeletion() {
     }
     if (!next.ok() || !previous.ok()) {
         // Unknown whether a wanderer is left: the form stays, and says why.
-        showNotice(describe(next.ok() ? previous.status() : next.status()));
+        showNotice(store_.screenText(next.ok() ? previous.status() : next.status()));
         return;
     }
     done_ = true;
@@ -402,29 +475,26 @@ bool EditSession::load(Slot slot) {
         unreadable_ = pair.status();
         name_.clear();
         read_ = edited_ = RegenRecord::builtInDefaults();
+        touched_.reset();
         if (perWanderer_ || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
         return false;
     }
     unreadable_ = StoreStatus::done;
     name_ = pair->planet.name();
     read_ = edited_ = pair->regen;
+    touched_.reset();
     return true;
 }
 
 void EditSession::applyEdits(RegenRecord& onFile) const {
-    const auto take = [&](auto RegenRecord::*field) {
-        if (edited_.*field != read_.*field) onFile.*field = edited_.*field;
-    };
-    take(&RegenRecord::revive);
-    take(&RegenRecord::commodityMode);
-    take(&RegenRecord::oreAmount);
-    take(&RegenRecord::orgAmount);
-    take(&RegenRecord::equAmount);
-    take(&RegenRecord::colonistAmount);
-    take(&RegenRecord::creditMode);
-    take(&RegenRecord::creditAmount);
-    take(&RegenRecord::fighterMode);
-    take(&RegenRecord::fighterAmount);
+    for (const EditedField& field : kEditedFields) {
+        if (!touched_.test(fieldIndex(field.key))) continue;
+        if (field.narrow != nullptr) {
+            onFile.*field.narrow = edited_.*field.narrow;
+        } else {
+            onFile.*field.wide = edited_.*field.wide;
+        }
+    }
 }
 
 // Writes the fields that the operator changed onto the settings as they are
@@ -432,7 +502,7 @@ void EditSession::applyEdits(RegenRecord& onFile) const {
 // on the notice row, which stays until a later write succeeds; the cursor is
 // left after the message.
 bool EditSession::save() {
-    if (edited_ == read_) {
+    if (touched_.none()) {
         return true;
     }
     StoreStatus failure = unreadable_;
@@ -448,15 +518,17 @@ bool EditSession::save() {
         return false;
     }
     read_ = edited_;
+    touched_.reset();
     clearNotice();
     return true;
 }
 
-std::string_view EditSession::noticeFor(StoreStatus failure) const {
-    if (failure == StoreStatus::writeFailed) return kNotSaved;
+std::string EditSession::noticeFor(StoreStatus failure) const {
+    // The notice row is short: a failed write is said as such.
+    if (failure == StoreStatus::writeFailed) return std::string(describe(failure));
     // The defaults live beside slot 0, which an empty planet file lacks.
     if (failure == StoreStatus::slotGone && !perWanderer_) return "TWPLAN.DAT holds no planet record.";
-    return describe(failure);
+    return store_.screenText(failure);
 }
 
 // "Press a key..." after the notice when it fits in the row, else after

@@ -2,6 +2,8 @@
 // The regeneration editor: the default settings (record 0) or the settings of
 // each existing wanderer in turn, with deletion of a wanderer.
 
+#include <vector>
+
 #include "console/console.h"
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
@@ -25,6 +27,9 @@ public:
     // done when the form was shown and left, nothingToDo when the form of
     // the wanderers found none.
     Outcome editRegeneration(EditorMode mode);
+
+    // What the store did on its own (a rebuilt ZORVELIX.DAT), for the menu.
+    std::vector<StoreNotice> takeNotices() { return store_.takeNotices(); }
 
 private:
     ScreenStack screenStack_;

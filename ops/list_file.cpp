@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <cstdint>
 #include <string>
 
@@ -110,7 +112,15 @@ private:
 
 // Only a regular file is a list: a FIFO, a device or a directory is refused
 // at once, as a file that would not open.
-ListFile::ListFile(const std::string& name) { fd_ = openRegularFile(name, O_RDONLY); }
+ListFile::ListFile(const std::string& name) {
+    errno = 0;
+    fd_ = name.empty() ? -1 : openRegularFile(name, O_RDONLY);
+    if (name.empty()) {
+        openError_ = ENOENT;
+    } else if (fd_ < 0) {
+        openError_ = errno != 0 ? errno : EIO;
+    }
+}
 
 ListFile::~ListFile() {
     if (fd_ >= 0) {

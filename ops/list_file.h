@@ -26,6 +26,8 @@ public:
     ListFile& operator=(const ListFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // Why the file did not open (errno), when it did not.
+    int openError() const { return openError_; }
 
     // The next piece: up to the first line feed (which it keeps), at most
     // kPieceLength characters. false at the end of the file or on a read
@@ -45,6 +47,7 @@ private:
     int nextByte();
 
     int fd_ = -1;
+    int openError_ = 0;
     bool ended_ = false;
     bool firstLine_ = true;
     char buffer_[4096];

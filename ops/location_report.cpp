@@ -5,6 +5,7 @@
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
+#include "data/directory_name.h"
 #include "data/planet_store.h"
 #include "ops/operation_box.h"
 #include "ops/wanderer_listing.h"
@@ -22,6 +23,7 @@ constexpr std::size_t kWarningWidth = kScreenColumns - 1;
 
 constexpr std::string_view kReportNotWritten = "Cannot write KESTRUM.RPT.";
 
+
 }  // namespace
 
 std::int16_t showWandererCount(Console& console) {
@@ -33,20 +35,37 @@ std::int16_t showWandererCount(Console& console) {
     out << foreground(colours::lightGreen) << moveTo(19, 9) << "Scanning planet data...";
     console.present();  // the count may wait for a lock on the files
 
-    PlanetStore store;
+    // Counting only reads: a planet file that may not be written is counted.
+    PlanetStore store(StoreUse::read);
     const StoreResult<int> count = store.isOpen() ? countWanderers(store) : StoreResult<int>(store.openStatus());
     stack.pop();
 
     // Without a planet file there is no wanderer on file; when the count
     // could not be had, it is not guessed.
     const StoreStatus failure = count.status();
+    std::optional<int> shown;
+    if (count.ok()) {
+        shown = *count;
+    } else if (failure == StoreStatus::planetFileMissing) {
+        shown = 0;
+    }
+    std::string problem;
+    if (failure == StoreStatus::planetFileMissing) {
+        problem = "TWPLAN.DAT was not found in " + currentDirectoryName() + ".";
+    } else if (failure != StoreStatus::done) {
+        problem = store.screenText(failure);
+    }
+    drawWandererCount(console, shown, problem);
+    return static_cast<std::int16_t>(count.ok() ? *count : 0);
+}
+
+void drawWandererCount(Console& console, std::optional<int> count, std::string_view problem) {
+    ConsoleStream out(console);
     out << foreground(colours::magenta) << background(colours::black) << moveTo(kCountColumn, kCountRow)
         << "Wanderers on file:";
     out << foreground(colours::yellow);
-    if (count.ok()) {
+    if (count) {
         out << *count;
-    } else if (failure == StoreStatus::planetFileMissing) {
-        out << 0;
     } else {
         out << '?';
     }
@@ -54,28 +73,26 @@ std::int16_t showWandererCount(Console& console) {
 
     // A warning under the count says why no wanderer could be counted; once
     // the count succeeds again the row is blanked.
-    std::string warning;
-    if (failure == StoreStatus::planetFileMissing) {
-        warning = "TWPLAN.DAT was not found in this directory.";
-    } else if (failure != StoreStatus::done) {
-        warning = describe(failure);
-    }
+    std::string warning(problem);
     if (warning.size() > kWarningWidth) warning.resize(kWarningWidth);
     warning.resize(kWarningWidth, ' ');
-    out << foreground(colours::lightRed) << moveTo(1, kWarningRow) << warning;
+    out << foreground(colours::lightRed) << moveTo(1, kWarningRow) << glyphs(warning);
     out << foreground(colours::yellow);
-    return static_cast<std::int16_t>(count.ok() ? *count : 0);
 }
 
-Outcome writeLocationReport(Console& console, ReportForm form) {
+Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers) {
     ScreenStack stack(console);
     OperationBox box(stack, "Creating file: KESTRUM.RPT");
     const bool waitForKey = form == ReportForm::interactive;
 
-    PlanetStore store;
-    const ReportResult report = store.isOpen() ? writeReport(store) : ReportResult{store.openStatus()};
+    // The report only reads the planets: a read-only planet file is reported.
+    PlanetStore store(StoreUse::read);
+    const ReportResult report = store.isOpen() ? writeReport(store) : ReportResult{store.openStatus(), false, 0, {}};
+    if (wanderers != nullptr && report.store == StoreStatus::done) *wanderers = report.rows;
     if (report.store != StoreStatus::done || !report.written) {
-        box.showProblem(report.store != StoreStatus::done ? describe(report.store) : kReportNotWritten);
+        box.showProblem(report.store != StoreStatus::done ? store.screenText(report.store)
+                        : report.problem.empty()     ? std::string(kReportNotWritten)
+                                                     : "Cannot write " + report.problem + ".");
         box.endAfterProblem(waitForKey);
         return report.store == StoreStatus::busy ? Outcome::busy : Outcome::failed;
     }

@@ -3,6 +3,8 @@
 // on the screen.
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "console/console.h"
 #include "ops/outcome.h"
@@ -15,6 +17,11 @@ namespace orbitrant {
 // had).
 std::int16_t showWandererCount(Console& console);
 
+// Writes the count line and the warning row under it for a count that was
+// had already (an operation that counted the wanderers in its own pass);
+// `problem` says why there is none when `count` is empty.
+void drawWandererCount(Console& console, std::optional<int> count, std::string_view problem);
+
 enum class ReportForm {
     interactive,  // menu key G: ends with "Press a key..." and a key wait
     silent,       // no key wait
@@ -22,6 +29,8 @@ enum class ReportForm {
 
 // Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it
 // cannot, the box says why (the interactive form then waits for a key too).
-Outcome writeLocationReport(Console& console, ReportForm form);
+// `wanderers`, when given, gets the number of wanderers listed when the
+// planets could be read.
+Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers = nullptr);
 
 }  // namespace orbitrant

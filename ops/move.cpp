@@ -1,11 +1,14 @@
 #include "ops/move.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/screen_stack.h"
+#include "data/directory_name.h"
+#include "data/file_access.h"
 #include "data/planet_store.h"
 #include "data/records.h"
 #include "ops/move_pass.h"
@@ -24,31 +27,29 @@ void showProblem(Console& console, OperationBox& box, std::string_view boxText, 
     }
 }
 
-// Why the move could not run or did not finish, for the error output.
-std::string problemLine(StoreStatus status) {
+// Why the move could not run or did not finish, for the error output: the
+// file and the reason, then what became of the wanderers.
+std::string problemLine(const PlanetStore& store, StoreStatus status) {
     switch (status) {
     case StoreStatus::busy:
         return "the game files are busy (TWPLAN.DAT is locked); no wanderer was moved; try again later";
     case StoreStatus::slotGone:
         return "TWPLAN.DAT was shortened during the move; not every wanderer was moved";
     case StoreStatus::writeFailed:
-        return "could not write TWPLAN.DAT and ZORVELIX.DAT";
-    case StoreStatus::readFailed:
-        return "could not read TWPLAN.DAT and ZORVELIX.DAT; no wanderer was moved";
+        return store.explain(status) + "; not every wanderer was moved";
     default:
-        return std::string(describe(status)) + " No wanderer was moved.";
+        return store.explain(status) + "; no wanderer was moved";
     }
 }
 
-MoveSummary failedWith(StoreStatus status) {
-    return MoveSummary{status == StoreStatus::busy ? Outcome::busy : Outcome::failed};
-}
+Outcome failedWith(StoreStatus status) { return status == StoreStatus::busy ? Outcome::busy : Outcome::failed; }
 
 }  // namespace
 
 std::string summaryLine(const MoveSummary& summary) {
     return "Moved " + std::to_string(summary.moved) + (summary.moved == 1 ? " wanderer, " : " wanderers, ") +
-           std::to_string(summary.recreated) + " of them recreated; KESTRUM.RPT written.";
+           std::to_string(summary.recreated) + " of them recreated; KESTRUM.RPT " +
+           (summary.reportWritten ? "written." : "not written.");
 }
 
 MoveSummary moveWanderers(Console& console, MoveForm form) {
@@ -56,32 +57,47 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
     // Declared first, so that the store is closed before the screen comes back.
     ScreenStack stack(console);
     OperationBox box(stack, "Moving wanderers...");
-
-    const std::optional<std::int16_t> sectorCount = readSectorCount();
-    if (!sectorCount) {
-        showProblem(console, box, "No sector count in TWCFIG.DAT.",
-                    "cannot read the sector count from TWCFIG.DAT; no wanderer was moved", fromCommandLine);
+    const auto fail = [&](std::string_view boxText, const std::string& problem, Outcome outcome) {
+        showProblem(console, box, boxText, problem, fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return MoveSummary{Outcome::failed};
+        MoveSummary failed;
+        failed.outcome = outcome;
+        return failed;
+    };
+
+    // A directory without a planet file is no game directory: said first,
+    // before anything else is looked at.
+    const std::string planetName = resolveFileName("TWPLAN.DAT");
+    if (!fileAccess().statusOf(planetName) && errno == ENOENT) {
+        const std::string directory = currentDirectoryName();
+        return fail("No TWPLAN.DAT in " + directory + ".",
+                    directory + ": no TWPLAN.DAT in this directory; no wanderer was moved", Outcome::failed);
+    }
+
+    std::string sectorProblem;
+    const std::optional<std::int16_t> sectorCount = readSectorCount(&sectorProblem);
+    if (!sectorCount) {
+        return fail("No sector count in TWCFIG.DAT.",
+                    sectorProblem + "; cannot read the sector count; no wanderer was moved", Outcome::failed);
     }
     if (*sectorCount < 1) {
-        showProblem(console, box, "Bad sector count in TWCFIG.DAT.",
-                    "TWCFIG.DAT gives a sector count of " + std::to_string(*sectorCount) +
+        return fail("Bad sector count in TWCFIG.DAT.",
+                    "TWCFIG.DAT: gives a sector count of " + std::to_string(*sectorCount) +
                         "; no wanderer was moved",
-                    fromCommandLine);
-        box.endAfterProblem(!fromCommandLine);
-        return MoveSummary{Outcome::failed};
+                    Outcome::failed);
     }
 
     PlanetStore store;
     const MoveResult result =
-        store.isOpen() ? moveAllWanderers(store, *sectorCount) : MoveResult{store.openStatus()};
+        store.isOpen() ? moveAllWanderers(store, *sectorCount) : MoveResult{store.openStatus(), 0, 0, false, {}};
+    std::vector<StoreNotice> notices = store.takeNotices();
     if (result.store != StoreStatus::done) {
-        const std::string_view boxText =
-            result.store == StoreStatus::writeFailed ? "Could not save the planet data." : describe(result.store);
-        showProblem(console, box, boxText, problemLine(result.store), fromCommandLine);
-        box.endAfterProblem(!fromCommandLine);
-        return failedWith(result.store);
+        const std::string boxText = result.store == StoreStatus::writeFailed ? "Could not save the planet data."
+                                    : result.store == StoreStatus::slotGone  ? std::string(describe(result.store))
+                                                                             : store.screenText(result.store);
+        MoveSummary failed = fail(boxText, problemLine(store, result.store), failedWith(result.store));
+        failed.notices = std::move(notices);
+        return failed;
     }
 
     // The report was written within the move; its box shows over the move's.
@@ -89,10 +105,15 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
         ScreenStack reportStack(console);
         OperationBox reportBox(reportStack, "Creating file: KESTRUM.RPT");
     }
-    const MoveSummary summary{result.reportWritten ? Outcome::done : Outcome::failed, result.moved,
-                              result.recreated};
+    MoveSummary summary{result.reportWritten ? Outcome::done : Outcome::failed,
+                        true,
+                        result.moved,
+                        result.recreated,
+                        result.reportWritten,
+                        std::move(notices)};
     if (!result.reportWritten) {
-        showProblem(console, box, "Cannot write KESTRUM.RPT.", "could not write KESTRUM.RPT", fromCommandLine);
+        const std::string why = result.reportProblem.empty() ? "KESTRUM.RPT: not written" : result.reportProblem;
+        showProblem(console, box, "Cannot write " + why + ".", why + "; the wanderers were moved", fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
         return summary;
     }

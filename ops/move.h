@@ -3,8 +3,10 @@
 // of ops/move_pass.h, and what it says when it cannot run or finish.
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "data/store_notice.h"
 #include "ops/outcome.h"
 
 namespace orbitrant {
@@ -18,14 +20,19 @@ enum class MoveForm {
 // What the move did.
 struct MoveSummary {
     Outcome outcome = Outcome::done;
-    int moved = 0;      // wanderers moved, the recreated ones included
-    int recreated = 0;  // destroyed wanderers recreated
+    bool passDone = false;      // every wanderer was moved (the report aside)
+    int moved = 0;              // wanderers moved, the recreated ones included
+    int recreated = 0;          // destroyed wanderers recreated
+    bool reportWritten = false;  // KESTRUM.RPT written
+    // What the store did on its own meanwhile (a rebuilt ZORVELIX.DAT).
+    std::vector<StoreNotice> notices;
 };
 
 MoveSummary moveWanderers(Console& console, MoveForm form);
 
-// The line that says what a move that was done did, such as "Moved 12
-// wanderers, 3 of them recreated; KESTRUM.RPT written."
+// The line that says what a move whose pass was done did, such as "Moved 12
+// wanderers, 3 of them recreated; KESTRUM.RPT written." (or "...; KESTRUM.RPT
+// not written." when the report failed).
 std::string summaryLine(const MoveSummary& summary);
 
 }  // namespace orbitrant

@@ -30,7 +30,7 @@ MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         // The report lists what is on file: the moves first.
         const StoreStatus flushed = session.flush();
         if (flushed != StoreStatus::done) return flushed;
-        result.reportWritten = writeReportFile(rows, session.planetFile());
+        result.reportWritten = writeReportFile(rows, session.planetFile(), &result.reportProblem);
         return StoreStatus::done;
     });
     return result;

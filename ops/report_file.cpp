@@ -16,6 +16,7 @@
 #include "data/file_access.h"
 #include "data/file_replace.h"
 #include "data/records.h"
+#include "data/system_reason.h"
 
 namespace orbitrant {
 
@@ -72,18 +73,24 @@ std::string reportText(const std::vector<ReportRow>& rows) {
     return text;
 }
 
-bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile) {
+bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile, std::string* problem) {
     // A report that is a link (published elsewhere, say) is replaced where
     // the link leads; anything but a regular file is left alone.
     std::string target = resolveFileName(kReportName);
+    const std::string shownName = target;
+    const auto failed = [&](int error) {
+        if (problem != nullptr) *problem = shownName + ": " + systemReason(error);
+        return false;
+    };
     struct stat entry {};
     if (::lstat(target.c_str(), &entry) == 0) {
         char* resolved = ::realpath(target.c_str(), nullptr);
-        if (resolved == nullptr) return false;  // a link that leads nowhere
+        if (resolved == nullptr) return failed(errno);  // a link that leads nowhere
         target = resolved;
         std::free(resolved);
         const std::optional<FileStatus> existing = fileAccess().statusOf(target);
-        if (!existing || !existing->isRegular()) return false;
+        if (!existing) return failed(errno);
+        if (!existing->isRegular()) return failed(S_ISDIR(existing->mode) ? EISDIR : EINVAL);
     }
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -93,8 +100,12 @@ bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& plane
     removeLeftTemporaryFiles(directory);
     const std::string tempName = directory + temporaryName(::getpid());
     const std::string text = reportText(rows);
-    return replaceFile(
-        tempName, target, [&](int fd) { return writeFully(fd, text.data(), text.size(), 0); }, planetFile, true);
+    errno = 0;
+    if (replaceFile(
+            tempName, target, [&](int fd) { return writeFully(fd, text.data(), text.size(), 0); }, planetFile, true)) {
+        return true;
+    }
+    return failed(errno != 0 ? errno : EIO);
 }
 
 }  // namespace orbitrant

@@ -22,7 +22,9 @@ std::string reportText(const std::vector<ReportRow>& rows);
 
 // Replaces KESTRUM.RPT with the report, whole: on any failure the old report
 // stays as it was. True when the new one is in place. A new report takes the
-// owner and permissions of `planetFile`.
-bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile);
+// owner and permissions of `planetFile`. When it is not, `problem` (when
+// given) tells why: "KESTRUM.RPT: Is a directory".
+bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile,
+                     std::string* problem = nullptr);
 
 }  // namespace orbitrant

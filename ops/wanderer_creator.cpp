@@ -1,5 +1,6 @@
 #include "ops/wanderer_creator.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "console/input.h"
 #include "console/random.h"
 #include "data/records.h"
+#include "data/system_reason.h"
 #include "ops/list_file.h"
 #include "ops/new_wanderer.h"
 #include "ops/planting.h"
@@ -27,6 +29,26 @@ constexpr std::size_t kBatchTextWidth = 47;
 
 std::string_view clipped(std::string_view text, std::size_t width) {
     return text.size() > width ? text.substr(0, width) : text;
+}
+
+// The list file's name takes up to 64 characters, on the prompt's row and
+// the next.
+constexpr int kListNameCapacity = 65;
+// The widest text of a box that spans the screen but for its two edges.
+constexpr std::size_t kProblemBoxTextWidth = kScreenColumns - 6;
+
+// "Cannot open names.txt: No such file or directory." within `width`
+// characters: a name too long for the row loses its beginning.
+std::string cannotOpenLine(const std::string& name, int error, std::size_t width) {
+    const std::string reason = ": " + systemReason(error) + ".";
+    constexpr std::string_view kCannotOpen = "Cannot open ";
+    constexpr std::string_view kCut = "...";
+    std::string shown = name.empty() ? std::string("the list file") : name;
+    const std::size_t room = width > kCannotOpen.size() + reason.size() ? width - kCannotOpen.size() - reason.size() : 0;
+    if (shown.size() > room) {
+        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size())) : std::string();
+    }
+    return std::string(kCannotOpen) + shown + reason;
 }
 
 Outcome outcomeOf(StoreStatus failure) { return failure == StoreStatus::busy ? Outcome::busy : Outcome::failed; }
@@ -69,12 +91,26 @@ Outcome WandererCreator::showRefusal(ConsoleStream& out, int column, int row, st
 
 std::string WandererCreator::refusal() const {
     if (!store_.isOpen()) {
-        return std::string(describe(store_.openStatus()));
+        return store_.screenText(store_.openStatus());
     }
     if (!sectorCountUsable()) {
         return std::string(kSectorCountLine1);
     }
     return {};
+}
+
+// A box of its own over the batch's, wide enough for the file's name and
+// the reason on one row.
+void WandererCreator::showListFileProblem(const std::string& line) {
+    ConsoleStream out(console_);
+    const int width = std::min(kScreenColumns - 2, std::max(33, static_cast<int>(line.size()) + 4));
+    const int left = (kScreenColumns - width) / 2 + 1;
+    out << setWindow(1, 1, kScreenColumns, kScreenRows) << foreground(colours::white) << background(colours::blue);
+    screenStack_.push(left, 12, left + width, 17);
+    screenStack_.drawBox(left, 12, width, 5);
+    out << foreground(colours::lightRed) << moveTo(left + 2, 13) << glyphs(line) << foreground(colours::lightGreen)
+        << moveTo(left + 2, 15) << "Press a key...";
+    waitKey(console_);
 }
 
 Outcome WandererCreator::createOne() {
@@ -150,16 +186,22 @@ Outcome WandererCreator::createMany() {
         }
     }
 
-    // A list that will not open is no list: every planet is a "Wanderer".
+    // A list that will not open plants nothing: the operator asked for its
+    // names. A relative name is taken from the game directory.
     std::optional<ListFile> list;
     if (useList) {
         out << foreground(colours::yellow) << "Yes" << foreground(colours::lightGreen) << endLine << endLine
             << "Enter the name of the file ->" << foreground(colours::yellow);
-        list.emplace(readLine(console_, 12));
+        const std::string name = readLine(console_, kListNameCapacity);
+        list.emplace(name);
+        if (!list->isOpen()) {
+            showListFileProblem(cannotOpenLine(name, list->openError(), kProblemBoxTextWidth));
+            return Outcome::failed;
+        }
     } else {
         out << foreground(colours::yellow) << "No";
     }
-    bool namesFromList = list && list->isOpen();
+    bool namesFromList = list.has_value();
 
     out << endLine << endLine << foreground(colours::lightGreen) << "Creating planets..." << endLine;
     console_.present();  // each planting may wait for a lock on the files

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "console/console.h"
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
@@ -32,6 +34,9 @@ public:
     // planted. failed or busy when the files could not be used.
     Outcome createWanderer(CreationMode mode);
 
+    // What the store did on its own (a rebuilt ZORVELIX.DAT), for the menu.
+    std::vector<StoreNotice> takeNotices() { return store_.takeNotices(); }
+
 private:
     Outcome createOne();
     Outcome createMany();
@@ -41,6 +46,8 @@ private:
     // sector count), or empty.
     std::string refusal() const;
     Outcome showRefusal(ConsoleStream& out, int column, int row, std::size_t width);
+    // A list file that did not open: said, and a key awaited.
+    void showListFileProblem(const std::string& line);
 
     Console& console_;
     ScreenStack screenStack_;

@@ -3,6 +3,8 @@
 // wanderers, and the location report. Both read TWPLAN.DAT under a shared
 // lock of the whole file.
 
+#include <string>
+
 #include "data/planet_store.h"
 #include "data/store_status.h"
 
@@ -15,7 +17,8 @@ StoreResult<int> countWanderers(PlanetStore& store);
 struct ReportResult {
     StoreStatus store = StoreStatus::done;  // why the planets could not be read
     bool written = false;                   // KESTRUM.RPT replaced by the new report
-    int rows = 0;
+    int rows = 0;                           // the existing wanderers listed
+    std::string problem;                    // why the report was not written
 };
 
 // Replaces KESTRUM.RPT with the list of the existing wanderers, read under the

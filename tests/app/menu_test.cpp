@@ -163,3 +163,71 @@ TEST_F(MenuTest, EveryActionStartsWithTheWholeScreenAsItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every action leaves the menu with the count read again (the game may have
+// changed the planets meanwhile), and says what the store did on its own on
+// the rows under the count until the next action.
+struct ActionCase {
+    const char* name;
+    std::vector<int> keys;  // the action's keys, ESC at the menu not included
+    int countAfter;         // with a third wanderer planted by the game
+};
+
+void PrintTo(const ActionCase& c, std::ostream* out) { *out << c.name; }
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+class MenuActionTest : public MenuTest, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
+    // ZORVELIX.DAT of three slots beside a planet file of five: the first
+    // store of an action that changes the files rebuilds it.
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(3)));
+    drawMenuScreen(console());
+    EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
+    // The game plants a wanderer of its own kind meanwhile.
+    Bytes planets = dir.readFile("TWPLAN.DAT");
+    makeWanderer("Third", 5).encode(planets.data() + 2 * kPlanetFileRecordSize);
+    dir.writeFile("TWPLAN.DAT", planets);
+
+    std::vector<int> keys = GetParam().keys;
+    keys.push_back('g');  // the next action: the notice goes
+    keys.push_back(' ');
+    keys.push_back(keys::escape);
+    for (int key : keys) platform.queueKeys({key});
+    runMenuLoop(console());
+    EXPECT_EQ(platform.exhaustedReads, 0);
+
+    // At the key that starts the report: the count, and the notice.
+    const std::size_t reportKey = GetParam().keys.size();
+    ASSERT_GT(platform.screensAtKeys.size(), reportKey);
+    const ScreenCells& shown = platform.screensAtKeys[reportKey];
+    const auto rowOf = [&](int row, int length) {
+        std::string text;
+        for (int c = 1; c <= length; ++c) text += static_cast<char>(shown[(row - 1) * kScreenColumns + c - 1].character);
+        return text;
+    };
+    EXPECT_EQ(rowOf(15, 20), "Wanderers on file:" + std::to_string(GetParam().countAfter) + " ");
+    EXPECT_EQ(rowOf(18, 79), padded("Planet slots changed from 3 to 5: settings reset to the defaults; the old", 79));
+    EXPECT_EQ(rowOf(19, 79), padded("settings are in ZORVELIX.BAK.", 79));
+    EXPECT_EQ(shown[17 * kScreenColumns].attribute, 0x0F) << "white on black";
+    EXPECT_TRUE(dir.exists("ZORVELIX.BAK"));
+    // After the report the rows are blank again.
+    EXPECT_EQ(text(1, 18, 79), std::string(79, ' '));
+    EXPECT_EQ(text(1, 19, 79), std::string(79, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuActionTest,
+    ::testing::Values(ActionCase{"CreateOne", {'a', ' '}, 4}, ActionCase{"CreateBatch", {'b', '0', keys::enter, ' '}, 3},
+                      ActionCase{"EditDefaults", {'c', keys::escape}, 3},
+                      ActionCase{"EditWanderers", {'d', keys::escape}, 3}, ActionCase{"Revive", {'e', ' '}, 4},
+                      ActionCase{"Move", {'f', ' '}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

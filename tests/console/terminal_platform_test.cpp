@@ -608,20 +608,62 @@ TEST(TerminalPlatformPty, SmallTerminalAsksToBeEnlargedThenRedraws) {
     cells[1] = Cell{'i', 0x0E};
     platform.present(cells, 3, 1);
     std::string shown = pty.takeOutput();
-    EXPECT_NE(shown.find("Please enlarge the terminal to 80x25 (now 60x20)."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Please enlarge the terminal to 80x24 (now 60x20).\r"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nESC ends the program."), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Hi"), std::string::npos);
     platform.present(cells, 3, 1);
     EXPECT_EQ(pty.takeOutput(), "");
 
-    pty.type("k");
+    // Keys typed while the message shows are dropped: none acts on a screen
+    // the operator could not see.
+    pty.type("k\x1b[A");
+    platform.wait(100);
     pty.setSize(100, 30);
     ::raise(SIGWINCH);  // the pty is not our controlling terminal: say it ourselves
-    EXPECT_EQ(platform.readKey(), 'k');
+    pty.type("m");
+    EXPECT_EQ(platform.readKey(), 'm');
     std::string redrawn = pty.takeOutput();
     ScreenEmulator emulator(true);
     ASSERT_TRUE(emulator.feed(redrawn));
     EXPECT_TRUE(showsModel(emulator, cells, true));
     EXPECT_EQ(emulator.cursorColumn(), 3);
+}
+
+TEST(TerminalPlatformPty, EscapeWhileTooSmallAsksToEndTheProgram) {
+    PseudoTerminal pty(79, 24);
+    pty.answerCursorRequestWith("\x1b[1;1R");
+    TerminalOptions options = ptyOptions();
+    int endings = 0;
+    options.onEscapeWhileTooSmall = [&endings] { ++endings; };
+    TerminalPlatform platform(pty.slave(), pty.slave(), options);
+    ASSERT_TRUE(platform.start());
+    platform.present(ScreenCells{}, 1, 1);
+    EXPECT_NE(pty.takeOutput().find("Please enlarge the terminal to 80x24 (now 79x24)"), std::string::npos);
+    pty.type("g");
+    platform.wait(100);
+    EXPECT_EQ(endings, 0);
+    pty.type("\x1b");
+    platform.wait(150);  // longer than the wait for the rest of an escape sequence
+    EXPECT_EQ(endings, 1);
+}
+
+// 80x24 is enough: the screen is drawn in rows 1-24, and nothing is sent
+// for row 25 (which would scroll the terminal).
+TEST(TerminalPlatformPty, TwentyFourRowsShowRowsOneToTwentyFour) {
+    PseudoTerminal pty(80, 24);
+    pty.answerCursorRequestWith("\x1b[1;1R");
+    TerminalPlatform platform(pty.slave(), pty.slave(), ptyOptions());
+    ASSERT_TRUE(platform.start());
+    pty.takeOutput();
+    ScreenCells cells{};
+    cells[23 * kScreenColumns + 79] = Cell{'Z', 0x0E};  // row 24, last column
+    cells[24 * kScreenColumns] = Cell{'Q', 0x0E};       // row 25
+    platform.present(cells, 5, 24);
+    const std::string shown = pty.takeOutput();
+    EXPECT_EQ(shown.find("enlarge"), std::string::npos) << shown;
+    EXPECT_NE(shown.find('Z'), std::string::npos);
+    EXPECT_EQ(shown.find('Q'), std::string::npos);
+    EXPECT_EQ(shown.find("\x1b[25;"), std::string::npos);
 }
 
 TEST(TerminalPlatformPtyDeathTest, TerminalGoneEndsLikeAHangup) {

@@ -3,6 +3,7 @@
 // keeps the screen as it was shown at every key read and every wait, and
 // game files with wanderers in known slots.
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,8 +47,15 @@ public:
         last_ = Shot{cells, console_.window(), column, row, console_.attribute()};
     }
     int readKey() override {
+        if (keyShots.size() == hookedRead_ && hook_) hook_();
         keyShots.push_back(last_);
         return ScriptedPlatform::readKey();
+    }
+    // Runs `hook` when key `read` (0-based) is about to be read: another
+    // program at work while the operator types.
+    void onKeyRead(std::size_t read, std::function<void()> hook) {
+        hookedRead_ = read;
+        hook_ = std::move(hook);
     }
     void wait(int milliseconds) override {
         waitShots.push_back(last_);
@@ -60,6 +68,8 @@ public:
 private:
     const Console& console_;
     Shot last_{};
+    std::size_t hookedRead_ = SIZE_MAX;
+    std::function<void()> hook_;
 };
 
 // Window (16,6)-(64,21) of the editor: screen cell of window cell (c, r).
@@ -84,6 +94,8 @@ protected:
         RegenEditor editor(console_);
         return editor.editRegeneration(mode);
     }
+    // The whole screen as the window, as the menu leaves it after each run.
+    void resetWindow() { console_.setWindow(1, 1, 80, 25); }
 
     void writeGame(const std::vector<PlanetRecord>& planets, const std::vector<RegenRecord>& regens) {
         dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));

@@ -43,7 +43,7 @@ protected:
 struct KeyFaultCase {
     const char* name;
     EditorMode mode;
-    const char* keys;     // '!' stands for DEL
+    const char* keys;     // '!' stands for DEL (and "y" answers its question)
     const char* failing;  // writes to this file fail
     // The key shot that shows the notice, and what the notice row says.
     std::size_t shot;
@@ -63,7 +63,7 @@ const KeyFaultCase kKeyFaultCases[] = {
     {"Plus", EditorMode::perWanderer, "A+\x1b", "ZORVELIX", 2, kNotSaved},
     {"Minus", EditorMode::perWanderer, "+A-\x1b", "ZORVELIX", 3, kNotSaved},
     // DEL: the small box says so, and the notice stands on the form.
-    {"Delete", EditorMode::perWanderer, "!\x1b", "TWPLAN", 2, kNotSaved},
+    {"Delete", EditorMode::perWanderer, "!y\x1b", "TWPLAN", 3, kNotSaved},
 };
 
 class EditorKeyFault : public EditorFaultTest, public ::testing::WithParamInterface<KeyFaultCase> {};

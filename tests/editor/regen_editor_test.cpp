@@ -213,13 +213,14 @@ TEST_P(DeletionTest, ShowsTheRightWandererAfterwards) {
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     platform.queueText(c.stepsBefore);
     platform.queueExtended(kScanDelete);
+    platform.queueText("y");
     platform.queueKeys({kEsc});
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
 
     const std::size_t steps = std::string(c.stepsBefore).size();
-    ASSERT_EQ(platform.keyShots.size(), steps + 3);  // steps, 0 and 83, ESC
+    ASSERT_EQ(platform.keyShots.size(), steps + 4);  // steps, 0 and 83, y, ESC
     const Shot& before = platform.keyShots[steps];
-    const Shot& after = platform.keyShots[steps + 2];
+    const Shot& after = platform.keyShots[steps + 3];
     EXPECT_EQ(nameText(after), padded(c.nameAfter, 30));
     EXPECT_EQ(ordinalText(after), c.ordinalAfter);
 
@@ -269,6 +270,7 @@ TEST_F(EditorTest, DeletingTheOnlyWandererEndsTheEditorAndWritesTwoBytes) {
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
 
     platform.queueExtended(kScanDelete);
+    platform.queueText("Y");
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
@@ -281,12 +283,103 @@ TEST_F(EditorTest, DeletingTheOnlyWandererEndsTheEditorAndWritesTwoBytes) {
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
 }
 
+// DEL asks "Delete <name>? (y/N)" on the message row; only Y deletes.
+struct DeleteAnswerCase {
+    const char* name;
+    void (*answer)(RecordingPlatform&);
+    bool deletes;
+};
+
+void PrintTo(const DeleteAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class DeleteQuestionTest : public EditorTest, public ::testing::WithParamInterface<DeleteAnswerCase> {};
+
+TEST_P(DeleteQuestionTest, OnlyYDeletes) {
+    writeGame(threeWanderers(), distinctRegens(14));
+    const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
+    platform.queueExtended(kScanDelete);
+    GetParam().answer(platform);
+    platform.queueKeys({kEsc});
+    EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
+    EXPECT_EQ(platform.pendingKeys(), 0u);
+
+    // The question, at the answer's key read.
+    const Shot& asked = platform.keyShots[2];
+    EXPECT_EQ(asked.text(formColumn(2), formRow(14), 20), "Delete Alpha? (y/N) ");
+    EXPECT_EQ(asked.at(formColumn(2), formRow(14)).attribute, onBlue(colours::lightRed));
+    // Gone after the answer.
+    EXPECT_EQ(platform.keyShots.back().text(formColumn(2), formRow(14), 46), padded("", 46));
+    const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
+    if (GetParam().deletes) {
+        EXPECT_EQ(planetAt(planetsAfter, 4).active, 0);
+        EXPECT_EQ(nameText(platform.keyShots.back()), padded("Beta", 30));
+    } else {
+        EXPECT_EQ(planetsAfter, planetsBefore);
+        EXPECT_EQ(nameText(platform.keyShots.back()), padded("Alpha", 30));
+        EXPECT_TRUE(platform.waits.empty()) << "no deletion box";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, DeleteQuestionTest,
+    ::testing::Values(DeleteAnswerCase{"LowerY", [](RecordingPlatform& p) { p.queueText("y"); }, true},
+                      DeleteAnswerCase{"UpperY", [](RecordingPlatform& p) { p.queueText("Y"); }, true},
+                      DeleteAnswerCase{"N", [](RecordingPlatform& p) { p.queueText("n"); }, false},
+                      DeleteAnswerCase{"Enter", [](RecordingPlatform& p) { p.queueKeys({kEnter}); }, false},
+                      DeleteAnswerCase{"Esc", [](RecordingPlatform& p) { p.queueKeys({kEsc}); }, false},
+                      DeleteAnswerCase{"DelAgain", [](RecordingPlatform& p) { p.queueExtended(kScanDelete); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The name row shows exactly the current name: a 41-character name leaves
+// nothing behind when a short one follows, and nothing is drawn past it.
+TEST_F(EditorTest, AShortNameAfterALongOneLeavesNothingBehind) {
+    std::vector<PlanetRecord> planets = threeWanderers();
+    planets[4] = makeWanderer(std::string(41, 'L'), 40);
+    writeGame(planets, distinctRegens(14));
+    platform.queueText("+-");
+    platform.queueKeys({kEsc});
+    runEditor(EditorMode::perWanderer);
+    ASSERT_EQ(platform.keyShots.size(), 3u);
+    const Shot& longName = platform.keyShots[0];
+    EXPECT_EQ(longName.text(formColumn(8), formRow(2), 41), std::string(41, 'L'));
+    EXPECT_EQ(platform.keyShots[1].text(formColumn(8), formRow(2), 41), padded("Beta", 41));
+    EXPECT_EQ(platform.keyShots[2].text(formColumn(8), formRow(2), 41), std::string(41, 'L'));
+    // The name ends just inside the frame, which stays.
+    for (const Shot& shot : platform.keyShots) EXPECT_EQ(shot.at(formColumn(49), formRow(2)).character, 0xBA);
+}
+
+// What the operator typed is written even when it equals the value read (a
+// second editor may have changed it meanwhile); what was not touched is not
+// written.
+TEST_F(EditorTest, ATypedValueIsWrittenEvenWhenItEqualsTheOneRead) {
+    writeGame(threeWanderers(), distinctRegens(14));
+    const RegenRecord shown = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
+    // Another editor changes ore and org while this one shows the form.
+    platform.onKeyRead(1, [&] {
+        RegenRecord changed = shown;
+        changed.oreAmount = 111;
+        changed.orgAmount = 222;
+        Bytes regens = dir.readFile("ZORVELIX.DAT");
+        changed.encode(regens.data());
+        dir.writeFile("ZORVELIX.DAT", regens);
+    });
+    platform.queueText("C" + std::to_string(shown.oreAmount) + "\r");
+    platform.queueKeys({kEsc});
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
+    const RegenRecord after = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
+    EXPECT_EQ(after.oreAmount, shown.oreAmount) << "the typed value is written";
+    EXPECT_EQ(after.orgAmount, 222) << "the untouched field keeps the other editor's value";
+}
+
 // ---------------------------------------------------------------- entries
 
+// A number outside the field's range is refused: the field keeps its value
+// and the form names the range on its message row until the next key.
 struct EntryCase {
     char key;
     const char* typed;
     std::int32_t stored;
+    const char* refused = nullptr;  // the range line, when the number is refused
 };
 
 std::int32_t fieldOf(const RegenRecord& r, char key) {
@@ -303,15 +396,17 @@ std::int32_t fieldOf(const RegenRecord& r, char key) {
 
 const EntryCase kEntryCases[] = {
     {'C', "100000", 100000},
-    {'C', "100001", 0},
+    {'C', "100001", 0, "Ore: 0 to 100000"},
+    {'C', "99999999", 0, "Ore: 0 to 100000"},  // only 999999 is taken
     {'D', "100000", 100000},
-    {'E', "100001", 0},
+    {'D', "100001", 0, "Org: 0 to 100000"},
+    {'E', "100001", 0, "Equ: 0 to 100000"},
     {'F', "90000", 90000},
-    {'F', "90001", 0},
+    {'F', "90001", 0, "Colonists: 0 to 90000"},
     {'J', "1000000000", 1000000000},
-    {'J', "1000000001", 0},
-    {'J', "9999999999", 0},          // beyond 32 bits: above the limit, no wrap
-    {'J', "4294967396", 0},          // would wrap to 100
+    {'J', "1000000001", 0, "Credit Amt: 0 to 1000000000"},
+    {'J', "9999999999", 0, "Credit Amt: 0 to 1000000000"},  // beyond 32 bits: no wrap
+    {'J', "4294967396", 0, "Credit Amt: 0 to 1000000000"},  // would wrap to 100
     {'J', "-999999999", -999999999},
     {'C', "-50", -50},
     {'C', "12abc", 12},
@@ -321,26 +416,43 @@ const EntryCase kEntryCases[] = {
     {'C', "1000007", 100000},        // the seventh character is refused
     {'C', "12\b3", 13},              // Backspace takes back a character
     {'H', "32767", 32767},
-    {'H', "32768", 0},
+    {'H', "32768", 0, "Fighters: 0 to 32767"},  // the field is 16 bits wide
+    {'H', "40000", 0, "Fighters: 0 to 32767"},
     {'H', "-32768", -32768},
-    {'H', "-32769", 0},
-    {'H', "1000000", 0},
-    {'H', "1000001", 0},
-    {'H', "12345678", 0},            // only 1234567 is taken
+    {'H', "-32769", 0, "Fighters: 0 to 32767"},
+    {'H', "1000000", 0, "Fighters: 0 to 32767"},
+    {'H', "12345678", 0, "Fighters: 0 to 32767"},  // only 1234567 is taken
 };
 
-TEST_F(EditorTest, NumericEntriesConvertAndLimit) {
+TEST_F(EditorTest, NumericEntriesConvertAndRefuseWhatIsOutOfRange) {
     for (const EntryCase& c : kEntryCases) {
         SCOPED_TRACE(std::string(1, c.key) + " \"" + c.typed + "\"");
         writeGame(threeWanderers(), distinctRegens(14));
+        const std::int32_t before = fieldOf(regenAt(dir.readFile("ZORVELIX.DAT"), 0), c.key);
+        platform.keyShots.clear();
+        resetWindow();
         platform.queueKeys({c.key});
         platform.queueText(c.typed);
         platform.queueKeys({kEnter, kEsc});
         EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
         EXPECT_EQ(platform.pendingKeys(), 0u);
         const RegenRecord stored = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
-        EXPECT_EQ(fieldOf(stored, c.key), c.stored);
+        EXPECT_EQ(fieldOf(stored, c.key), c.refused != nullptr ? before : c.stored);
+        // The message row (window row 14) at the ESC that follows.
+        ASSERT_FALSE(platform.keyShots.empty());
+        EXPECT_EQ(platform.keyShots.back().text(formColumn(2), 19, 46),
+                  padded(c.refused != nullptr ? c.refused : "", 46));
     }
+}
+
+// The range line goes at the next key, and the operator can type again.
+TEST_F(EditorTest, ARefusedNumberCanBeTypedAgain) {
+    writeGame(threeWanderers(), distinctRegens(14));
+    platform.queueText("C200000\rC7\r");
+    platform.queueKeys({kEsc});
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
+    EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 0).oreAmount, 7);
+    EXPECT_EQ(platform.keyShots.back().text(formColumn(2), 19, 46), padded("", 46));
 }
 
 TEST_F(EditorTest, LeftArrowTakesBackACharacter) {

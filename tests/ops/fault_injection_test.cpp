@@ -457,8 +457,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, FaultInjection, ::testing::ValuesIn(faultRu
 
 // ------------------------------------------------------ the batch's list file
 
-// A list file that fails is no list, or runs out where it failed: the rest
-// of the batch is named "Wanderer", and the batch itself succeeds.
+// A list file that fails while it is read runs out where it failed: the
+// rest of the batch is named "Wanderer", and the batch itself succeeds. (One
+// that does not open plants nothing: see the creator's tests.)
 struct ListFaultCase {
     const char* name;
     void (*inject)(FaultyFileAccess&);
@@ -468,8 +469,6 @@ struct ListFaultCase {
 void PrintTo(const ListFaultCase& c, std::ostream* out) { *out << c.name; }
 
 const ListFaultCase kListFaultCases[] = {
-    {"OpenFails", [](FaultyFileAccess& f) { f.failCall(FileOperation::open, 1, "NAMES"); },
-     {"Wanderer", "Wanderer", "Wanderer"}},
     {"FirstReadFails", [](FaultyFileAccess& f) { f.failCall(FileOperation::read, 1, "NAMES"); },
      {"Wanderer", "Wanderer", "Wanderer"}},
     {"FirstReadEmpty", [](FaultyFileAccess& f) { f.shortenCall(FileOperation::read, 1, 0, "NAMES"); },
@@ -561,21 +560,26 @@ struct UnusableCase {
     const char* told;       // what the operator must be told
     bool onlyReports;       // only the operations that write KESTRUM.RPT are hit
     bool dataWritten;       // the data files are written as without a fault
+    // What the operations that only read the planets (the report) tell; ""
+    // when they are not hit at all, nullptr when they tell `told`.
+    const char* toldByReaders = nullptr;
 };
 
 const UnusableCase kUnusableCases[] = {
-    {"PlanetFileIsDirectory", Layout::standard, "TWPLAN.DAT", Access::usual, "Cannot open TWPLAN.DAT.", false, false},
-    {"RegenFileIsDirectory", Layout::standard, "ZORVELIX.DAT", Access::usual, "Cannot prepare ZORVELIX.DAT.", false,
-     false},
-    {"ReportIsDirectory", Layout::standard, "KESTRUM.RPT", Access::usual, "Cannot write KESTRUM.RPT.", true, true},
-    {"LockedDirectoryWithoutRegenFile", Layout::regenMissing, nullptr, Access::lockedDirectory,
-     "Cannot prepare ZORVELIX.DAT.", false, false},
-    {"LockedDirectoryRegenCountDiffers", Layout::regenCountDiffers, nullptr, Access::lockedDirectory,
-     "Cannot prepare ZORVELIX.DAT.", false, false},
-    {"LockedDirectoryWithoutReport", Layout::standard, nullptr, Access::lockedDirectory, "Cannot write KESTRUM.RPT.",
+    {"PlanetFileIsDirectory", Layout::standard, "TWPLAN.DAT", Access::usual, "Cannot open TWPLAN.DAT: Is a directory.",
+     false, false},
+    {"RegenFileIsDirectory", Layout::standard, "ZORVELIX.DAT", Access::usual,
+     "Cannot prepare ZORVELIX.DAT: Is a directory.", false, false, ""},
+    {"ReportIsDirectory", Layout::standard, "KESTRUM.RPT", Access::usual, "Cannot write KESTRUM.RPT: Is a directory.",
      true, true},
-    {"ReadOnlyFileSystem", Layout::standard, nullptr, Access::readOnlyFileSystem, "Cannot open TWPLAN.DAT.", false,
-     false},
+    {"LockedDirectoryWithoutRegenFile", Layout::regenMissing, nullptr, Access::lockedDirectory,
+     "Cannot prepare ZORVELIX.DAT", false, false, ""},
+    {"LockedDirectoryRegenCountDiffers", Layout::regenCountDiffers, nullptr, Access::lockedDirectory,
+     "Cannot prepare ZORVELIX.DAT", false, false, ""},
+    {"LockedDirectoryWithoutReport", Layout::standard, nullptr, Access::lockedDirectory,
+     "Cannot write KESTRUM.RPT: Permission denied.", true, true},
+    {"ReadOnlyFileSystem", Layout::standard, nullptr, Access::readOnlyFileSystem, "TWPLAN.DAT is read-only.", false,
+     false, "Cannot write KESTRUM.RPT: Read-only file system."},
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
@@ -586,6 +590,10 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
     const UnusableCase& c = GetParam();
     for (const Operation* operation : allOperations()) {
         if (c.onlyReports && !operation->writesReport) continue;
+        const char* told = operation->onlyReads && c.toldByReaders != nullptr ? c.toldByReaders : c.told;
+        // Reading the planets needs neither ZORVELIX.DAT nor a writable
+        // directory.
+        if (*told == '\0') continue;
         SCOPED_TRACE(operation->name);
         const Expectation e = expectationFor(*operation, c.layout);
         GameDirectory dir;
@@ -621,7 +629,7 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
 
         switch (operation->form) {
         case Operation::Form::interactive:
-            EXPECT_TRUE(anyScreenShows(result, c.told)) << "not told: " << c.told;
+            EXPECT_TRUE(anyScreenShows(result, told)) << "not told: " << told;
             if (*operation->successText != '\0') {
                 EXPECT_FALSE(anyScreenShows(result, operation->successText));
             }

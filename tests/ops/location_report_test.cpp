@@ -92,7 +92,7 @@ TEST_F(ReportTest, UnwritableReportIsNeverShownAsDone) {
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
     EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
-    EXPECT_TRUE(noted("Cannot write KESTRUM.RPT."));
+    EXPECT_TRUE(noted("Cannot write KESTRUM.RPT: Is a directory."));
     EXPECT_FALSE(noted("Done."));
 
     platform().queueKeys({'a', 'b'});
@@ -107,7 +107,10 @@ TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
     files.shortenCall(FileOperation::writeAt, 0, 0, "KESTRUM");
 
     EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
-    EXPECT_TRUE(noted("Cannot write KESTRUM.RPT."));
+    const auto& notes = platform().notes;
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
+        return note.rfind("Cannot write KESTRUM.RPT: ", 0) == 0;
+    })) << "the report's failure is said with its reason";
     EXPECT_FALSE(noted("Done."));
 }
 
@@ -198,7 +201,10 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
 TEST_F(CountTest, WarnsWhenThePlanetFileIsMissing) {
     EXPECT_EQ(showWandererCount(console()), 0);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:0     ");
-    EXPECT_TEXT_AT(1, 16, "TWPLAN.DAT was not found in this directory.");
+    // The warning names the directory it looked in.
+    const std::string warning = "TWPLAN.DAT was not found in " + dir.path() + ".";
+    ASSERT_LE(warning.size(), 79u);
+    EXPECT_TEXT_AT(1, 16, warning);
     EXPECT_EQ(console().cell(1, 16).attribute, 0x0C);
     EXPECT_EQ(console().attribute() & 0x7F, 0x0E) << "yellow on black left in force";
 

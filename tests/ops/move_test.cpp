@@ -353,12 +353,16 @@ TEST_F(MoveTest, UnwritableReportFailsAfterTheMove) {
               10);
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    EXPECT_EQ(moveWanderers(console(), MoveForm::unattended).outcome, Outcome::failed);
+    const MoveSummary summary = moveWanderers(console(), MoveForm::unattended);
+    EXPECT_EQ(summary.outcome, Outcome::failed);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 1).ore, 5) << "the wanderers are moved all the same";
     ASSERT_EQ(platform().problems.size(), 1u);
-    EXPECT_EQ(platform().problems[0], "orbitrant: could not write KESTRUM.RPT");
-    EXPECT_TRUE(noted("Cannot write KESTRUM.RPT."));
+    EXPECT_EQ(platform().problems[0], "orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved");
+    EXPECT_TRUE(noted("Cannot write KESTRUM.RPT: Is a directory."));
     EXPECT_FALSE(noted("Done."));
+    // The summary still says what the move did, and that the report is missing.
+    EXPECT_TRUE(summary.passDone);
+    EXPECT_EQ(summaryLine(summary), "Moved 1 wanderer, 0 of them recreated; KESTRUM.RPT not written.");
 }
 
 }  // namespace

@@ -129,10 +129,12 @@ const Operation kEditMinus{"EditorMinus",
                                p.queueKeys({kEsc});
                            },
                            editWanderers, "", false, Operation::Form::interactive, true};
-// The first wanderer deleted, then ESC on the second.
+// The first wanderer deleted (the question answered y), then ESC on the
+// second.
 const Operation kEditDelete{"EditorDelete",
                             [](ScriptedPlatform& p) {
                                 p.queueExtended(keys::scanDelete);
+                                p.queueText("y");
                                 p.queueKeys({kEsc});
                             },
                             editWanderers, "Planet deleted.", false, Operation::Form::interactive, true};
@@ -143,9 +145,9 @@ const Operation kEditDefaults{"EditorDefaultsEsc",
                               },
                               editDefaults, "", false, Operation::Form::interactive, true};
 const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c) { return reportWritten(writeLocationReport(c, ReportForm::interactive)); }, "Done.", true,
-                            Operation::Form::interactive};
+                            Operation::Form::interactive, false, true};
 const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c) { return reportWritten(writeLocationReport(c, ReportForm::silent)); }, "", true,
-                              Operation::Form::silentReport};
+                              Operation::Form::silentReport, false, true};
 const Operation kRevive{"Revive", noKeys,
                         [](Console& c) {
                             reviveWanderers(c);
@@ -191,7 +193,8 @@ bool anyScreenShows(const RunResult& result, std::string_view text) {
 }
 
 bool toldOfFailure(const RunResult& result) {
-    for (std::string_view text : {"Could not", "Cannot", "not found", "No sector count", "no longer", "busy"}) {
+    for (std::string_view text :
+         {"Could not", "Cannot", "not found", "No sector count", "no longer", "busy", "read-only"}) {
         if (anyScreenShows(result, text)) return true;
     }
     return false;

@@ -43,6 +43,9 @@ struct Operation {
     // The operator's keys edit settings on a form: after a failure that the
     // form showed, the keys that follow may edit the record then on it.
     bool keysEditTheForm = false;
+    // It only reads the planets (the report): TWPLAN.DAT is opened for
+    // reading alone, and ZORVELIX.DAT not at all.
+    bool onlyReads = false;
 };
 
 extern const Operation kMoveKeyF;

@@ -318,24 +318,68 @@ TEST_F(CreatorTest, BatchWithListShowsTheFileName) {
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).name(), "");
 }
 
-TEST_F(CreatorTest, UnopenableListNamesEveryPlanetWanderer) {
+// A list file that does not open is said, with the file and the reason on
+// one row, and nothing is planted.
+struct UnopenableListCase {
+    const char* name;
+    const char* typed;     // the name typed
+    void (*prepare)(const GameDirectory&);
+    const char* told;
+};
+
+void PrintTo(const UnopenableListCase& c, std::ostream* out) { *out << c.name; }
+
+const UnopenableListCase kUnopenableLists[] = {
+    {"Missing", "nosuch.txt", [](const GameDirectory&) {}, "Cannot open nosuch.txt: No such file or directory."},
+    {"Directory", "names", [](const GameDirectory& d) { std::filesystem::create_directory(d.path() + "/names"); },
+     "Cannot open names: Is a directory."},
+    {"Empty", "", [](const GameDirectory&) {}, "Cannot open the list file: No such file or directory."},
+    {"LongNameLosesItsBeginning", "/srv/games/tw2/lists/a-long-directory-name-for-lists/names.txt", [](const GameDirectory&) {},
+     "Cannot open ...ectory-name-for-lists/names.txt: No such file or directory."},
+};
+
+class UnopenableList : public CreatorTest, public ::testing::WithParamInterface<UnopenableListCase> {};
+
+TEST_P(UnopenableList, IsSaidAndNothingIsPlanted) {
     writeGame(layout(2), regensFor(6));
-    platform().queueText("2\rynosuch.txt\r");
+    GetParam().prepare(dir);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    platform().queueText(std::string("2\ry") + GetParam().typed + "\r");
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
-    const Bytes planets = dir.readFile("TWPLAN.DAT");
-    EXPECT_EQ(planetAt(planets, 2).name(), "Wanderer");
-    EXPECT_EQ(planetAt(planets, 4).name(), "Wanderer");
-    EXPECT_EQ(notedCount("   "), 2);
+    EXPECT_EQ(create(CreationMode::batch, [&] { EXPECT_TRUE(noted(GetParam().told)); }), Outcome::failed);
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    EXPECT_FALSE(noted("Creating planets..."));
+    EXPECT_TRUE(noted("Press a key..."));
+    EXPECT_EQ(platform().pendingKeys(), 0u);
 }
 
-TEST_F(CreatorTest, FileNameTakesElevenCharacters) {
+INSTANTIATE_TEST_SUITE_P(CreatorTest, UnopenableList, ::testing::ValuesIn(kUnopenableLists),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The name takes 64 characters, on the prompt's row and the next; a
+// relative name is taken from the game directory.
+TEST_F(CreatorTest, FileNameTakesSixtyFourCharactersOverTwoRows) {
     writeGame(layout(1), regensFor(5));
-    dir.writeText("abcdefgh.tx", "Short name\n");
-    platform().queueText("1\ryabcdefgh.txt\r");
+    const std::string folder = "lists-of-wanderer-names-for-the-spring-season";
+    std::filesystem::create_directory(dir.path() + "/" + folder);
+    const std::string name = folder + "/names-01.txt";  // 58 characters
+    ASSERT_EQ(name.size(), 58u);
+    // Typed with a wrong end that runs onto the next row, taken back over the
+    // row's wrap, then typed right; the 65th character is refused.
+    platform().queueText("1\ry" + name.substr(0, 20) + std::string(30, 'x'));
+    for (int i = 0; i < 30; ++i) platform().queueKeys({keys::backspace});
+    platform().queueText(name.substr(20) + "1234567\r");
+    dir.writeText(name + "123456", "Long path\n");
     platform().queueKeys({'k'});
-    EXPECT_EQ(create(CreationMode::batch), Outcome::done);
-    EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).name(), "Short name");
+    EXPECT_EQ(create(CreationMode::batch, [&] {
+                  // The prompt and the first 18 characters on one row, the
+                  // rest on the next (rows 11 and 12 until the count line
+                  // scrolls the window up one row).
+                  EXPECT_TEXT_AT(17, 10, "Enter the name of the file ->" + name.substr(0, 18));
+                  EXPECT_TEXT_AT(17, 11, name.substr(18) + "123456 ");
+              }),
+              Outcome::done);
+    EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).name(), "Long path");
 }
 
 TEST_F(CreatorTest, BatchStopsWhenTheFileIsFull) {

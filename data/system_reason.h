@@ -1,0 +1,13 @@
+#pragma once
+// The system's reason for a failed call on a file, as a problem line gives it
+// after the file's name ("KESTRUM.RPT: Is a directory").
+
+#include <string>
+
+namespace orbitrant {
+
+// strerror's text for `error`; EINVAL, which openRegularFile() answers for a
+// FIFO, a device or the like, reads "Not a regular file".
+std::string systemReason(int error);
+
+}  // namespace orbitrant
