@@ -302,6 +302,7 @@ void EditSession::act(Key pressed) {
     if (rangeShown_) {
         clearNotice();
         rangeShown_ = false;
+        out_ << moveTo(kSelectColumn, kSelectRow);  // where a key's echo goes
     }
     if (pressed.isExtended()) {
         actExtended(pressed.scanCode);

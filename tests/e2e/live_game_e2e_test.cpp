@@ -664,10 +664,19 @@ TEST_F(LiveGameBusyEndToEnd, WholeFileLockedEveryOperationSaysBusyAndChangesNoth
     auto moving = startMenu();
     ForeignLock lock(path("TWPLAN.DAT"), ForeignLock::Kind::write);
     ASSERT_TRUE(lock.held());
+    const auto revivePressed = std::chrono::steady_clock::now();
     reviving->sendKeys("E");
     moving->sendKeys("F");
     TmuxSession starting(shellQuote(programPath()), dir.path());
     UnattendedRun run(dir.path());
+
+    // One bound for the revive and the count after it: busy within the one
+    // wait of 10 seconds (the count is taken in the revive's own pass, so no
+    // second wait follows), give or take the polling.
+    EXPECT_TRUE(waitAt(*reviving, 12, 7, kBusy, 15000)) << reviving->screenText();
+    const auto reviveTook = std::chrono::steady_clock::now() - revivePressed;
+    EXPECT_LT(reviveTook, std::chrono::milliseconds(12500));
+    EXPECT_LE(openCount(revivingPid, "TWPLAN.DAT"), 1) << "no second store waits after the revive gave up";
 
     EXPECT_EQ(run.wait(30000), 75);
     const std::vector<std::string> errorLines = linesOf(run.errors());
@@ -682,11 +691,8 @@ TEST_F(LiveGameBusyEndToEnd, WholeFileLockedEveryOperationSaysBusyAndChangesNoth
     EXPECT_TRUE(waitAt(starting, 1, 16, kBusy, 15000)) << starting.screenText();
     EXPECT_TRUE(waitAt(starting, 1, 15, "Wanderers on file:? ")) << starting.screenText();
 
-    // The revive gave up, and its count (a second store, while the revive's
-    // is still open) waits now; it gets the lock once the game lets go.
-    ASSERT_TRUE(waitUntil([&] { return openCount(revivingPid, "TWPLAN.DAT") >= 2; }, 15000)) << reviving->screenText();
+    // The revive changed nothing, and the count it shows is the one before.
     lock.release();
-    EXPECT_TRUE(waitAt(*reviving, 12, 7, kBusy, 15000)) << reviving->screenText();
     EXPECT_TRUE(countShown(*reviving, 4)) << reviving->screenText();
     EXPECT_EQ(reviving->screenText().find("have been revived"), std::string::npos) << reviving->screenText();
 

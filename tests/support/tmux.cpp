@@ -77,7 +77,7 @@ std::string TmuxSession::tmux(const std::string& arguments) const {
 
 void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys -t " + name_ + " " + keys); }
 
-void TmuxSession::sendText(const std::string& text) { tmux("send-keys -t " + name_ + " -l " + shellQuote(text)); }
+void TmuxSession::sendText(const std::string& text) { tmux("send-keys -t " + name_ + " -l -- " + shellQuote(text)); }
 
 std::vector<std::string> TmuxSession::screen() const {
     std::vector<std::string> rows;

@@ -1,0 +1,376 @@
+// The real program in tmux as a new operator meets it: terminals of 80x24
+// and 80x25, a terminal too small, the list file's name and its failure,
+// refused numbers, the question before a deletion, names of every length;
+// and the nightly log's lines for what the program did on its own.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/operations_support.h"
+
+using namespace orbitrant;
+using namespace orbitrant::operations_e2e;
+
+namespace {
+
+std::unique_ptr<TmuxSession> startAt(const GameDirectory& dir, int rows, const std::string& command = "") {
+    auto session = std::make_unique<TmuxSession>(command.empty() ? shellQuote(programPath()) : command, dir.path(),
+                                                 "xterm-256color", "C.UTF-8", 80, rows);
+    return session;
+}
+
+bool atMenu(const TmuxSession& session, int count) {
+    return session.waitFor("Select ([ESC] to Exit):", 10000) &&
+           session.waitFor("Wanderers on file:" + std::to_string(count), 10000);
+}
+
+// ---- every screen fits 24 rows ---------------------------------------------
+
+// One menu action: the keys that open its screen, the text that shows it is
+// there, and the keys that go back to the menu.
+struct ScreenCase {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* shows;
+    std::vector<std::string> back;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
+const ScreenCase kScreens[] = {
+    {"Menu", {}, "Select ([ESC] to Exit):", {}},
+    {"CreateOne", {"A"}, "the CREATOR name of the planet.", {"Space"}},
+    {"CreateBatch", {"B", "2", "Enter", "n"}, "2 planets created.", {"Space"}},
+    {"EditDefaults", {"C"}, "Default Regeneration Setup", {"Escape"}},
+    {"EditWanderers", {"D"}, "Delete Planet", {"Escape"}},
+    {"EditorHelp", {"D", "F1"}, "Return to the main menu.", {"Space", "Escape"}},
+    {"DeleteQuestion", {"D", "DC"}, "Delete Wanderer 1? (y/N)", {"n", "Escape"}},
+    {"Revive", {"E"}, "Destroyed planets have been revived.", {"Space"}},
+    {"Move", {"F"}, "Press a key...", {"Space"}},
+    {"Report", {"G"}, "Press a key...", {"Space"}},
+};
+
+class ScreenSizes : public ::testing::TestWithParam<ScreenCase> {};
+
+// The screen of each action as an 80x25 terminal shows it and as an 80x24
+// one does: the same rows 1-24, and row 25 blank on 25 rows.
+TEST_P(ScreenSizes, EveryScreenIsDrawnInRowsOneToTwentyFour) {
+    const ScreenCase& c = GetParam();
+    std::vector<std::vector<std::string>> shown;
+    for (const int rows : {25, 24}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows");
+        GameDirectory dir;
+        writeSmallGame(dir, 2);
+        auto session = startAt(dir, rows);
+        ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+        for (const std::string& key : c.keys) session->sendKeys(key);
+        ASSERT_TRUE(session->waitFor(c.shows, 10000)) << session->screenText();
+        std::vector<std::string> screen = session->screen();
+        ASSERT_EQ(screen.size(), static_cast<std::size_t>(rows));
+        if (rows == 25) {
+            EXPECT_EQ(screen[24].find_first_not_of(' '), std::string::npos) << "row 25: " << screen[24];
+        }
+        screen.resize(24);
+        shown.push_back(screen);
+        for (const std::string& key : c.back) session->sendKeys(key);
+        EXPECT_TRUE(session->waitFor("Select ([ESC] to Exit):", 10000)) << session->screenText();
+        session->sendKeys("Escape");
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t row = 0; row < 24; ++row) {
+        EXPECT_EQ(shown[1][row], shown[0][row]) << "row " << row + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operator, ScreenSizes, ::testing::ValuesIn(kScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a terminal too small ---------------------------------------------------
+
+// A shell around the program that says its exit status after it.
+std::string shellAround() {
+    return "printf 'shell line before the program\\n'; " + shellQuote(programPath()) +
+           "; echo \"exit status $?\"; sleep 60";
+}
+
+TEST(TooSmallTerminal, KeysTypedUnderTheMessageAreDroppedAndEscEnds) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 20, shellAround());
+    ASSERT_TRUE(session->waitFor("Please enlarge the terminal to 80x24 (now 80x20).", 10000))
+        << session->screenText();
+    ASSERT_TRUE(session->waitFor("ESC ends the program."));
+    // "g" would write the report, "f" would move every wanderer.
+    session->sendKeys("g");
+    session->sendKeys("f");
+    session->sendKeys("a");
+    usleep(500000);
+    session->resize(80, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    usleep(500000);
+    EXPECT_FALSE(dir.exists("KESTRUM.RPT")) << "a key typed under the message acted";
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
+    EXPECT_EQ(session->screenText().find("Press a key..."), std::string::npos) << session->screenText();
+
+    // Too small again: ESC there ends the program as ESC at the menu does.
+    session->resize(60, 24);
+    ASSERT_TRUE(session->waitFor("(now 60x24)", 10000)) << session->screenText();
+    session->sendKeys("Escape");
+    ASSERT_TRUE(session->waitFor("exit status 0", 10000)) << session->screenText();
+    EXPECT_NE(session->screenText().find("shell line before the program"), std::string::npos);
+    EXPECT_EQ(session->screenText().find("enlarge"), std::string::npos);
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
+}
+
+// ---- the batch's list file --------------------------------------------------
+
+class ListFileEndToEnd : public ::testing::Test {
+protected:
+    GameDirectory dir;
+    void SetUp() override { writeSmallGame(dir, 2); }
+};
+
+TEST_F(ListFileEndToEnd, ALongPathIsTypedWholeAndItsNamesAreTaken) {
+    // An absolute path of 62 characters, in a folder beside the game.
+    const std::string folder = dir.path() + "/lists-for-the-spring";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::string path = folder + "/names.txt";
+    ASSERT_LE(path.size(), 64u) << "a longer temporary directory than expected";
+    dir.writeText(path, "Nova\nVega\n");
+    auto session = startAt(dir, 25);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("B");
+    session->sendText("3");
+    session->sendKeys("Enter");
+    session->sendKeys("y");
+    session->sendText(path);
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("3 planets created.", 10000)) << session->screenText();
+    const Bytes planets = dir.readFile("TWPLAN.DAT");
+    EXPECT_EQ(planetAt(planets, 6).name(), "Nova");
+    EXPECT_EQ(planetAt(planets, 7).name(), "Vega");
+    EXPECT_EQ(planetAt(planets, 8).name(), "Wanderer");  // the list ran out
+    session->sendKeys("Space");
+    EXPECT_TRUE(atMenu(*session, 5)) << session->screenText();
+}
+
+TEST_F(ListFileEndToEnd, AFileThatDoesNotOpenIsSaidAndNothingIsPlanted) {
+    const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("B");
+    session->sendText("20");
+    session->sendKeys("Enter");
+    session->sendKeys("y");
+    session->sendText("names.txt");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Cannot open names.txt: No such file or directory.", 10000))
+        << session->screenText();
+    EXPECT_EQ(session->screenText().find("planets created"), std::string::npos);
+    session->sendKeys("Space");
+    EXPECT_TRUE(atMenu(*session, 2)) << session->screenText();
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
+}
+
+// ---- the settings form ------------------------------------------------------
+
+// The form's window starts at screen (16,6): values in column 33, the
+// message row on row 19.
+constexpr int kValueColumn = 33;
+constexpr int kMessageRow = 19;
+
+std::string textAt(const TmuxSession& session, int column, int row, std::size_t length) {
+    return columnsOf(rowOf(session, row), column, column + static_cast<int>(length) - 1);
+}
+
+bool waitAt(const TmuxSession& session, int column, int row, const std::string& text) {
+    return waitUntil([&] { return textAt(session, column, row, text.size()) == text; }, 10000);
+}
+
+// A number typed into a field of the default settings: refused with the
+// range (the field keeps its value), or taken.
+struct NumberCase {
+    const char* key;
+    const char* typed;
+    int row;
+    const char* shown;    // the field's value afterwards
+    const char* message;  // the message row afterwards ("" for none)
+};
+
+const NumberCase kNumbers[] = {
+    {"C", "99999999", 11, "100", "Ore: 0 to 100000"},
+    {"C", "100000", 11, "100000", ""},
+    {"F", "90001", 14, "60", "Colonists: 0 to 90000"},
+    {"H", "40000", 16, "0", "Fighters: 0 to 32767"},
+    {"H", "32767", 16, "32767", ""},
+    {"J", "1000000001", 18, "0", "Credit Amt: 0 to 1000000000"},
+    {"J", "-5", 18, "-5", ""},
+};
+
+TEST(SettingsFormEndToEnd, NumbersOutsideTheRangeAreRefusedWithTheRange) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("C");
+    ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
+    for (const NumberCase& c : kNumbers) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        session->sendKeys(c.key);
+        session->sendText(c.typed);
+        session->sendKeys("Enter");
+        EXPECT_TRUE(waitAt(*session, kValueColumn, c.row, std::string(c.shown) + " ")) << session->screenText();
+        const std::string message = std::string(c.message) + std::string(46 - std::string(c.message).size(), ' ');
+        EXPECT_TRUE(waitAt(*session, 17, kMessageRow, message)) << session->screenText();
+    }
+    session->sendKeys("Escape");
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    const RegenRecord saved = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
+    EXPECT_EQ(saved.oreAmount, 100000);
+    EXPECT_EQ(saved.colonistAmount, 60);
+    EXPECT_EQ(saved.fighterAmount, 32767);
+    EXPECT_EQ(saved.creditAmount, -5);
+}
+
+// DEL asks first; only y deletes.
+TEST(SettingsFormEndToEnd, DeleteAsksAndOnlyYDeletes) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 25);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("D");
+    ASSERT_TRUE(session->waitFor("Delete Planet")) << session->screenText();
+    for (const char* answer : {"n", "Escape", "Enter"}) {
+        SCOPED_TRACE(answer);
+        session->sendKeys("DC");
+        ASSERT_TRUE(waitAt(*session, 17, kMessageRow, "Delete Wanderer 1? (y/N)")) << session->screenText();
+        session->sendKeys(answer);
+        ASSERT_TRUE(waitAt(*session, 17, kMessageRow, std::string(46, ' '))) << session->screenText();
+        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+        EXPECT_EQ(textAt(*session, 23, 7, 10), "Wanderer 1");
+    }
+    session->sendKeys("DC");
+    ASSERT_TRUE(waitAt(*session, 17, kMessageRow, "Delete Wanderer 1? (y/N)")) << session->screenText();
+    session->sendKeys("y");
+    ASSERT_TRUE(session->waitFor("Planet deleted.")) << session->screenText();
+    EXPECT_TRUE(waitAt(*session, 23, 7, "Wanderer 2")) << session->screenText();
+    EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).active, 0);
+    session->sendKeys("Escape");
+    EXPECT_TRUE(atMenu(*session, 1)) << session->screenText();
+}
+
+TEST(SettingsFormEndToEnd, AShortNameAfterALongOneShowsAlone) {
+    GameDirectory dir;
+    std::vector<PlanetRecord> planets(10);
+    planets[1] = makeGamePlanet("Terra", 1);
+    const std::string longName = "Xanadu of the Far Reaches and Beyond Again";  // 42: shown as 41
+    planets[2] = makeWanderer(longName.substr(0, 41), 5);
+    planets[3] = makeWanderer("Io", 6);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("D");
+    ASSERT_TRUE(waitAt(*session, 23, 7, longName.substr(0, 41))) << session->screenText();
+    session->sendKeys("+");
+    // Columns 23 to 63 hold the name, column 64 the frame.
+    ASSERT_TRUE(waitAt(*session, 23, 7, "Io" + std::string(39, ' '))) << session->screenText();
+    EXPECT_EQ(textAt(*session, 64, 7, 1), "\u2551") << "the frame stays";
+    session->sendKeys("Escape");
+    EXPECT_TRUE(atMenu(*session, 2)) << session->screenText();
+}
+
+// ---- the nightly log ----------------------------------------------------------
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// Runs `orbitrant MOVE` in `dir` without a terminal, as cron does.
+int runMove(const GameDirectory& dir, std::string& output, std::string& errors) {
+    const std::string errorFile = dir.path() + "/../orbitrant-e2e-errors-" + std::to_string(::getpid());
+    int status = 0;
+    output = runCommand("cd " + shellQuote(dir.path()) + " && " + shellQuote(programPath()) + " MOVE </dev/null 2>" +
+                            shellQuote(errorFile),
+                        &status);
+    errors = dir.readText(errorFile);
+    std::remove(errorFile.c_str());
+    return status;
+}
+
+TEST(NightlyLog, ARebuildOfTheSettingsIsOneLineBeforeTheSummary) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2, 40);
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(30)));
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runMove(dir, output, errors), 0) << errors;
+    EXPECT_EQ(errors, "");
+    const std::vector<std::string> lines = linesOf(output);
+    ASSERT_EQ(lines.size(), 2u) << output;
+    for (const std::string& line : lines) EXPECT_TRUE(hasTimeStamp(line)) << line;
+    EXPECT_EQ(withoutTimeStamp(lines[0]),
+              "Planet slots changed from 30 to 40: settings reset to the defaults; the old settings are in "
+              "ZORVELIX.BAK.");
+    EXPECT_EQ(withoutTimeStamp(lines[1]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK").size(), 30u * kRegenRecordSize);
+}
+
+TEST(NightlyLog, AReportThatCannotBeWrittenIsSaidWithTheMovesDone) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    ASSERT_EQ(::mkdir((dir.path() + "/KESTRUM.RPT").c_str(), 0755), 0);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runMove(dir, output, errors), 1);
+    const std::vector<std::string> errorLines = linesOf(errors);
+    ASSERT_EQ(errorLines.size(), 1u) << errors;
+    EXPECT_EQ(withoutTimeStamp(errorLines[0]), "orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved");
+    const std::vector<std::string> lines = linesOf(output);
+    ASSERT_EQ(lines.size(), 1u) << output;
+    EXPECT_EQ(withoutTimeStamp(lines[0]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written.");
+    EXPECT_NE(dir.readFile("TWPLAN.DAT"), before) << "the wanderers moved";
+}
+
+TEST(NightlyLog, ADirectoryWithoutThePlanetFileIsNamedFirst) {
+    GameDirectory dir;  // empty: no TWCFIG.DAT either
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runMove(dir, output, errors), 1);
+    const std::vector<std::string> errorLines = linesOf(errors);
+    ASSERT_EQ(errorLines.size(), 1u) << errors;
+    EXPECT_EQ(withoutTimeStamp(errorLines[0]),
+              "orbitrant: " + dir.path() + ": no TWPLAN.DAT in this directory; no wanderer was moved");
+    EXPECT_EQ(output, "");
+}
+
+TEST(NightlyLog, AMissingConfigurationIsSaidWithTheSystemsReason) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    ASSERT_EQ(std::remove((dir.path() + "/TWCFIG.DAT").c_str()), 0);
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runMove(dir, output, errors), 1);
+    const std::vector<std::string> errorLines = linesOf(errors);
+    ASSERT_EQ(errorLines.size(), 1u) << errors;
+    EXPECT_EQ(withoutTimeStamp(errorLines[0]),
+              "orbitrant: TWCFIG.DAT: No such file or directory; cannot read the sector count; no wanderer was "
+              "moved");
+}
+
+}  // namespace
