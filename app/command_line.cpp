@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kSynopsis = "usage: orbitrant [-h] [-V] [-C DIR] [MOVE]";
 
 constexpr std::string_view kHelp =
-    "Usage: orbitrant [-C DIR]         the menu, on an 80x25 terminal\n"
+    "Usage: orbitrant [-C DIR]         the menu, on a terminal of at least 80x24\n"
     "       orbitrant [-C DIR] MOVE    the move, unattended (a nightly scheduler)\n"
     "       orbitrant --help | --version\n"
     "\n"
