@@ -104,7 +104,7 @@ const RunCase kRunCases[] = {
     {"move --directory=game", 0, "; KESTRUM.RPT written.\n", "", false, true},
     {"-C . --directory game Move", 0, "; KESTRUM.RPT written.\n", "", false, true},
     // Here, above the game, the move finds no game to move.
-    {"-- MOVE", 1, "", "TWCFIG.DAT", false, false, true},
+    {"-- MOVE", 1, "", "no TWPLAN.DAT in this directory", false, false, true},
     {"-C game", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game -- -V", 1, "", kMenuNeedsATerminal, true, false},

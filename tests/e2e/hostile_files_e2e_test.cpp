@@ -186,10 +186,10 @@ constexpr const char* kReport = "KESTRUM.RPT";
 INSTANTIATE_TEST_SUITE_P(
     HostileFiles, HostileFileUnattended,
     ::testing::Values(
-        UnattendedCase{kPlanets, Kind::fifo, 1, "Cannot open TWPLAN.DAT.", false},
-        UnattendedCase{kPlanets, Kind::device, 1, "Cannot open TWPLAN.DAT.", false},
+        UnattendedCase{kPlanets, Kind::fifo, 1, "TWPLAN.DAT: Not a regular file; no wanderer", false},
+        UnattendedCase{kPlanets, Kind::device, 1, "TWPLAN.DAT: Not a regular file; no wanderer", false},
         UnattendedCase{kPlanets, Kind::directory, 1, "Cannot open TWPLAN.DAT.", false},
-        UnattendedCase{kPlanets, Kind::danglingLink, 1, "TWPLAN.DAT not found.", false},
+        UnattendedCase{kPlanets, Kind::danglingLink, 1, ": no TWPLAN.DAT in this directory; no wanderer", false},
         UnattendedCase{kPlanets, Kind::hugeSparse, 0, "", false},  // 32767 empty slots: no wanderer
         UnattendedCase{kPlanets, Kind::empty, 0, "", false},
         UnattendedCase{kConfig, Kind::fifo, 1, "sector count", false},
@@ -198,16 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedCase{kConfig, Kind::danglingLink, 1, "sector count", false},
         UnattendedCase{kConfig, Kind::hugeSparse, 1, "sector count of 0", false},
         UnattendedCase{kConfig, Kind::empty, 1, "sector count", false},
-        UnattendedCase{kSettings, Kind::fifo, 1, "Cannot prepare ZORVELIX.DAT.", false},
-        UnattendedCase{kSettings, Kind::device, 1, "Cannot prepare ZORVELIX.DAT.", false},
-        UnattendedCase{kSettings, Kind::directory, 1, "Cannot prepare ZORVELIX.DAT.", false},
+        UnattendedCase{kSettings, Kind::fifo, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
+        UnattendedCase{kSettings, Kind::device, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
+        UnattendedCase{kSettings, Kind::directory, 1, "ZORVELIX.DAT: Is a directory; no wanderer", false},
         UnattendedCase{kSettings, Kind::danglingLink, 0, "", true},
         UnattendedCase{kSettings, Kind::hugeSparse, 0, "", true},
         UnattendedCase{kSettings, Kind::empty, 0, "", true},
-        UnattendedCase{kReport, Kind::fifo, 1, "could not write KESTRUM.RPT", true},
-        UnattendedCase{kReport, Kind::device, 1, "could not write KESTRUM.RPT", true},
-        UnattendedCase{kReport, Kind::directory, 1, "could not write KESTRUM.RPT", true},
-        UnattendedCase{kReport, Kind::danglingLink, 1, "could not write KESTRUM.RPT", true},
+        UnattendedCase{kReport, Kind::fifo, 1, "KESTRUM.RPT: Not a regular file; the wanderers were moved", true},
+        UnattendedCase{kReport, Kind::device, 1, "KESTRUM.RPT: Not a regular file; the wanderers were moved", true},
+        UnattendedCase{kReport, Kind::directory, 1, "KESTRUM.RPT: Is a directory; the wanderers were moved", true},
+        UnattendedCase{kReport, Kind::danglingLink, 1, "KESTRUM.RPT: No such file or directory; the wanderers", true},
         UnattendedCase{kReport, Kind::hugeSparse, 0, "", true},
         UnattendedCase{kReport, Kind::empty, 0, "", true}),
     [](const ::testing::TestParamInfo<UnattendedCase>& info) { return nameOf(info.param); });
@@ -227,12 +227,21 @@ protected:
     std::unique_ptr<TmuxSession> session;
 };
 
-// The list file of key B: anything but a regular file is no list, and an
-// endless file is read no further than its first line's bound.
-TEST_F(HostileFileMenu, ListFileOfEveryKindNamesTheBatchWanderer) {
-    for (const Kind kind : {Kind::fifo, Kind::device, Kind::directory, Kind::danglingLink, Kind::hugeSparse}) {
+// The list file of key B: anything but a regular file does not open, which
+// is said, and nothing is planted; an endless file is read no further than
+// its first line's bound.
+TEST_F(HostileFileMenu, ListFileOfEveryKindIsSaidOrNamesTheBatchWanderer) {
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::fifo, "Cannot open NAMES: Not a regular file."},
+        {Kind::device, "Cannot open NAMES: Not a regular file."},
+        {Kind::directory, "Cannot open NAMES: Is a directory."},
+        {Kind::danglingLink, "Cannot open NAMES: No such file or directory."},
+        {Kind::hugeSparse, "1 planets created."},
+    };
+    for (const auto& [kind, told] : kinds) {
         SCOPED_TRACE(kindName(kind));
         makeHostile(dir, "NAMES", kind);
+        const Bytes before = dir.readFile("TWPLAN.DAT");
         startMenu();
         session->sendKeys("B");
         ASSERT_TRUE(session->waitFor("Create how many ->")) << session->screenText();
@@ -243,8 +252,12 @@ TEST_F(HostileFileMenu, ListFileOfEveryKindNamesTheBatchWanderer) {
         ASSERT_TRUE(session->waitFor("Enter the name of the file ->")) << session->screenText();
         session->sendText("NAMES");
         session->sendKeys("Enter");
-        ASSERT_TRUE(session->waitFor("1 planets created.", kRunBoundMs)) << session->screenText();
-        EXPECT_TRUE(session->waitFor("   Wanderer")) << session->screenText();
+        ASSERT_TRUE(session->waitFor(told, kRunBoundMs)) << session->screenText();
+        if (kind == Kind::hugeSparse) {
+            EXPECT_TRUE(session->waitFor("   Wanderer")) << session->screenText();
+        } else {
+            EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before) << "nothing planted";
+        }
         session->sendKeys("Escape");
         session->sendKeys("Escape");
         session.reset();
@@ -256,7 +269,7 @@ TEST_F(HostileFileMenu, ListFileOfEveryKindNamesTheBatchWanderer) {
 TEST_F(HostileFileMenu, CountAndReportSayWhatTheyCouldNotUse) {
     makeHostile(dir, "TWPLAN.DAT", Kind::fifo);
     startMenu();
-    EXPECT_TRUE(session->waitFor("Cannot open TWPLAN.DAT.")) << session->screenText();
+    EXPECT_TRUE(session->waitFor("Cannot open TWPLAN.DAT: Not a regular file.")) << session->screenText();
     session->sendKeys("Escape");
     session.reset();
 
@@ -264,9 +277,10 @@ TEST_F(HostileFileMenu, CountAndReportSayWhatTheyCouldNotUse) {
     makeHostile(dir, "KESTRUM.RPT", Kind::fifo);
     startMenu();
     session->sendKeys("G");
-    EXPECT_TRUE(session->waitFor("Cannot write KESTRUM.RPT.", kRunBoundMs)) << session->screenText();
+    EXPECT_TRUE(session->waitFor("Cannot write KESTRUM.RPT: Not a regular file.", kRunBoundMs))
+        << session->screenText();
     session->sendKeys("x");
-    EXPECT_TRUE(session->waitForGone("Cannot write KESTRUM.RPT.")) << session->screenText();
+    EXPECT_TRUE(session->waitForGone("Cannot write KESTRUM.RPT")) << session->screenText();
 }
 
 // -------------------------------------------------------------- a full disk
@@ -329,7 +343,8 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
-        EXPECT_NE(run.errors().find("Cannot prepare ZORVELIX.DAT."), std::string::npos) << run.errors();
+        EXPECT_NE(run.errors().find("ZORVELIX.DAT: No space left on device; no wanderer was moved"), std::string::npos)
+            << run.errors();
     }
     EXPECT_EQ(dir.readFile(file("ZORVELIX.DAT")), oldSettings);
     EXPECT_EQ(dir.readFile(file("TWPLAN.DAT")), planetsBefore);
@@ -343,7 +358,8 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
-        EXPECT_NE(run.errors().find("could not write KESTRUM.RPT"), std::string::npos) << run.errors();
+        EXPECT_NE(run.errors().find("KESTRUM.RPT: No space left on device; the wanderers were moved"), std::string::npos)
+            << run.errors();
     }
     EXPECT_EQ(dir.readText(file("KESTRUM.RPT")), "the report before\r\n");
     EXPECT_NE(planetAt(dir.readFile(file("TWPLAN.DAT")), 5).ore, planetAt(planetsBefore, 5).ore)

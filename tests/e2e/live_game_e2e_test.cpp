@@ -350,6 +350,7 @@ const EditorCase kEditorCases[] = {
      },
      [](TmuxSession& session) {
          session.sendKeys("DC");
+         session.sendText("y");
          ASSERT_TRUE(session.waitFor("Planet deleted.")) << session.screenText();
          ASSERT_TRUE(LiveGameEndToEnd::showing(session, 1, "Beta")) << session.screenText();
      },
@@ -362,6 +363,7 @@ const EditorCase kEditorCases[] = {
      [](LiveGameEndToEnd& game) { writePlanet(game.path("TWPLAN.DAT"), kAlpha, kessel()); },
      [](TmuxSession& session) {
          session.sendKeys("DC");
+         session.sendText("y");
          ASSERT_TRUE(session.waitFor("Not a wanderer now.")) << session.screenText();
          EXPECT_TRUE(waitAt(session, kNoticeColumn, kNoticeRow, "The planet is no longer a wanderer."))
              << session.screenText();
@@ -552,6 +554,7 @@ TEST_F(LiveGameEndToEnd, EditorNeverWritesPastAShortenedPlanetFile) {
 
     session->sendText("+");  // no wanderer after Delta now: it stays
     session->sendKeys("DC");
+    session->sendText("y");
     ASSERT_TRUE(session->waitFor("Could not delete.")) << session->screenText();
     EXPECT_TRUE(waitAt(*session, kNoticeColumn, kNoticeRow, "A slot is no longer in TWPLAN.DAT."))
         << session->screenText();

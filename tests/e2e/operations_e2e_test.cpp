@@ -581,6 +581,7 @@ TEST_F(OperationsEndToEnd, WandererEditorStepsShowsHelpAndDeletes) {
 
     // DEL on Nomad (ordinal 2): the next wanderer takes its place and number.
     session->sendKeys("DC");
+    session->sendText("y");
     ASSERT_TRUE(session->waitFor("Planet deleted.")) << session->screenText();
     EXPECT_AT(20, 9, "Planet deleted.");
     ASSERT_TRUE(session->waitForGone("Planet deleted.")) << session->screenText();
@@ -607,6 +608,7 @@ TEST_F(OperationsEndToEnd, WandererEditorOnlyOneWandererDeletedEndsTheEditor) {
     session->sendKeys("d");
     ASSERT_TRUE(session->waitFor("Name: Loner")) << session->screenText();
     session->sendKeys("DC");
+    session->sendText("y");
     ASSERT_TRUE(session->waitFor("Planet deleted.")) << session->screenText();
     ASSERT_TRUE(backAtMenu(withCount(menu, 0))) << session->screenText();
     EXPECT_EQ(planetAt(planetFile(), 3).active, 0);

@@ -261,10 +261,11 @@ TEST_P(ResizeEndToEnd, TheBoxIsRedrawnWholeAtEverySize) {
     const int column = session.cursorColumn();
     const int row = session.cursorRow();
 
-    // Too small: one line that asks for more room, nothing else.
+    // Too small: the request for more room and how to leave, nothing else.
     session.resize(70, 20);
-    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x25 (now 70x20).")) << session.screenText();
-    EXPECT_EQ(session.screenText(), "Please enlarge the terminal to 80x25 (now 70x20).\n" + std::string(19, '\n'));
+    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x24 (now 70x20).")) << session.screenText();
+    EXPECT_EQ(session.screenText(), "Please enlarge the terminal to 80x24 (now 70x20).\nESC ends the program.\n" +
+                                        std::string(18, '\n'));
 
     // Back at 80x25 everything comes back, not only what changed since.
     session.resize(80, 25);
@@ -302,7 +303,7 @@ TEST_F(TerminalEndToEnd, AResizeDuringALineEntryKeepsTheTypedText) {
     session.sendText("12");
     ASSERT_TRUE(session.waitFor("Ore: 12")) << session.screenText();
     session.resize(60, 15);
-    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x25 (now 60x15).")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x24 (now 60x15).")) << session.screenText();
     session.resize(80, 25);
     ASSERT_TRUE(session.waitFor("Ore: 12")) << session.screenText();
     session.sendText("3");
@@ -317,12 +318,15 @@ TEST_F(TerminalEndToEnd, AResizeDuringALineEntryKeepsTheTypedText) {
 
 TEST_F(TerminalEndToEnd, ATooSmallTerminalAsksForRoomUntilItIsLargeEnough) {
     TmuxSession session(shellAround(), dir.path(), "xterm-256color", "C.UTF-8", 70, 20);
-    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x25 (now 70x20).")) << session.screenText();
-    EXPECT_EQ(session.screenText(), "Please enlarge the terminal to 80x25 (now 70x20).\n" + std::string(19, '\n'));
+    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x24 (now 70x20).")) << session.screenText();
+    EXPECT_EQ(session.screenText(), "Please enlarge the terminal to 80x24 (now 70x20).\nESC ends the program.\n" +
+                                        std::string(18, '\n'));
     // Each size is named as it changes.
     session.resize(79, 25);
-    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x25 (now 79x25).")) << session.screenText();
-    session.resize(80, 25);
+    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x24 (now 79x25).")) << session.screenText();
+    session.resize(80, 23);
+    ASSERT_TRUE(session.waitFor("Please enlarge the terminal to 80x24 (now 80x23).")) << session.screenText();
+    session.resize(80, 24);
     ASSERT_TRUE(session.waitFor("Wanderers on file:2")) << session.screenText();
     EXPECT_EQ(session.screenText().find("Please enlarge"), std::string::npos);
     EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
@@ -552,10 +556,12 @@ TEST_F(HostileNameEndToEnd, ATypedFileNameEchoesControlCharactersAsGlyphs) {
     ASSERT_TRUE(session.waitFor("Enter the name of the file ->←]0;pwn☺¶§○")) << session.screenText();
     expectNoTakeOver(session, title);
     session.sendKeys("Enter");
-    ASSERT_TRUE(session.waitFor("planets created.")) << session.screenText();
+    // No such file: said with the name as typed, in glyphs too.
+    ASSERT_TRUE(session.waitFor("Cannot open ←]0;pwn☺¶§○: No such file or directory.")) << session.screenText();
+    expectNoTakeOver(session, title);
     session.sendKeys("Space");
-    ASSERT_TRUE(session.waitForGone("planets created.")) << session.screenText();
-    ASSERT_TRUE(session.waitFor("Wanderers on file:3")) << session.screenText();
+    ASSERT_TRUE(session.waitForGone("Cannot open")) << session.screenText();
+    ASSERT_TRUE(session.waitFor("Wanderers on file:2")) << session.screenText();
     expectNoTakeOver(session, title);
     session.sendKeys("Escape");
     expectTerminalGivenBack(session, 0);
