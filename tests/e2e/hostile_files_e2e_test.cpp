@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnattendedCase{kPlanets, Kind::fifo, 1, "TWPLAN.DAT: Not a regular file; no wanderer", false},
         UnattendedCase{kPlanets, Kind::device, 1, "TWPLAN.DAT: Not a regular file; no wanderer", false},
-        UnattendedCase{kPlanets, Kind::directory, 1, "Cannot open TWPLAN.DAT.", false},
+        UnattendedCase{kPlanets, Kind::directory, 1, "TWPLAN.DAT: Is a directory; no wanderer", false},
         UnattendedCase{kPlanets, Kind::danglingLink, 1, ": no TWPLAN.DAT in this directory; no wanderer", false},
         UnattendedCase{kPlanets, Kind::hugeSparse, 0, "", false},  // 32767 empty slots: no wanderer
         UnattendedCase{kPlanets, Kind::empty, 0, "", false},
