@@ -185,10 +185,9 @@ private:
     // The fields the operator toggled or typed since the settings were read
     // (bit k: the field of key 'A' + k).
     std::bitset<10> touched_;
-    // The planet's name as last read, the settings as last read, and the
-    // settings as the operator has edited them since.
+    // The planet's name as last read, and the settings as last read with the
+    // operator's edits on them.
     std::string name_;
-    RegenRecord read_ = RegenRecord::builtInDefaults();
     RegenRecord edited_ = RegenRecord::builtInDefaults();
     // Why the settings shown could not be read (nothing is written then).
     StoreStatus unreadable_ = StoreStatus::done;
@@ -436,7 +435,6 @@ void EditSession::deleteWanderer() {
         screenStack_.pop();
         return;
     }
-    read_ = edited_;
     touched_.reset();
     chooseAfterDeletion();
     pause(console_, 1000);
@@ -475,14 +473,14 @@ bool EditSession::load(Slot slot) {
         // The form shows the built-in defaults and writes nothing.
         unreadable_ = pair.status();
         name_.clear();
-        read_ = edited_ = RegenRecord::builtInDefaults();
+        edited_ = RegenRecord::builtInDefaults();
         touched_.reset();
         if (perWanderer_ || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
         return false;
     }
     unreadable_ = StoreStatus::done;
     name_ = pair->planet.name();
-    read_ = edited_ = pair->regen;
+    edited_ = pair->regen;
     touched_.reset();
     return true;
 }
@@ -518,7 +516,6 @@ bool EditSession::save() {
         showNotice(noticeFor(failure));
         return false;
     }
-    read_ = edited_;
     touched_.reset();
     clearNotice();
     return true;
