@@ -11,7 +11,8 @@ void drawMenuScreen(Console& console);
 // Reads menu keys and runs their actions until ESC.
 void runMenuLoop(Console& console);
 
-// Key E: revives every destroyed wanderer and says so in a box.
+// Key E: revives every destroyed wanderer and says so in a box; the count
+// on the menu is the one taken in the revive's own pass.
 void reviveWanderers(Console& console);
 
 }  // namespace orbitrant
