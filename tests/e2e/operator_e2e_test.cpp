@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,19 @@ INSTANTIATE_TEST_SUITE_P(Operator, ScreenSizes, ::testing::ValuesIn(kScreens),
 
 // ---- a terminal too small ---------------------------------------------------
 
+// Whether the program has read every key sent to its terminal: the input
+// queue of the pane's terminal is empty.
+bool keysTaken(const TmuxSession& session) {
+    std::string tty = session.tmux("display-message -p -t " + session.target() + " '#{pane_tty}'");
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int waiting = -1;
+    const bool asked = ::ioctl(fd, FIONREAD, &waiting) == 0;
+    ::close(fd);
+    return asked && waiting == 0;
+}
+
 // A shell around the program that says its exit status after it.
 std::string shellAround() {
     return "printf 'shell line before the program\\n'; " + shellQuote(programPath()) +
@@ -113,7 +128,7 @@ TEST(TooSmallTerminal, KeysTypedUnderTheMessageAreDroppedAndEscEnds) {
     session->sendKeys("g");
     session->sendKeys("f");
     session->sendKeys("a");
-    usleep(500000);
+    ASSERT_TRUE(waitUntil([&] { return keysTaken(*session); }, 10000)) << "the program did not read the keys";
     session->resize(80, 24);
     ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
     usleep(500000);
