@@ -202,7 +202,8 @@ std::optional<std::int16_t> readSectorCount(std::string* problem) {
     files.close(fd);
     if (!whole) {
         if (problem != nullptr) {
-            *problem = name + ": " + (error != 0 ? systemReason(error) : std::string("too short to hold the sector count"));
+            *problem = name + ": " +
+                       (error != 0 ? systemReason(error) : std::string("too short to hold the sector count"));
         }
         return std::nullopt;
     }

@@ -44,9 +44,11 @@ std::string cannotOpenLine(const std::string& name, int error, std::size_t width
     constexpr std::string_view kCannotOpen = "Cannot open ";
     constexpr std::string_view kCut = "...";
     std::string shown = name.empty() ? std::string("the list file") : name;
-    const std::size_t room = width > kCannotOpen.size() + reason.size() ? width - kCannotOpen.size() - reason.size() : 0;
+    const std::size_t fixed = kCannotOpen.size() + reason.size();
+    const std::size_t room = width > fixed ? width - fixed : 0;
     if (shown.size() > room) {
-        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size())) : std::string();
+        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size()))
+                                   : std::string();
     }
     return std::string(kCannotOpen) + shown + reason;
 }

@@ -209,7 +209,9 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     const ScreenCells& shown = platform.screensAtKeys[reportKey];
     const auto rowOf = [&](int row, int length) {
         std::string text;
-        for (int c = 1; c <= length; ++c) text += static_cast<char>(shown[(row - 1) * kScreenColumns + c - 1].character);
+        for (int c = 1; c <= length; ++c) {
+            text += static_cast<char>(shown[(row - 1) * kScreenColumns + c - 1].character);
+        }
         return text;
     };
     EXPECT_EQ(rowOf(15, 20), "Wanderers on file:" + std::to_string(GetParam().countAfter) + " ");
@@ -224,7 +226,8 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Menu, MenuActionTest,
-    ::testing::Values(ActionCase{"CreateOne", {'a', ' '}, 4}, ActionCase{"CreateBatch", {'b', '0', keys::enter, ' '}, 3},
+    ::testing::Values(ActionCase{"CreateOne", {'a', ' '}, 4},
+                      ActionCase{"CreateBatch", {'b', '0', keys::enter, ' '}, 3},
                       ActionCase{"EditDefaults", {'c', keys::escape}, 3},
                       ActionCase{"EditWanderers", {'d', keys::escape}, 3}, ActionCase{"Revive", {'e', ' '}, 4},
                       ActionCase{"Move", {'f', ' '}, 3}),

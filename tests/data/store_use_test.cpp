@@ -41,7 +41,8 @@ TEST_P(StoreNotices, ARebuildIsSaidOnce) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(250)));
     if (GetParam().regens >= 0) {
-        dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(static_cast<std::size_t>(GetParam().regens))));
+        const auto records = static_cast<std::size_t>(GetParam().regens);
+        dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(records)));
     }
     PlanetStore store;
     ASSERT_TRUE(store.isOpen());

@@ -358,7 +358,8 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
-        EXPECT_NE(run.errors().find("KESTRUM.RPT: No space left on device; the wanderers were moved"), std::string::npos)
+        EXPECT_NE(run.errors().find("KESTRUM.RPT: No space left on device; the wanderers were moved"),
+                  std::string::npos)
             << run.errors();
     }
     EXPECT_EQ(dir.readText(file("KESTRUM.RPT")), "the report before\r\n");
