@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "console/console.h"
@@ -25,14 +26,18 @@ void showProblem(Console& console, OperationBox& box, std::string_view boxText, 
 }
 
 // Why the move could not run or did not finish, for the error output.
-std::string problemLine(StoreStatus status) {
+std::string problemLine(StoreStatus status, const std::string& reason) {
     switch (status) {
     case StoreStatus::busy:
         return "the game files are busy (TWPLAN.DAT is locked); no wanderer was moved; try again later";
     case StoreStatus::slotGone:
         return "TWPLAN.DAT was shortened during the move; not every wanderer was moved";
     case StoreStatus::writeFailed:
+        if (!reason.empty()) return "could not write " + reason + "; not every wanderer was moved";
         return "could not write TWPLAN.DAT and ZORVELIX.DAT";
+    case StoreStatus::planetFileReplaced:
+        return "TWPLAN.DAT was replaced by another file during the move; the wanderers were moved in the file "
+               "it replaced, not in the one now under the name";
     case StoreStatus::readFailed:
         return "could not read TWPLAN.DAT and ZORVELIX.DAT; no wanderer was moved";
     default:
@@ -40,8 +45,10 @@ std::string problemLine(StoreStatus status) {
     }
 }
 
-MoveSummary failedWith(StoreStatus status) {
-    return MoveSummary{status == StoreStatus::busy ? Outcome::busy : Outcome::failed};
+MoveSummary failedWith(StoreStatus status, std::vector<StoreNotice> notices) {
+    MoveSummary summary{status == StoreStatus::busy ? Outcome::busy : Outcome::failed, 0, 0, {}};
+    summary.notices = std::move(notices);
+    return summary;
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
         showProblem(console, box, "No sector count in TWCFIG.DAT.",
                     "cannot read the sector count from TWCFIG.DAT; no wanderer was moved", fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return MoveSummary{Outcome::failed};
+        return MoveSummary{Outcome::failed, 0, 0, {}};
     }
     if (*sectorCount < 1) {
         showProblem(console, box, "Bad sector count in TWCFIG.DAT.",
@@ -70,18 +77,18 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
                         "; no wanderer was moved",
                     fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return MoveSummary{Outcome::failed};
+        return MoveSummary{Outcome::failed, 0, 0, {}};
     }
 
     PlanetStore store;
     const MoveResult result =
-        store.isOpen() ? moveAllWanderers(store, *sectorCount) : MoveResult{store.openStatus()};
+        store.isOpen() ? moveAllWanderers(store, *sectorCount) : MoveResult{store.openStatus(), 0, 0, false, {}};
     if (result.store != StoreStatus::done) {
         const std::string_view boxText =
             result.store == StoreStatus::writeFailed ? "Could not save the planet data." : describe(result.store);
-        showProblem(console, box, boxText, problemLine(result.store), fromCommandLine);
+        showProblem(console, box, boxText, problemLine(result.store, result.failureReason), fromCommandLine);
         box.endAfterProblem(!fromCommandLine);
-        return failedWith(result.store);
+        return failedWith(result.store, store.takeNotices());
     }
 
     // The report was written within the move; its box shows over the move's.
@@ -90,7 +97,7 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
         OperationBox reportBox(reportStack, "Creating file: KESTRUM.RPT");
     }
     const MoveSummary summary{result.reportWritten ? Outcome::done : Outcome::failed, result.moved,
-                              result.recreated};
+                              result.recreated, store.takeNotices()};
     if (!result.reportWritten) {
         showProblem(console, box, "Cannot write KESTRUM.RPT.", "could not write KESTRUM.RPT", fromCommandLine);
         box.endAfterProblem(!fromCommandLine);

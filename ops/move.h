@@ -3,8 +3,10 @@
 // of ops/move_pass.h, and what it says when it cannot run or finish.
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "data/store_notice.h"
 #include "ops/outcome.h"
 
 namespace orbitrant {
@@ -20,6 +22,7 @@ struct MoveSummary {
     Outcome outcome = Outcome::done;
     int moved = 0;      // wanderers moved, the recreated ones included
     int recreated = 0;  // destroyed wanderers recreated
+    std::vector<StoreNotice> notices;  // what the store did on its own
 };
 
 MoveSummary moveWanderers(Console& console, MoveForm form);

@@ -5,6 +5,7 @@
 // location report is rewritten with the new sectors.
 
 #include <cstdint>
+#include <string>
 
 #include "data/planet_store.h"
 #include "data/store_status.h"
@@ -16,6 +17,7 @@ struct MoveResult {
     int moved = 0;                          // wanderers moved, the recreated ones included
     int recreated = 0;                      // destroyed wanderers recreated
     bool reportWritten = false;             // KESTRUM.RPT replaced
+    std::string failureReason;              // the file and the system's reason of a failed write
 };
 
 // `sectorCount` is at least 1. Each wanderer's values are computed from what
