@@ -15,8 +15,9 @@ constexpr const char* kPlanetFileName = "TWPLAN.DAT";
 
 // Slots read at a time by the scans and passes.
 constexpr Slot kPieceSlots = 1024;
-// Records written at a time by a pass.
-constexpr std::size_t kBatchRecords = 8192;
+// Records written at a time by a pass: all of them, so that the journal of
+// the writes that can tear is written and synced once.
+constexpr std::size_t kBatchRecords = kMaxSlots;
 
 off_t planetOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize); }
 off_t regenOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kRegenRecordSize); }

@@ -60,8 +60,9 @@ std::size_t writeOneByOne(int fd, std::span<const RecordWrite> records) {
 // A MAP_SHARED mapping of part of a file, taken away when it goes.
 class Mapping {
 public:
-    Mapping(int fd, off_t from, off_t to) : page_(::sysconf(_SC_PAGESIZE)) {
-        start_ = from / page_ * page_;
+    Mapping(int fd, off_t from, off_t to) {
+        const off_t page = ::sysconf(_SC_PAGESIZE);
+        start_ = from / page * page;
         length_ = static_cast<std::size_t>(to - start_);
         void* address = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, start_);
         if (address != MAP_FAILED) base_ = static_cast<std::uint8_t*>(address);
@@ -75,20 +76,7 @@ public:
     bool valid() const { return base_ != nullptr; }
     void* at(off_t offset) const { return base_ + (offset - start_); }
 
-    // Faults the pages of a record that straddles a page boundary in,
-    // writable, before any record is copied: its copy then meets no page
-    // fault between its two parts, during which a kill would stop it half
-    // done. A record within one page needs nothing: a fault on its page comes
-    // before any of its bytes is copied. Where this is not available, the
-    // copy faults the pages itself.
-    void prepareForWriting(const RecordWrite& record) const {
-        const off_t first = record.offset / page_ * page_;
-        const off_t last = (endOf(record) - 1) / page_ * page_;
-        if (first != last) ::madvise(at(first), static_cast<std::size_t>(last + page_ - first), MADV_POPULATE_WRITE);
-    }
-
 private:
-    off_t page_;
     std::uint8_t* base_ = nullptr;
     off_t start_ = 0;
     std::size_t length_ = 0;
@@ -250,7 +238,6 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
         bool retried = false;
         while (written < inside) {
             const std::size_t batch = std::min(kSegments, inside - written);
-            for (std::size_t i = written; i < written + batch; ++i) mapping.prepareForWriting(records[i]);
             std::size_t copied = 0;
             if (copyInto(mapping, records.subspan(written, batch), copied) == Copy::done) {
                 written += batch;
