@@ -565,6 +565,171 @@ TEST_P(CrashConsistencyStressEndToEnd, PlanetFileRenamedOverDuringAMoveIsNeverRe
     std::cerr << "[   info   ] " << replacedSaid << " of " << rounds << " renames came during the move's pass\n";
 }
 
+// ---- the menu's revive and the editor, killed ---------------------------------
+
+// The shell command that starts the program in tmux with the copy path in
+// force, its process id written to `pidFile` first.
+std::string commandWithPid(CopyPath copyPath, const std::string& pidFile) {
+    return "sh -c 'echo $$ > " + pidFile + (copyPath == CopyPath::pipe ? "; export ORBITRANT_RECORD_COPY=pipe" : "") +
+           "; exec \"$0\"' " + shellQuote(programPath());
+}
+
+// Kills the program whose id `pidFile` holds and waits for its end.
+void killProgram(const std::string& pidFile) {
+    const pid_t pid = pidIn(pidFile);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return processEnded(pid); })) << "process " << pid << " lives on";
+}
+
+// The next start: the menu, left at once.
+void nextStart(const std::string& directory) {
+    TmuxSession next(shellQuote(programPath()), directory);
+    ASSERT_TRUE(next.waitFor("Select ([ESC] to Exit):", 10000)) << next.screenText();
+    next.sendKeys("Escape");
+    ASSERT_TRUE(next.waitForGone("Select ([ESC] to Exit):", 10000)) << next.screenText();
+}
+
+// SIGKILL at random moments of the menu's revive (key E) of 32,766
+// destroyed wanderers, then the next start: every record is as it was or
+// revived (its active byte 1, nothing else changed).
+TEST_P(CrashConsistencyStressEndToEnd, KilledReviveThenNextStartLeavesEveryRecordWhole) {
+    constexpr std::size_t kRecords = 32767;
+    std::vector<PlanetRecord> planets(kRecords, makeWanderer("Ghost", 9, 0));
+    planets[0] = PlanetRecord{};
+    const Bytes initial = planetFileBytes(planets);
+    const Bytes settings = regenFileBytes(std::vector<RegenRecord>(kRecords));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(1000));
+    const std::string pidFile = dir.path() + "/../orbitrant-revive-" + std::to_string(::getpid()) + ".pid";
+    const auto startRevive = [&](TmuxSession& session) {
+        EXPECT_TRUE(session.waitFor("Select ([ESC] to Exit):", 10000)) << session.screenText();
+        session.sendKeys("E");
+    };
+
+    dir.writeFile("TWPLAN.DAT", initial);
+    dir.writeFile("ZORVELIX.DAT", settings);
+    std::chrono::microseconds took{};
+    {
+        TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
+        startRevive(session);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(session.waitFor("Destroyed planets have been revived.", 20000)) << session.screenText();
+        took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    }
+
+    std::mt19937 random = seededGenerator();
+    std::uniform_int_distribution<long> delay(0, took.count());
+    const int kills = stressRuns(6);
+    int cutShort = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        dir.writeFile("TWPLAN.DAT", initial);
+        dir.writeFile("ZORVELIX.DAT", settings);
+        std::remove(pidFile.c_str());
+        {
+            TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
+            startRevive(session);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            killProgram(pidFile);
+        }
+        nextStart(dir.path());
+        const Bytes after = readAll(path("TWPLAN.DAT"));
+        ASSERT_EQ(after.size(), initial.size());
+        std::size_t revived = 0;
+        int wrong = 0;
+        for (std::size_t slot = 0; slot < kRecords; ++slot) {
+            const std::size_t at = slot * kPlanetFileRecordSize;
+            Bytes expected(initial.begin() + static_cast<long>(at),
+                           initial.begin() + static_cast<long>(at + kPlanetFileRecordSize));
+            const bool same = std::equal(expected.begin(), expected.end(), after.begin() + static_cast<long>(at));
+            if (!same && slot > 0) expected[kActiveOffset] = 1;
+            if (!same && !std::equal(expected.begin(), expected.end(), after.begin() + static_cast<long>(at)) &&
+                ++wrong <= 5) {
+                ADD_FAILURE() << "slot " << slot << " is neither as it was nor revived: "
+                              << describe(planetAt(after, slot));
+            }
+            if (!same) ++revived;
+        }
+        EXPECT_EQ(readAll(path("ZORVELIX.DAT")), settings);
+        if (revived > 0 && revived < kRecords - 1) ++cutShort;
+        if (HasFailure()) break;
+    }
+    std::remove(pidFile.c_str());
+    std::cerr << "[   info   ] a revive took " << took.count() / 1000 << " ms; " << cutShort << " of " << kills
+              << " kills came in the middle of it\n";
+}
+
+// SIGKILL at random moments of the settings editor's save (ESC after an
+// edit), then the next start: the settings record edited is as it was or
+// as edited, and nothing else changed.
+TEST_P(CrashConsistencyStressEndToEnd, KilledEditThenNextStartLeavesEveryRecordWhole) {
+    constexpr std::size_t kRecords = 200;
+    constexpr std::size_t kSlot = 136;  // its settings record crosses a page of ZORVELIX.DAT
+    std::vector<PlanetRecord> planets(kRecords);
+    planets[kSlot] = makeWanderer("Edited", 9);
+    const Bytes initialPlanets = planetFileBytes(planets);
+    std::vector<RegenRecord> settings(kRecords);
+    const Bytes initialSettings = regenFileBytes(settings);
+    RegenRecord edited = settings[kSlot];
+    edited.oreAmount = 777;
+    dir.writeFile("TWCFIG.DAT", configFileBytes(1000));
+    const std::string pidFile = dir.path() + "/../orbitrant-edit-" + std::to_string(::getpid()) + ".pid";
+    const auto editAndSave = [&](TmuxSession& session) {
+        EXPECT_TRUE(session.waitFor("Select ([ESC] to Exit):", 10000)) << session.screenText();
+        session.sendKeys("D");
+        EXPECT_TRUE(session.waitFor("Name: Edited")) << session.screenText();
+        session.sendKeys("C");
+        EXPECT_TRUE(waitUntil([&] { return columnsOf(rowOf(session, 20), 17, 24) == "Select:C"; }))
+            << session.screenText();
+        session.sendText("777");
+        session.sendKeys("Enter");
+        EXPECT_TRUE(waitUntil([&] { return columnsOf(rowOf(session, 20), 17, 25) == "Select:  "; }))
+            << session.screenText();
+        session.sendKeys("Escape");
+        return std::chrono::steady_clock::now();
+    };
+
+    dir.writeFile("TWPLAN.DAT", initialPlanets);
+    dir.writeFile("ZORVELIX.DAT", initialSettings);
+    std::chrono::microseconds took{};
+    {
+        TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
+        const auto started = editAndSave(session);
+        ASSERT_TRUE(session.waitForGone("Name: Edited")) << session.screenText();
+        took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    }
+    ASSERT_EQ(regenAt(readAll(path("ZORVELIX.DAT")), kSlot), edited);
+
+    std::mt19937 random = seededGenerator();
+    std::uniform_int_distribution<long> delay(0, took.count());
+    const int kills = stressRuns(4);
+    int saved = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        dir.writeFile("TWPLAN.DAT", initialPlanets);
+        dir.writeFile("ZORVELIX.DAT", initialSettings);
+        std::remove(pidFile.c_str());
+        {
+            TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
+            editAndSave(session);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            killProgram(pidFile);
+        }
+        nextStart(dir.path());
+        EXPECT_EQ(readAll(path("TWPLAN.DAT")), initialPlanets);
+        const Bytes regens = readAll(path("ZORVELIX.DAT"));
+        std::vector<RegenRecord> expected = settings;
+        if (regenAt(regens, kSlot) == edited) {
+            expected[kSlot] = edited;
+            ++saved;
+        }
+        EXPECT_EQ(regens, regenFileBytes(expected)) << "the settings are neither as they were nor as edited";
+        if (HasFailure()) break;
+    }
+    std::remove(pidFile.c_str());
+    std::cerr << "[   info   ] " << saved << " of " << kills << " kills came after the save\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(CrashConsistency, CrashConsistencyStressEndToEnd,
                          ::testing::Values(CopyPath::processMemory, CopyPath::pipe), copyPathName);
 
