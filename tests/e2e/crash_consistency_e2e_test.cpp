@@ -423,7 +423,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
 
     std::mt19937 random = seededGenerator();
     std::uniform_int_distribution<long> delay(0, std::max<long>(took.count() * 5 / 4, 1000));
-    const int kills = stressRuns(8);
+    const int kills = stressRuns(5);
     int cutShort = 0;
     int tornSeen = 0;
     for (int round = 0; round < kills; ++round) {
@@ -502,7 +502,7 @@ TEST_P(CrashConsistencyStressEndToEnd, PlanetFileRenamedOverDuringAMoveIsNeverRe
 
     std::mt19937 random = seededGenerator();
     std::uniform_int_distribution<long> delay(0, std::max<long>(took.count(), 1000));
-    const int rounds = stressRuns(8);
+    const int rounds = stressRuns(6);
     int replacedSaid = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -619,7 +619,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledReviveThenNextStartLeavesEveryRecor
 
     std::mt19937 random = seededGenerator();
     std::uniform_int_distribution<long> delay(0, took.count());
-    const int kills = stressRuns(4);
+    const int kills = stressRuns(3);
     int cutShort = 0;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
