@@ -407,8 +407,8 @@ protected:
     }
 };
 
-// SIGKILL at random moments of the move of 32,766 wanderers, then the next
-// start (another move): every record is then as the killed run left it or
+// SIGKILL at random moments of the move of 32,766 wanderers (every other one
+// aimed at its writes), then the next start (another move): every record is then as the killed run left it or
 // wholly moved by it, and moved once more; a record that the kill left cut
 // in two is completed first, and the next start says how many.
 TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalfWritten) {
@@ -423,6 +423,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
 
     std::mt19937 random = seededGenerator();
     std::uniform_int_distribution<long> delay(0, std::max<long>(took.count() * 5 / 4, 1000));
+    std::uniform_int_distribution<long> writing(0, 15000);
     const int kills = stressRuns(5);
     int cutShort = 0;
     int tornSeen = 0;
@@ -431,7 +432,17 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
         const Bytes before = readAll(path("TWPLAN.DAT"));
         {
             UnattendedRun run(dir.path());
-            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            if (round % 2 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            } else {
+                // Aimed at the writing: the journal appears just before it.
+                const std::string journal = path("ORBITRANT." + std::to_string(run.pid()) + ".JNL");
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!std::filesystem::exists(journal) && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(writing(random)));
+            }
             run.kill(SIGKILL);
             run.wait();
         }
