@@ -22,6 +22,7 @@
 #include "console/screen_stack.h"
 #include "console/terminal_platform.h"
 #include "console/write_all.h"
+#include "data/record_writes.h"
 #include "ops/move.h"
 
 namespace orbitrant {
@@ -124,6 +125,11 @@ int run(int argc, char** argv) {
         return exit_status::usage;
     }
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
+    // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
+    // records the way a system that refuses process_vm_writev makes them go.
+    if (const char* copy = std::getenv("ORBITRANT_RECORD_COPY"); copy != nullptr && std::string_view(copy) == "pipe") {
+        setRecordCopy(RecordCopy::pipe);
+    }
     // The program's one console: the model that every screen draws into.
     Console console;
     if (command.action == CommandLine::Action::move) return runUnattendedMove(console);

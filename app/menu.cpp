@@ -12,6 +12,7 @@
 #include "console/input.h"
 #include "console/screen_stack.h"
 #include "data/planet_store.h"
+#include "data/record_journal.h"
 #include "data/store_notice.h"
 #include "editor/regen_editor.h"
 #include "ops/location_report.h"
@@ -209,9 +210,20 @@ ActionResult runAction(Console& console, int key) {
     }
 }
 
+// A run killed while it wrote records leaves its journal behind. Before the
+// menu reads anything, a store that may change the files completes what that
+// run left half written (when the files are not busy; otherwise the first
+// action that changes them does), and says so.
+std::vector<StoreNotice> repairLeftByKilledRuns() {
+    if (leftoverJournals().empty()) return {};
+    PlanetStore store;
+    return store.takeNotices();
+}
+
 }  // namespace
 
 void drawMenuScreen(Console& console) {
+    const std::vector<StoreNotice> notices = repairLeftByKilledRuns();
     ConsoleStream out(console);
     out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;
     out << moveTo(18, 1) << kTitle;
@@ -221,6 +233,7 @@ void drawMenuScreen(Console& console) {
     out << foreground(colours::magenta);
     for (int i = 0; i < 7; ++i) out << moveTo(6, kFirstItemRow + i) << kItemLabels[i];
     showWandererCount(console);
+    showNotices(console, notices);
     out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
 }
 

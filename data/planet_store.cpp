@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "data/system_reason.h"
 
@@ -16,8 +17,9 @@ constexpr const char* kPlanetFileName = "TWPLAN.DAT";
 
 // Slots read at a time by the scans and passes.
 constexpr Slot kPieceSlots = 1024;
-// Records written at a time by a pass.
-constexpr std::size_t kBatchRecords = 8192;
+// Records written at a time by a pass: all of them, so that the journal of
+// the writes that can tear is written and synced once.
+constexpr std::size_t kBatchRecords = kMaxSlots;
 
 off_t planetOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize); }
 off_t regenOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kRegenRecordSize); }
@@ -30,9 +32,7 @@ ByteRange recordRange(Slot slot) { return {planetOffset(slot), static_cast<off_t
 ByteRange fromSlot(Slot first) { return {planetOffset(first), 0}; }
 ByteRange throughSlot(Slot last) { return {0, planetOffset(last + 1)}; }
 
-// What a failed record write means: the record was beyond the end of the
-// file, or the write failed.
-StoreStatus failedWrite() { return errno == ENXIO ? StoreStatus::slotGone : StoreStatus::writeFailed; }
+constexpr const char* kRegenFileName = "ZORVELIX.DAT";
 
 // The bytes from the first to the last in which two images differ: one
 // write covers them. None when the images are equal.
@@ -49,14 +49,15 @@ std::optional<ChangedBytes> changedBytes(const std::uint8_t* before, const std::
     return ChangedBytes{first, last - first + 1};
 }
 
-// Writes the changed bytes of one record at once.
-StoreStatus writeChange(int fd, const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
-                        off_t recordOffset) {
+// The write of one record's changed bytes, noted in `journal` when a kill
+// could cut it; none when nothing changed.
+std::optional<RecordWrite> changeWrite(const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
+                                       off_t recordOffset, RecordJournal& journal, JournalTarget target) {
     const std::optional<ChangedBytes> changed = changedBytes(before, after, size);
-    if (!changed) return StoreStatus::done;
-    const RecordWrite write{recordOffset + static_cast<off_t>(changed->first), after + changed->first,
-                            changed->length};
-    return fileAccess().writeRecords(fd, std::span(&write, 1)) == 1 ? StoreStatus::done : failedWrite();
+    if (!changed) return std::nullopt;
+    const off_t offset = recordOffset + static_cast<off_t>(changed->first);
+    journal.add(target, offset, before + changed->first, after + changed->first, changed->length);
+    return RecordWrite{offset, after + changed->first, changed->length};
 }
 
 
@@ -67,6 +68,7 @@ PlanetStore::PlanetStore(std::chrono::milliseconds lockWait) : PlanetStore(Store
 PlanetStore::PlanetStore(StoreUse use, std::chrono::milliseconds lockWait) : use_(use), lockWait_(lockWait) {
     openStatus_ = openPlanetFile();
     if (openStatus_ != StoreStatus::done) return;
+    repairDue_ = !leftoverJournals().empty();
     // Taking a lock makes sure of both files, and the construction brings
     // ZORVELIX.DAT into line at once when the files are free. When they are
     // not, it does not wait: every operation takes its lock and makes sure of
@@ -148,16 +150,15 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
         if (use_ == StoreUse::read) return StoreStatus::done;
         const Slot slots = static_cast<Slot>(
             std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
-        switch (regen_.check(slots)) {
-        case RegenFile::State::inLine:
-            return StoreStatus::done;
-        case RegenFile::State::unusable:
-            return noted(StoreStatus::regenFileNotReady, regen_.name());
-        case RegenFile::State::needsRebuild:
-            break;
-        }
+        const RegenFile::State settings = regen_.check(slots);
+        if (settings == RegenFile::State::unusable) return noted(StoreStatus::regenFileNotReady, regen_.name());
+        if (settings == RegenFile::State::inLine && !repairDue_) return StoreStatus::done;
         const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
         if (wholeFileExclusive) {
+            // What a killed run left half written is mended first, in the
+            // settings file that it wrote.
+            if (repairDue_) repairLeftovers();
+            if (settings == RegenFile::State::inLine) return StoreStatus::done;
             if (!regen_.rebuild(slots, *opened)) return noted(StoreStatus::regenFileNotReady, regen_.name());
             if (const std::optional<std::int64_t> before = regen_.takeReplacedRecords()) {
                 notices_.push_back(StoreNotice{
@@ -167,8 +168,8 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
             }
             return StoreStatus::done;
         }
-        // A rebuild needs the whole file to itself: take that lock, which
-        // rebuilds, then come back for the lock asked for.
+        // A repair and a rebuild need the whole file to themselves: take that
+        // lock, which does them, then come back for the lock asked for.
         held.release();
         FileLock whole;
         const StoreStatus rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
@@ -213,10 +214,13 @@ std::string PlanetStore::explain(StoreStatus status) const {
         return planetFile + ": cannot be locked";
     case StoreStatus::slotGone:
         return planetFile + ": shortened by another program";
+    case StoreStatus::planetFileReplaced:
+        return planetFile + ": replaced by another file while it was written";
     case StoreStatus::readFailed:
         return planetFile + " or ZORVELIX.DAT: a read failed";
     case StoreStatus::writeFailed:
-        return planetFile + " or ZORVELIX.DAT: " + (failedReason_.empty() ? "a write failed" : failedReason_);
+        return (failedFile_.empty() ? planetFile + " or ZORVELIX.DAT" : failedFile_) + ": " +
+               (failedReason_.empty() ? "a write failed" : failedReason_);
     }
     return "";
 }
@@ -239,6 +243,52 @@ std::string PlanetStore::screenText(StoreStatus status) const {
         break;
     }
     return text;
+}
+
+void PlanetStore::repairLeftovers() {
+    RepairTally total;
+    for (const std::string& name : leftoverJournals()) {
+        const RepairTally tally = repairLeftoverJournal(name, journalFiles());
+        total.completed += tally.completed;
+        total.putBack += tally.putBack;
+    }
+    repairDue_ = false;
+    noteRepair(total);
+}
+
+void PlanetStore::noteRepair(const RepairTally& tally) {
+    const int repaired = tally.completed + tally.putBack;
+    if (repaired == 0) return;
+    std::string text = "Repaired " + std::to_string(repaired) + (repaired == 1 ? " record that " : " records that ");
+    text += tally.putBack == 0 ? "an interrupted run left half written" : "a failed write left half written";
+    text += " (" + std::to_string(tally.completed) + " completed, " + std::to_string(tally.putBack) + " put back).";
+    notices_.push_back(StoreNotice{NoticeKind::recordsRepaired, text});
+}
+
+StoreStatus PlanetStore::writeFailure(std::string_view file) {
+    if (errno == ENXIO) return StoreStatus::slotGone;
+    noted(StoreStatus::writeFailed, std::string(file));
+    writeFailureReason_ = explain(StoreStatus::writeFailed);
+    return StoreStatus::writeFailed;
+}
+
+StoreStatus PlanetStore::commitJournal() {
+    const int error = journal_.commit(journalFiles());
+    if (error == 0) return StoreStatus::done;
+    errno = error;
+    noted(StoreStatus::writeFailed, RecordJournal::fileName());
+    writeFailureReason_ = explain(StoreStatus::writeFailed);
+    return StoreStatus::writeFailed;
+}
+
+void PlanetStore::finishJournal(bool writesFailed) { noteRepair(journal_.finish(writesFailed, journalFiles())); }
+
+StoreStatus PlanetStore::confirmPlanetFile() {
+    const std::optional<FileStatus> named = fileAccess().statusOf(planetName_);
+    if (!named && errno != ENOENT) return StoreStatus::readFailed;
+    const std::optional<FileStatus> opened = fileAccess().status(planetFd_);
+    if (!opened) return StoreStatus::readFailed;
+    return named && named->sameFileAs(*opened) ? StoreStatus::done : StoreStatus::planetFileReplaced;
 }
 
 StoreResult<Slot> PlanetStore::planetCount() {
@@ -340,12 +390,22 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
 
     const PairImage after(pair);
     const SignalHold hold;
-    status = writeChange(regen_.fd(), before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot));
-    if (status == StoreStatus::done) {
-        status = writeChange(planetFd_, before.planet.data(), after.planet.data(), kPlanetRecordSize,
-                             planetOffset(slot));
+    const std::optional<RecordWrite> regenWrite =
+        changeWrite(before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot), journal_,
+                    JournalTarget::settingsFile);
+    const std::optional<RecordWrite> planetWrite =
+        changeWrite(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
+                    JournalTarget::planetFile);
+    status = commitJournal();
+    if (status == StoreStatus::done && regenWrite &&
+        fileAccess().writeRecords(regen_.fd(), std::span(&*regenWrite, 1)) != 1) {
+        status = writeFailure(kRegenFileName);
     }
-    if (status == StoreStatus::writeFailed) return noted(status, planetName_);
+    if (status == StoreStatus::done && planetWrite &&
+        fileAccess().writeRecords(planetFd_, std::span(&*planetWrite, 1)) != 1) {
+        status = writeFailure(planetName_);
+    }
+    finishJournal(status != StoreStatus::done);
     if (status != StoreStatus::done) return status;
     return ChangeVerdict::apply;
 }
@@ -380,13 +440,18 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     session.regens_.reserve(batch, kRegenRecordSize);
     const StoreStatus worked = work(session);
     const StoreStatus flushed = session.flush();
-    if (flushed == StoreStatus::writeFailed) return noted(flushed, planetName_);
+    finishJournal(flushed != StoreStatus::done);
     if (flushed != StoreStatus::done) return flushed;
+    if (kind == LockKind::shared) return worked;
     // Another program that ignores the lock may have shortened the file
     // meanwhile; writes beyond its new end were refused, but the pass did
     // not reach every record.
     const std::optional<FileStatus> after = fileAccess().status(planetFd_);
-    if (kind == LockKind::exclusive && (!after || after->size < before->size)) return StoreStatus::slotGone;
+    if (!after || after->size < before->size) return StoreStatus::slotGone;
+    // Or it may have put another file under the name: what was written went
+    // into the file that it replaced.
+    const StoreStatus named = confirmPlanetFile();
+    if (named != StoreStatus::done) return named;
     return worked;
 }
 
@@ -424,10 +489,12 @@ StoreStatus RecordSession::forEachWanderer(WandererFilter filter, bool withSetti
 
 StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
     if (slot < 0 || slot >= slots_) return StoreStatus::slotGone;
-    const auto collect = [](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
-                            off_t offset) {
+    const auto collect = [this](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
+                                off_t offset, JournalTarget target) {
         const std::optional<ChangedBytes> changed = changedBytes(old, now, size);
         if (!changed) return;
+        store_.journal_.add(target, offset + static_cast<off_t>(changed->first), old + changed->first,
+                            now + changed->first, changed->length);
         // The bytes go where room was set aside for a whole batch, so the
         // addresses already taken stay valid.
         const std::uint8_t* at = pending.bytes.data() + pending.bytes.size();
@@ -436,8 +503,10 @@ StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const Rec
     };
     const PairImage old(before);
     const PairImage now(after);
-    collect(planets_, old.planet.data(), now.planet.data(), kPlanetRecordSize, planetOffset(slot));
-    collect(regens_, old.regen.data(), now.regen.data(), kRegenRecordSize, regenOffset(slot));
+    collect(planets_, old.planet.data(), now.planet.data(), kPlanetRecordSize, planetOffset(slot),
+            JournalTarget::planetFile);
+    collect(regens_, old.regen.data(), now.regen.data(), kRegenRecordSize, regenOffset(slot),
+            JournalTarget::settingsFile);
     if (planets_.writes.size() == planets_.writes.capacity() || regens_.writes.size() == regens_.writes.capacity()) {
         return flush();
     }
@@ -445,18 +514,20 @@ StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const Rec
 }
 
 StoreStatus RecordSession::flush() {
-    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.regen_.fd(), regens_);
-    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.planetFd_, planets_);
+    // The journal of what may tear goes first.
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = store_.commitJournal();
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.regen_.fd(), regens_, kRegenFileName);
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.planetFd_, planets_, store_.planetName_);
     // After a failure nothing more is written.
     regens_.clear();
     planets_.clear();
     return firstFailure_;
 }
 
-StoreStatus RecordSession::flushOne(int fd, Pending& pending) {
+StoreStatus RecordSession::flushOne(int fd, Pending& pending, std::string_view file) {
     if (pending.writes.empty()) return StoreStatus::done;
     const std::size_t written = fileAccess().writeRecords(fd, pending.writes);
-    const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : failedWrite();
+    const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : store_.writeFailure(file);
     pending.clear();
     return status;
 }

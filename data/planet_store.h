@@ -20,6 +20,11 @@
 // ZORVELIX.DAT is in line with TWPLAN.DAT. TWPLAN.DAT's length never
 // changes: a slot that is no longer in the file is not written
 // (`StoreStatus::slotGone`).
+//
+// Writes that a kill could cut in two are journalled first
+// (data/record_journal.h). Before its first operation, under the lock of the
+// whole file, a store completes the records that a killed run left cut in
+// two, and says so in a notice.
 
 #include <array>
 #include <chrono>
@@ -32,6 +37,7 @@
 
 #include "data/file_access.h"
 #include "data/file_lock.h"
+#include "data/record_journal.h"
 #include "data/records.h"
 #include "data/regen_file.h"
 #include "data/store_notice.h"
@@ -93,7 +99,8 @@ public:
     StoreStatus openStatus() const { return openStatus_; }
 
     // What the store did on its own since the last call (a rebuilt
-    // ZORVELIX.DAT), for the operator; the notices are handed over once.
+    // ZORVELIX.DAT, records repaired), for the operator; the notices are
+    // handed over once.
     std::vector<StoreNotice> takeNotices();
     // A failure of this store as a problem line's text: the file and the
     // system's reason where there is one, such as "TWPLAN.DAT: Permission
@@ -103,6 +110,9 @@ public:
     // reason where there is one ("Cannot open TWPLAN.DAT: Permission
     // denied.").
     std::string screenText(StoreStatus status) const;
+    // The file and the system's reason of the last failed write, such as
+    // "TWPLAN.DAT: No space left on device"; empty when none failed.
+    const std::string& writeFailureReason() const { return writeFailureReason_; }
 
     // The number of whole records in TWPLAN.DAT as it is now (records beyond
     // slot 32766 not counted).
@@ -146,6 +156,22 @@ private:
     StoreStatus lockRecord(FileLock& held, LockKind kind, Slot slot);
     // Reads record `slot` of both files.
     StoreStatus readImage(Slot slot, PairImage& image);
+    // The files as the journal knows them.
+    JournalFiles journalFiles() const { return JournalFiles{planetFd_, regen_.fd()}; }
+    // Completes what killed runs left half written (under the whole file's
+    // exclusive lock).
+    void repairLeftovers();
+    // A failed write of `file`, from errno: slotGone when the record lay
+    // beyond the end of the file, else writeFailed with the reason kept.
+    StoreStatus writeFailure(std::string_view file);
+    // Writes the journal's new entries; writeFailed when it cannot.
+    StoreStatus commitJournal();
+    // Ends the journal of an operation (its writes failed or not), with a
+    // notice of what was put back.
+    void finishJournal(bool writesFailed);
+    void noteRepair(const RepairTally& tally);
+    // Whether the name TWPLAN.DAT still leads to the file written.
+    StoreStatus confirmPlanetFile();
     // Scans the planet records of [first, last) in `direction`, in pieces;
     // the first slot whose image passes `test`, or none.
     StoreResult<std::optional<Slot>> scan(Slot first, Slot last, Direction direction,
@@ -164,6 +190,9 @@ private:
     int planetFd_ = -1;
     RegenFile regen_;
     std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
+    RecordJournal journal_;
+    bool repairDue_ = false;  // a killed run left a journal
+    std::string writeFailureReason_;
 };
 
 // Both files during one pass under the whole file's lock. What it reads
@@ -187,6 +216,10 @@ public:
     // Writes what is collected (settings records first); the pass does so
     // at its end in any case.
     StoreStatus flush();
+    // Whether the name TWPLAN.DAT still leads to the file that the pass
+    // wrote (another program may have put a new file under it without
+    // taking the lock): planetFileReplaced when it does not.
+    StoreStatus confirmPlanetFile() { return store_.confirmPlanetFile(); }
 
 private:
     friend class PlanetStore;
@@ -204,7 +237,7 @@ private:
         void reserve(std::size_t records, std::size_t recordSize);
         void clear();
     };
-    StoreStatus flushOne(int fd, Pending& pending);
+    StoreStatus flushOne(int fd, Pending& pending, std::string_view file);
 
     PlanetStore& store_;
     FileStatus planetFile_;

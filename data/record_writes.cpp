@@ -1,5 +1,6 @@
 #include "data/record_writes.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -15,8 +16,10 @@ namespace orbitrant {
 
 namespace {
 
-// Segments per process_vm_writev call.
+// Segments per process_vm_writev or readv call.
 constexpr std::size_t kSegments = IOV_MAX < 1024 ? IOV_MAX : 1024;
+
+RecordCopy copyInForce = RecordCopy::processMemory;
 
 off_t endOf(const RecordWrite& record) { return record.offset + static_cast<off_t>(record.length); }
 
@@ -57,8 +60,9 @@ std::size_t writeOneByOne(int fd, std::span<const RecordWrite> records) {
 // A MAP_SHARED mapping of part of a file, taken away when it goes.
 class Mapping {
 public:
-    Mapping(int fd, off_t from, off_t to) : page_(::sysconf(_SC_PAGESIZE)) {
-        start_ = from / page_ * page_;
+    Mapping(int fd, off_t from, off_t to) {
+        const off_t page = ::sysconf(_SC_PAGESIZE);
+        start_ = from / page * page;
         length_ = static_cast<std::size_t>(to - start_);
         void* address = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, start_);
         if (address != MAP_FAILED) base_ = static_cast<std::uint8_t*>(address);
@@ -72,20 +76,7 @@ public:
     bool valid() const { return base_ != nullptr; }
     void* at(off_t offset) const { return base_ + (offset - start_); }
 
-    // Faults the pages of a record that straddles a page boundary in,
-    // writable, before any record is copied: its copy then meets no page
-    // fault between its two parts, during which a kill would stop it half
-    // done. A record within one page needs nothing: a fault on its page comes
-    // before any of its bytes is copied. Where this is not available, the
-    // copy faults the pages itself.
-    void prepareForWriting(const RecordWrite& record) const {
-        const off_t first = record.offset / page_ * page_;
-        const off_t last = (endOf(record) - 1) / page_ * page_;
-        if (first != last) ::madvise(at(first), static_cast<std::size_t>(last + page_ - first), MADV_POPULATE_WRITE);
-    }
-
 private:
-    off_t page_;
     std::uint8_t* base_ = nullptr;
     off_t start_ = 0;
     std::size_t length_ = 0;
@@ -93,9 +84,20 @@ private:
 
 enum class Copy { done, stopped, unavailable };
 
-// Copies up to kSegments records into the mapping in one call; `written`
-// counts the records copied whole.
-Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std::size_t& written) {
+// How many of `records` a copy of `moved` bytes wrote whole (a partial copy
+// ends at a page boundary, possibly inside a record).
+std::size_t wholeRecords(std::span<const RecordWrite> records, std::size_t moved) {
+    std::size_t whole = 0;
+    while (whole < records.size() && moved >= records[whole].length) {
+        moved -= records[whole].length;
+        ++whole;
+    }
+    return whole;
+}
+
+// Copies up to kSegments records into the mapping with process_vm_writev on
+// the program itself; `written` counts the records copied whole.
+Copy copyByProcessMemory(const Mapping& mapping, std::span<const RecordWrite> records, std::size_t& written) {
     std::array<iovec, kSegments> local;
     std::array<iovec, kSegments> remote;
     std::size_t wanted = 0;
@@ -110,16 +112,107 @@ Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std:
         moved = ::process_vm_writev(::getpid(), local.data(), count, remote.data(), count, 0);
     } while (moved < 0 && errno == EINTR);
     if (moved < 0 && (errno == ENOSYS || errno == EPERM)) return Copy::unavailable;
-    // A partial copy ends at a segment's boundary: count the whole ones.
-    std::size_t left = moved < 0 ? 0 : static_cast<std::size_t>(moved);
-    written = 0;
-    while (written < records.size() && left >= records[written].length) {
-        left -= records[written].length;
-        ++written;
-    }
+    written = wholeRecords(records, moved < 0 ? 0 : static_cast<std::size_t>(moved));
     if (written == records.size() && static_cast<std::size_t>(moved) == wanted) return Copy::done;
-    if (moved >= 0 || errno == EFAULT) errno = ENXIO;  // beyond the end of the file
+    if (moved >= 0) errno = EFAULT;
     return Copy::stopped;
+}
+
+// A pipe whose two ends close when it goes.
+class Pipe {
+public:
+    Pipe() {
+        if (::pipe2(ends_, O_CLOEXEC) != 0) {
+            ends_[0] = ends_[1] = -1;
+            return;
+        }
+        // Room for a batch at once; the writing end never waits.
+        ::fcntl(ends_[1], F_SETPIPE_SZ, 1 << 20);
+        const int size = ::fcntl(ends_[1], F_GETPIPE_SZ);
+        capacity_ = size > 0 ? static_cast<std::size_t>(size) : 4096;
+        ::fcntl(ends_[1], F_SETFL, O_NONBLOCK);
+    }
+    ~Pipe() {
+        if (ends_[0] >= 0) ::close(ends_[0]);
+        if (ends_[1] >= 0) ::close(ends_[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    bool valid() const { return ends_[0] >= 0; }
+    int reading() const { return ends_[0]; }
+    int writing() const { return ends_[1]; }
+    std::size_t capacity() const { return capacity_; }
+
+private:
+    int ends_[2];
+    std::size_t capacity_ = 0;
+};
+
+// Copies up to kSegments records into the mapping through a pipe: their
+// bytes go into it with one writev and come out with one readv into the
+// mapping, one segment per record. A pipe left holding bytes after a failure
+// is not used again.
+Copy copyThroughPipe(const Mapping& mapping, std::span<const RecordWrite> records, std::size_t& written) {
+    written = 0;
+    Pipe pipe;
+    if (!pipe.valid()) return Copy::stopped;
+    std::array<iovec, kSegments> local;
+    std::array<iovec, kSegments> remote;
+    while (written < records.size()) {
+        // As many records as the pipe holds at once (at least one).
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        while (written + count < records.size() &&
+               (count == 0 || bytes + records[written + count].length <= pipe.capacity() / 2)) {
+            const RecordWrite& record = records[written + count];
+            local[count] = {const_cast<std::uint8_t*>(record.bytes), record.length};
+            remote[count] = {mapping.at(record.offset), record.length};
+            bytes += record.length;
+            ++count;
+        }
+        ssize_t put;
+        do {
+            put = ::writev(pipe.writing(), local.data(), static_cast<int>(count));
+        } while (put < 0 && errno == EINTR);
+        if (put != static_cast<ssize_t>(bytes)) {
+            if (put >= 0) errno = EIO;
+            return Copy::stopped;
+        }
+        ssize_t moved;
+        do {
+            moved = ::readv(pipe.reading(), remote.data(), static_cast<int>(count));
+        } while (moved < 0 && errno == EINTR);
+        const std::size_t whole = wholeRecords(records.subspan(written, count), moved < 0 ? 0 : static_cast<std::size_t>(moved));
+        written += whole;
+        if (whole < count || moved != static_cast<ssize_t>(bytes)) {
+            if (moved >= 0) errno = EFAULT;
+            return Copy::stopped;
+        }
+    }
+    return Copy::done;
+}
+
+Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std::size_t& written) {
+    if (copyInForce == RecordCopy::processMemory) {
+        const Copy copied = copyByProcessMemory(mapping, records, written);
+        if (copied != Copy::unavailable) return copied;
+        copyInForce = RecordCopy::pipe;  // refused now, refused for the rest of the run
+    }
+    return copyThroughPipe(mapping, records, written);
+}
+
+// Why `record` could not be copied into the mapping: ENXIO when it no longer
+// lies wholly inside the file; else what the file system says when asked
+// for room for its bytes (ENOSPC, EDQUOT, EIO), with the file's length kept;
+// 0 when it gives the room, so that the copy can be tried again.
+int reasonForFailure(int fd, const RecordWrite& record, int copyError) {
+    const off_t length = fileLength(fd);
+    if (length >= 0 && endOf(record) > length) return ENXIO;
+    if (copyError != EFAULT) return copyError;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, record.offset, static_cast<off_t>(record.length)) == 0) return 0;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return EIO;
+    return errno;
 }
 
 }  // namespace
@@ -142,23 +235,31 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
     if (inside > 0) {
         const Mapping mapping(fd, from, to);
         if (!mapping.valid()) return writeOneByOne(fd, records);
+        bool retried = false;
         while (written < inside) {
             const std::size_t batch = std::min(kSegments, inside - written);
-            for (std::size_t i = written; i < written + batch; ++i) mapping.prepareForWriting(records[i]);
             std::size_t copied = 0;
-            switch (copyInto(mapping, records.subspan(written, batch), copied)) {
-            case Copy::done:
+            if (copyInto(mapping, records.subspan(written, batch), copied) == Copy::done) {
                 written += batch;
-                break;
-            case Copy::stopped:
-                return written + copied;
-            case Copy::unavailable:
-                return written + writeOneByOne(fd, records.subspan(written));
+                continue;
             }
+            written += copied;
+            const int reason = reasonForFailure(fd, records[written], errno);
+            // Room was found for the record after all: once more.
+            if (reason == 0 && !retried) {
+                retried = true;
+                continue;
+            }
+            errno = reason == 0 ? EIO : reason;
+            return written;
         }
     }
     if (written < records.size()) errno = ENXIO;
     return written;
 }
+
+void setRecordCopy(RecordCopy copy) { copyInForce = copy; }
+
+RecordCopy recordCopy() { return copyInForce; }
 
 }  // namespace orbitrant

@@ -12,8 +12,15 @@
 // mapping from user space, is not stopped in the middle of one. A segment
 // that lies beyond the end of the file (which another program shortened)
 // fails with EFAULT instead of lengthening the file or raising SIGBUS.
-// Where the call or the mapping is not available, each record is written
-// with pwrite(2) after a check of the file's length.
+// Where the call is refused (a seccomp filter, a container) or absent, the
+// records go into the mapping through a pipe instead: their bytes are written
+// into it and read out with readv(2), one segment per record, which keeps the
+// same guarantees (a copy beyond the end of the file fails with EFAULT). Only
+// where the file cannot be mapped at all is each record written with
+// pwrite(2) after a check of the file's length.
+//
+// A record cut in two by a kill at a page boundary is mended from the record
+// journal (data/record_journal.h), which the store writes first.
 
 #include <cstddef>
 #include <span>
@@ -23,8 +30,18 @@
 namespace orbitrant {
 
 // The number of records written whole, from the first; when fewer than
-// asked, errno tells why the next one was not written (ENXIO: it no longer
-// lies wholly inside the file).
+// asked, errno tells why the next one was not written: ENXIO when it no
+// longer lies wholly inside the file, else the system's reason (ENOSPC for a
+// hole in a sparse file on a full file system, EIO, ...).
 std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records);
+
+// How the records reach the mapping.
+enum class RecordCopy {
+    processMemory,  // process_vm_writev(2), falling back to the pipe where refused
+    pipe,           // always through a pipe: the fallback, chosen by tests
+};
+// The way in force for this program (processMemory unless set).
+void setRecordCopy(RecordCopy copy);
+RecordCopy recordCopy();
 
 }  // namespace orbitrant

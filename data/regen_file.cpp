@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,24 @@ constexpr const char* kBackupTempName = "ZORVELIX.BTM";
 constexpr off_t kMostRebuiltRecords = kMaxSlots;
 
 std::int64_t recordsIn(off_t length) { return length / static_cast<off_t>(kRegenRecordSize); }
+
+// Where the file of `name` is replaced: the file a symbolic link leads to
+// (the operator may keep the settings elsewhere), else the name itself.
+std::string replacedPath(const std::string& name) {
+    struct stat entry {};
+    if (::lstat(name.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return name;
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return name;  // a link that leads nowhere is replaced
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
+// The folder part of a path, with its slash; empty for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 }  // namespace
 
@@ -94,11 +113,15 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
         defaults.encode(image.data() + static_cast<std::size_t>(slot) * kRegenRecordSize);
     }
 
+    // The new file, the backup and the temporary files lie where the file
+    // does, which a symbolic link may put elsewhere.
+    const std::string path = replacedPath(name_);
+    const std::string folder = folderOf(path);
     const SignalHold hold;
-    if (exists && !setAsideAsBackup()) return false;
+    if (exists && !setAsideAsBackup(path, folder)) return false;
     const bool written = replaceFile(
-        kRegenTempName, name_, [&](int fd) { return image.empty() || writeFully(fd, image.data(), image.size(), 0); },
-        planetFile);
+        folder + kRegenTempName, path,
+        [&](int fd) { return image.empty() || writeFully(fd, image.data(), image.size(), 0); }, planetFile);
     if (!written) return false;
     if (oldRecords > 0) replacedRecords_ = oldRecords;
     close();
@@ -115,19 +138,20 @@ std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
 // name for the same file, put in place by a rename. A file that holds
 // nothing but copies of its record 0 (as a rebuild leaves it) carries no
 // setting that the new file lacks, so the backup it would replace is kept.
-bool RegenFile::setAsideAsBackup() {
+bool RegenFile::setAsideAsBackup(const std::string& path, const std::string& folder) {
     FileAccess& files = fileAccess();
-    const std::string backupName = resolveFileName(kBackupFileName);
+    const std::string backupName = folder.empty() ? resolveFileName(kBackupFileName) : folder + kBackupFileName;
+    const std::string backupTemp = folder + kBackupTempName;
     if (const std::optional<FileStatus> backup = files.statusOf(backupName)) {
         const std::optional<FileStatus> current = files.status(fd_);
         // Set aside already, by a rebuild that did not get further.
         if (current && backup->sameFileAs(*current)) return true;
         if (holdsOnlyItsDefaults()) return true;
     }
-    files.remove(kBackupTempName);
-    if (files.link(name_, kBackupTempName) != 0) return false;
-    if (files.rename(kBackupTempName, backupName) != 0) {
-        files.remove(kBackupTempName);
+    files.remove(backupTemp);
+    if (files.link(path, backupTemp) != 0) return false;
+    if (files.rename(backupTemp, backupName) != 0) {
+        files.remove(backupTemp);
         return false;
     }
     files.syncDirectory();

@@ -2,7 +2,8 @@
 // ZORVELIX.DAT, kept in line with TWPLAN.DAT: one 30-byte settings record per
 // planet slot, record 0 the defaults. When the number of planet slots
 // changes, the file is rebuilt with a copy of its record 0 in every slot and
-// the file before is kept as ZORVELIX.BAK.
+// the file before is kept as ZORVELIX.BAK. A ZORVELIX.DAT that is a symbolic
+// link is rebuilt where the link leads, and its backup kept beside it there.
 //
 // The descriptor always refers to the file that stands under the name when
 // check() was last called: a file replaced by another run is opened anew.
@@ -47,7 +48,8 @@ public:
 
 private:
     void close();
-    bool setAsideAsBackup();
+    // `path`: the file replaced; `folder`: where it lies ('' for here).
+    bool setAsideAsBackup(const std::string& path, const std::string& folder);
     bool holdsOnlyItsDefaults();
 
     std::string name_;  // ZORVELIX.DAT as found in the directory

@@ -24,6 +24,8 @@ std::string_view describe(StoreStatus status) {
         return "Could not read the data files.";
     case StoreStatus::writeFailed:
         return "Could not write the data files.";
+    case StoreStatus::planetFileReplaced:
+        return "TWPLAN.DAT is no longer the file written.";
     }
     return "";
 }

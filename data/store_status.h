@@ -18,6 +18,7 @@ enum class StoreStatus {
     slotGone,              // the slot is no longer in TWPLAN.DAT (the file was shortened)
     readFailed,            // a read of TWPLAN.DAT or ZORVELIX.DAT failed
     writeFailed,           // a write to TWPLAN.DAT or ZORVELIX.DAT failed
+    planetFileReplaced,    // TWPLAN.DAT's name led to another file after the writes
 };
 
 // The operator's line, such as "TWPLAN.DAT not found."; empty for done.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "console/console.h"
@@ -37,6 +38,9 @@ std::string problemLine(const PlanetStore& store, StoreStatus status) {
         return "TWPLAN.DAT was shortened during the move; not every wanderer was moved";
     case StoreStatus::writeFailed:
         return store.explain(status) + "; not every wanderer was moved";
+    case StoreStatus::planetFileReplaced:
+        return "TWPLAN.DAT was replaced by another file during the move; the wanderers were moved in the file "
+               "it replaced, not in the one now under the name";
     default:
         return store.explain(status) + "; no wanderer was moved";
     }

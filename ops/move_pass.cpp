@@ -30,6 +30,9 @@ MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         // The report lists what is on file: the moves first.
         const StoreStatus flushed = session.flush();
         if (flushed != StoreStatus::done) return flushed;
+        // Nor does it list moves that went into a file no longer under the name.
+        const StoreStatus named = session.confirmPlanetFile();
+        if (named != StoreStatus::done) return named;
         result.reportWritten = writeReportFile(rows, session.planetFile(), &result.reportProblem);
         return StoreStatus::done;
     });

@@ -131,8 +131,12 @@ Outcome WandererCreator::createOne() {
     const PlantingResult planted = plantWanderers(store_, planet_, 1, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
     if (planted.failure != StoreStatus::done) {
         const std::string_view why = plantingFailure(planted.failure, "Could not write the new wanderer.");
-        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth)
-            << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
+        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth);
+        // The file and the system's reason, such as "No space left on device".
+        if (planted.failure == StoreStatus::writeFailed) {
+            out << moveTo(2, 4) << clipped(store_.writeFailureReason(), kSingleTextWidth);
+        }
+        out << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
         waitKey(console_);
         return outcomeOf(planted.failure);
     }
@@ -227,6 +231,9 @@ Outcome WandererCreator::createMany() {
     if (planted.failure != StoreStatus::done) {
         out << endLine
             << clipped(plantingFailure(planted.failure, "Could not write to the planet data file."), kBatchTextWidth);
+        if (planted.failure == StoreStatus::writeFailed && !store_.writeFailureReason().empty()) {
+            out << endLine << clipped(store_.writeFailureReason(), kBatchTextWidth);
+        }
     } else if (created < count) {
         out << endLine << "No more room in planet data file.";
     }

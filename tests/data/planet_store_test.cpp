@@ -464,8 +464,8 @@ TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
 }
 
 TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
-    // More records than one batch of writes holds (8192), every one a
-    // wanderer.
+    // 9000 records, every one a wanderer: all written in one batch (whose
+    // journal is synced once), each record as a write of its own.
     std::vector<PlanetRecord> planets(9000, makeWanderer("Many", 1));
     planets[0] = PlanetRecord{};
     writeGame(planets, 11);
@@ -484,7 +484,7 @@ TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
                                                });
                                        }),
                   StoreStatus::done);
-        EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 2) << "batches of 8192 records";
+        EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 1) << "one batch of all records";
         EXPECT_EQ(files.calls(FileOperation::writeRecords, "ZORVELIX"), 0);
         EXPECT_EQ(files.bytesWritten("TWPLAN"), 8999u * (123 - 100)) << "ore to sector: bytes 100-122";
     }

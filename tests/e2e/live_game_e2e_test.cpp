@@ -880,8 +880,9 @@ bool wholeReport(const std::string& text) {
     return rows % 50 == 0 && text.compare(text.size() - rule.size(), rule.size(), rule) == 0;
 }
 
-// SIGKILL at random moments of the move of 32,766 wanderers; every third run
-// also has to rebuild ZORVELIX.DAT first (it lacks a record).
+// SIGKILL at random moments of the move of 32,766 wanderers, then the next
+// start; every third run also has to rebuild ZORVELIX.DAT first (it lacks a
+// record).
 TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole) {
     constexpr int kRecords = 32767;
     makeGame(kRecords, 0, kRecords - 1);
@@ -916,6 +917,14 @@ TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole)
             const int status = run.wait();
             EXPECT_TRUE(status == 0 || status == 128 + SIGKILL) << status << " " << run.errors();
         }
+        // The next start (the menu, left at once) completes a record that
+        // the kill cut in two between two pages.
+        {
+            TmuxSession next(programCommand(), dir.path());
+            ASSERT_TRUE(next.waitFor("Select ([ESC] to Exit):", 10000)) << next.screenText();
+            next.sendKeys("Escape");
+            ASSERT_TRUE(next.waitForGone("Select ([ESC] to Exit):", 10000)) << next.screenText();
+        }
         after = readAll(path("TWPLAN.DAT"));
         ASSERT_EQ(after.size(), before.size()) << "TWPLAN.DAT changed its length";
         const Tally tally = tallyAfterMove(before, after, kRecords, 1000);
@@ -939,7 +948,8 @@ TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole)
 
 // The game cuts TWPLAN.DAT short at a random moment of a move: the file keeps
 // its new length, every whole record left is as it was or wholly moved, and
-// status 0 means that every one of them was moved.
+// status 0 means that every one of them was moved; on both ways of copying
+// the records.
 TEST_F(LiveGameStressEndToEnd, PlanetFileCutDuringAMoveIsNeverLengthened) {
     constexpr int kRecords = 32767;
     makeGame(kRecords, 0, kRecords - 1);
@@ -956,8 +966,16 @@ TEST_F(LiveGameStressEndToEnd, PlanetFileCutDuringAMoveIsNeverLengthened) {
     std::uniform_int_distribution<off_t> cutAt(1, static_cast<off_t>(initial.size()) - 1);
     const int cuts = stressRuns(10);
     int cutShort = 0;  // moves that told of the cut
-    for (int cut = 0; cut < cuts; ++cut) {
-        SCOPED_TRACE("cut " + std::to_string(cut));
+    // Every other cut with the records copied through a pipe, as on a
+    // system that refuses process_vm_writev.
+    for (int cut = 0; cut < 2 * cuts; ++cut) {
+        const bool throughAPipe = cut % 2 == 1;
+        SCOPED_TRACE("cut " + std::to_string(cut) + (throughAPipe ? ", through a pipe" : ""));
+        if (throughAPipe) {
+            ::setenv("ORBITRANT_RECORD_COPY", "pipe", 1);
+        } else {
+            ::unsetenv("ORBITRANT_RECORD_COPY");
+        }
         dir.writeFile("TWPLAN.DAT", initial);
         const off_t length = cutAt(random);
         int status = -1;
@@ -1004,11 +1022,13 @@ TEST_F(LiveGameStressEndToEnd, PlanetFileCutDuringAMoveIsNeverLengthened) {
         }
         if (HasFailure()) break;
     }
-    std::cerr << "[   info   ] " << cutShort << " of " << cuts << " moves were cut short\n";
+    ::unsetenv("ORBITRANT_RECORD_COPY");
+    std::cerr << "[   info   ] " << cutShort << " of " << 2 * cuts << " moves were cut short\n";
 }
 
 // SIGKILL at random moments of a batch creation (key B, 999 planets) in a
-// game whose free slots lie between planets of the game's own.
+// game whose free slots lie between planets of the game's own; every other
+// round with the records copied through a pipe.
 TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
     constexpr std::size_t kRecords = 3000;
     std::vector<PlanetRecord> planets(kRecords);
@@ -1060,13 +1080,26 @@ TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
         dir.writeFile("ZORVELIX.DAT", initialSettings);
         std::remove(pidFile.c_str());
         {
-            TmuxSession session(command, dir.path());
+            // Every other round with the records copied through a pipe.
+            const std::string roundCommand =
+                round % 2 == 0 ? command
+                               : "sh -c 'echo $$ > " + pidFile + "; export ORBITRANT_RECORD_COPY=pipe; exec \"$0\"' " +
+                                     shellQuote(programPath());
+            TmuxSession session(roundCommand, dir.path());
             startBatch(session);
             std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
             const pid_t pid = pidIn(pidFile);
             ASSERT_GT(pid, 0);
             ASSERT_EQ(::kill(pid, SIGKILL), 0);
             ASSERT_TRUE(waitUntil([&] { return processEnded(pid); })) << "process " << pid << " lives on";
+        }
+        // The next start (the menu, left at once) completes a record that
+        // the kill cut in two.
+        {
+            TmuxSession next(programCommand(), dir.path());
+            ASSERT_TRUE(next.waitFor("Select ([ESC] to Exit):", 10000)) << next.screenText();
+            next.sendKeys("Escape");
+            ASSERT_TRUE(next.waitForGone("Select ([ESC] to Exit):", 10000)) << next.screenText();
         }
         const Bytes after = readAll(path("TWPLAN.DAT"));
         const Bytes regens = readAll(path("ZORVELIX.DAT"));

@@ -406,7 +406,9 @@ TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
     platform().queueKeys({'k'});
 
     EXPECT_EQ(create(CreationMode::batch, [&] {
-                  EXPECT_TEXT_AT(17, 15, "Could not write to the planet data file.");
+                  EXPECT_TEXT_AT(17, 14, "Could not write to the planet data file.");
+                  // The file and the system's reason under it.
+                  EXPECT_TEXT_AT(17, 15, "TWPLAN.DAT: Input/output error");
                   EXPECT_TEXT_AT(17, 16, "1 planets created.");
               }),
               Outcome::failed);
