@@ -14,8 +14,8 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/menu.h"
-#include "app/nightly_log.h"
 #include "console/console.h"
+#include "console/log_line.h"
 #include "console/plain_platform.h"
 #include "console/random.h"
 #include "console/screen_stack.h"
@@ -41,10 +41,11 @@ private:
 
 // The move from the command line: on a terminal it shows its box like the
 // menu's move and says what it did on the normal screen afterwards;
-// otherwise (cron) it writes plain lines, each with the date and time.
+// otherwise (cron) it writes log lines, each with the date and time (or, to
+// the journal, with its priority).
 int runUnattendedMove(Console& console) {
     TerminalPlatform terminal;
-    PlainPlatform plain(nightlyLogStamp());
+    PlainPlatform plain(LineStamp::localTime);
     const bool onTerminal = isatty(STDOUT_FILENO) && terminal.start();
     if (onTerminal) {
         console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
@@ -57,7 +58,7 @@ int runUnattendedMove(Console& console) {
     terminal.stop();
     if (summary.outcome == Outcome::done) {
         if (onTerminal) {
-            writePlainLine(STDOUT_FILENO, summaryLine(summary));
+            writeLogLine(STDOUT_FILENO, Severity::info, summaryLine(summary));
         } else {
             plain.line(summaryLine(summary));
         }
@@ -68,8 +69,8 @@ int runUnattendedMove(Console& console) {
 int runMenu(Console& console) {
     TerminalPlatform terminal;
     if (!terminal.start()) {
-        writePlainLine(STDERR_FILENO,
-                       "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
+        writeLogLine(STDERR_FILENO, Severity::error,
+                     "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
         return exit_status::failed;
     }
     console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
@@ -97,7 +98,7 @@ int run(int argc, char** argv) {
         case CommandLine::Action::version:
             return writeOut(versionLine() + "\n");
         case CommandLine::Action::usageError:
-            writePlainLine(STDERR_FILENO, command.message);
+            writeLogLine(STDERR_FILENO, Severity::error, command.message);
             return exit_status::usage;
         case CommandLine::Action::menu:
         case CommandLine::Action::move:
@@ -105,7 +106,7 @@ int run(int argc, char** argv) {
     }
     std::string problem;
     if (!enterDirectories(command.directories, problem)) {
-        writePlainLine(STDERR_FILENO, problem);
+        writeLogLine(STDERR_FILENO, Severity::error, problem);
         return exit_status::usage;
     }
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     try {
         return orbitrant::run(argc, argv);
     } catch (const std::bad_alloc&) {
-        orbitrant::writePlainLine(STDERR_FILENO, "orbitrant: out of memory; the operation was not finished.");
+        orbitrant::writeLogLine(STDERR_FILENO, orbitrant::Severity::error,
+                                "orbitrant: out of memory; the operation was not finished.");
         return orbitrant::exit_status::failed;
     }
 }

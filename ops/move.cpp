@@ -15,12 +15,13 @@ namespace orbitrant {
 
 namespace {
 
-// A problem in the move's box and, for the command line, on the error output.
+// A problem in the move's box and, for the command line, on the error output:
+// an error, or a warning when the files were busy (a later run may do it).
 void showProblem(Console& console, OperationBox& box, std::string_view boxText, std::string_view problemLine,
-                 bool unattended) {
+                 bool unattended, Severity severity = Severity::error) {
     box.showProblem(boxText);
     if (unattended) {
-        console.problem(std::string("orbitrant: ") + std::string(problemLine));
+        console.problem(severity, std::string("orbitrant: ") + std::string(problemLine));
     }
 }
 
@@ -79,7 +80,8 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
     if (result.store != StoreStatus::done) {
         const std::string_view boxText =
             result.store == StoreStatus::writeFailed ? "Could not save the planet data." : describe(result.store);
-        showProblem(console, box, boxText, problemLine(result.store), fromCommandLine);
+        showProblem(console, box, boxText, problemLine(result.store), fromCommandLine,
+                    result.store == StoreStatus::busy ? Severity::warning : Severity::error);
         box.endAfterProblem(!fromCommandLine);
         return failedWith(result.store);
     }
