@@ -10,8 +10,8 @@
 
 namespace orbitrant {
 
-#ifndef ORBITRANT_VERSION
-#error "ORBITRANT_VERSION must be defined by the build"
+#if !defined(ORBITRANT_VERSION) || !defined(ORBITRANT_CONTACT) || !defined(ORBITRANT_HOMEPAGE)
+#error "ORBITRANT_VERSION, ORBITRANT_CONTACT and ORBITRANT_HOMEPAGE must be defined by the build"
 #endif
 
 namespace {
@@ -54,7 +54,10 @@ constexpr std::string_view kHelp =
     "  75  busy: the game files stayed locked for 10 seconds and nothing was\n"
     "      changed; retry later\n"
     "\n"
-    "More in the manual page: man orbitrant\n";
+    "More in the manual page: man orbitrant\n"
+    "\n"
+    "Report problems to " ORBITRANT_CONTACT "\n"
+    "Orbitrant's home page: <" ORBITRANT_HOMEPAGE ">\n";
 
 // The text of an argument up to its '=' (the option's name as typed).
 std::string optionName(const char* argument) {

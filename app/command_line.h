@@ -46,7 +46,9 @@ bool enterDirectories(const std::vector<std::string>& directories, std::string& 
 std::string versionLine();
 
 // The text of --help: the two ways to run, the options, the files, the exit
-// statuses. Lines end with a line feed; none is wider than 79 columns.
+// statuses, and at the end where to report problems and the project's home
+// page (both from the build). Lines end with a line feed; none is wider than
+// 79 columns.
 std::string_view helpText();
 
 // The one-line synopsis that follows a usage error.

@@ -15,8 +15,8 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/menu.h"
-#include "app/nightly_log.h"
 #include "console/console.h"
+#include "console/log_line.h"
 #include "console/plain_platform.h"
 #include "console/random.h"
 #include "console/screen_stack.h"
@@ -43,10 +43,11 @@ private:
 
 // The move from the command line: on a terminal it shows its box like the
 // menu's move and says what it did on the normal screen afterwards;
-// otherwise (cron) it writes plain lines, each with the date and time.
+// otherwise (cron) it writes log lines, each with the date and time (or, to
+// the journal, with its priority).
 int runUnattendedMove(Console& console) {
     TerminalPlatform terminal;
-    PlainPlatform plain(nightlyLogStamp());
+    PlainPlatform plain(LineStamp::localTime);
     const bool onTerminal = isatty(STDOUT_FILENO) && terminal.start();
     if (onTerminal) {
         console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
@@ -59,15 +60,15 @@ int runUnattendedMove(Console& console) {
     terminal.stop();
     // What the store did on its own comes first, then what the move did
     // (also when only its report failed).
-    const auto say = [&](std::string_view line) {
+    const auto say = [&](std::string_view line, Severity severity) {
         if (onTerminal) {
-            writePlainLine(STDOUT_FILENO, line);
+            writeLogLine(STDOUT_FILENO, severity, line);
         } else {
-            plain.line(line);
+            plain.line(line, severity);
         }
     };
-    for (const StoreNotice& notice : summary.notices) say(notice.text);
-    if (summary.passDone) say(summaryLine(summary));
+    for (const StoreNotice& notice : summary.notices) say(notice.text, Severity::warning);
+    if (summary.passDone) say(summaryLine(summary), Severity::info);
     return exitStatusOf(summary.outcome);
 }
 
@@ -84,8 +85,8 @@ int runMenu(Console& console) {
     TerminalPlatform terminal(STDIN_FILENO, STDOUT_FILENO, options);
     started = &terminal;
     if (!terminal.start()) {
-        writePlainLine(STDERR_FILENO,
-                       "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
+        writeLogLine(STDERR_FILENO, Severity::error,
+                     "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
         return exit_status::failed;
     }
     console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());
@@ -113,7 +114,7 @@ int run(int argc, char** argv) {
         case CommandLine::Action::version:
             return writeOut(versionLine() + "\n");
         case CommandLine::Action::usageError:
-            writePlainLine(STDERR_FILENO, command.message);
+            writeLogLine(STDERR_FILENO, Severity::error, command.message);
             return exit_status::usage;
         case CommandLine::Action::menu:
         case CommandLine::Action::move:
@@ -121,7 +122,7 @@ int run(int argc, char** argv) {
     }
     std::string problem;
     if (!enterDirectories(command.directories, problem)) {
-        writePlainLine(STDERR_FILENO, problem);
+        writeLogLine(STDERR_FILENO, Severity::error, problem);
         return exit_status::usage;
     }
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     try {
         return orbitrant::run(argc, argv);
     } catch (const std::bad_alloc&) {
-        orbitrant::writePlainLine(STDERR_FILENO, "orbitrant: out of memory; the operation was not finished.");
+        orbitrant::writeLogLine(STDERR_FILENO, orbitrant::Severity::error,
+                                "orbitrant: out of memory; the operation was not finished.");
         return orbitrant::exit_status::failed;
     }
 }

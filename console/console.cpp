@@ -210,9 +210,9 @@ void Console::noteText(std::string_view text) {
     }
 }
 
-void Console::problem(std::string_view line) {
+void Console::problem(Severity severity, std::string_view line) {
     if (platform_ != nullptr) {
-        platform_->problem(line);
+        platform_->problem(severity, line);
     }
 }
 

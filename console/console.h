@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "console/log_line.h"
 
 namespace orbitrant {
 
@@ -71,10 +72,11 @@ public:
     // Text inserted through the ConsoleStream, as it was inserted. A platform
     // without a screen (a log) shows these as lines; others ignore them.
     virtual void noteText(std::string_view /*text*/) {}
-    // A one-line problem report for the operator that must outlive the
-    // screen (an unattended run that failed): shown on the error output,
-    // after the terminal has been given back.
-    virtual void problem(std::string_view /*line*/) {}
+    // A one-line report for the operator that must outlive the screen (an
+    // unattended run that failed, was busy, or did something on its own):
+    // shown on the error output, after the terminal has been given back, as
+    // a log line of the given severity (console/log_line.h).
+    virtual void problem(Severity /*severity*/, std::string_view /*line*/) {}
 };
 
 class Console {
@@ -141,7 +143,7 @@ public:
     void toneOff();
     void wait(int milliseconds);
     void noteText(std::string_view text);
-    void problem(std::string_view line);
+    void problem(Severity severity, std::string_view line);
 
 private:
     Cell& at(int column, int row) { return cells_[(row - 1) * kScreenColumns + (column - 1)]; }

@@ -33,7 +33,10 @@ public:
     void toneOff() override { tones.push_back({0}); }
     void wait(int milliseconds) override { waits.push_back(milliseconds); }
     void noteText(std::string_view text) override { notes.emplace_back(text); }
-    void problem(std::string_view line) override { problems.emplace_back(line); }
+    void problem(Severity severity, std::string_view line) override {
+        problems.emplace_back(line);
+        problemSeverities.push_back(severity);
+    }
 
     // The screen as last presented, and as it was at each key read (the
     // program presents before it waits for a key).
@@ -47,6 +50,7 @@ public:
     std::vector<int> waits;
     std::vector<std::string> notes;
     std::vector<std::string> problems;
+    std::vector<Severity> problemSeverities;  // one for each of problems
 
 private:
     std::deque<int> keys_;

@@ -10,7 +10,7 @@
 
 #include "console/escape_sequences.h"
 #include "console/locale_charset.h"
-#include "console/plain_platform.h"
+#include "console/log_line.h"
 #include "console/write_all.h"
 
 namespace orbitrant {
@@ -59,14 +59,14 @@ void TerminalPlatform::stop() {
         started_ = false;
         signals_.release();  // gives the terminal back
     }
-    for (const std::string& line : problems_) {
-        writePlainLine(STDERR_FILENO, line);
+    for (const Problem& problem : problems_) {
+        writeLogLine(STDERR_FILENO, problem.severity, problem.line);
     }
     problems_.clear();
 }
 
-void TerminalPlatform::problem(std::string_view line) {
-    problems_.emplace_back(line);
+void TerminalPlatform::problem(Severity severity, std::string_view line) {
+    problems_.push_back(Problem{severity, std::string(line)});
 }
 
 bool TerminalPlatform::send(std::string_view bytes) {

@@ -49,8 +49,8 @@ public:
     // asked for, the alternate screen. False, with nothing changed, when the
     // descriptors are not terminals (or another TerminalPlatform is started).
     bool start();
-    // Gives the terminal back, then prints the problem lines on the error
-    // output. Idempotent.
+    // Gives the terminal back, then writes the problem lines on the error
+    // output as log lines, unstamped. Idempotent.
     void stop();
     bool started() const { return started_; }
 
@@ -66,7 +66,7 @@ public:
     void toneOn(int hertz) override;
     void toneOff() override {}
     void wait(int milliseconds) override;
-    void problem(std::string_view line) override;
+    void problem(Severity severity, std::string_view line) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -112,7 +112,11 @@ private:
     ScreenCells lastCells_{};
     int lastColumn_ = 1;
     int lastRow_ = 1;
-    std::vector<std::string> problems_;
+    struct Problem {
+        Severity severity;
+        std::string line;
+    };
+    std::vector<Problem> problems_;
 };
 
 }  // namespace orbitrant

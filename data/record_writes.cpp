@@ -202,13 +202,16 @@ Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std:
     return copyThroughPipe(mapping, records, written);
 }
 
-// Why `record` could not be copied into the mapping: ENXIO when it no longer
-// lies wholly inside the file; else what the file system says when asked
-// for room for its bytes (ENOSPC, EDQUOT, EIO), with the file's length kept;
-// 0 when it gives the room, so that the copy can be tried again.
-int reasonForFailure(int fd, const RecordWrite& record, int copyError) {
+// Why `record` could not be copied into the mapping, which covers the file
+// up to `mappedEnd`: ENXIO when the file no longer reaches that far (it was
+// shortened meanwhile: a copy that faults where the file ended may stop
+// records before the one that lies past the end); else what the file system
+// says when asked for room for the record's bytes (ENOSPC, EDQUOT, EIO), with
+// the file's length kept; 0 when it gives the room, so that the copy can be
+// tried again.
+int reasonForFailure(int fd, const RecordWrite& record, off_t mappedEnd, int copyError) {
     const off_t length = fileLength(fd);
-    if (length >= 0 && endOf(record) > length) return ENXIO;
+    if (length >= 0 && (endOf(record) > length || mappedEnd > length)) return ENXIO;
     if (copyError != EFAULT) return copyError;
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, record.offset, static_cast<off_t>(record.length)) == 0) return 0;
     if (errno == EOPNOTSUPP || errno == ENOSYS) return EIO;
@@ -244,7 +247,7 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
                 continue;
             }
             written += copied;
-            const int reason = reasonForFailure(fd, records[written], errno);
+            const int reason = reasonForFailure(fd, records[written], to, errno);
             // Room was found for the record after all: once more.
             if (reason == 0 && !retried) {
                 retried = true;

@@ -95,7 +95,7 @@ public:
     void toneOff() override {}
     void wait(int) override {}
     void noteText(std::string_view text) override;
-    void problem(std::string_view line) override { problems_.emplace_back(line); }
+    void problem(Severity, std::string_view line) override { problems_.emplace_back(line); }
 
 private:
     std::vector<int> keys_;

@@ -19,12 +19,13 @@ namespace orbitrant {
 
 namespace {
 
-// A problem in the move's box and, for the command line, on the error output.
+// A problem in the move's box and, for the command line, on the error output:
+// an error, or a warning when the files were busy (a later run may do it).
 void showProblem(Console& console, OperationBox& box, std::string_view boxText, std::string_view problemLine,
-                 bool unattended) {
+                 bool unattended, Severity severity = Severity::error) {
     box.showProblem(boxText);
     if (unattended) {
-        console.problem(std::string("orbitrant: ") + std::string(problemLine));
+        console.problem(severity, std::string("orbitrant: ") + std::string(problemLine));
     }
 }
 
@@ -62,7 +63,8 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
     ScreenStack stack(console);
     OperationBox box(stack, "Moving wanderers...");
     const auto fail = [&](std::string_view boxText, const std::string& problem, Outcome outcome) {
-        showProblem(console, box, boxText, problem, fromCommandLine);
+        showProblem(console, box, boxText, problem, fromCommandLine,
+                    outcome == Outcome::busy ? Severity::warning : Severity::error);
         box.endAfterProblem(!fromCommandLine);
         MoveSummary failed;
         failed.outcome = outcome;

@@ -242,4 +242,15 @@ TEST(CommandLineTexts, HelpNamesTheWaysToRunTheOptionsTheFilesAndEveryExitStatus
     }
 }
 
+// The last two lines say where problems go and where the project lives, as
+// the build names them (the package's Maintainer and Homepage fields).
+TEST(CommandLineTexts, HelpEndsWithWhereToReportProblemsAndTheHomePage) {
+    const std::string help(helpText());
+    const std::string ending = std::string("\nReport problems to ") + ORBITRANT_TEST_CONTACT +
+                               "\nOrbitrant's home page: <" + ORBITRANT_TEST_HOMEPAGE + ">\n";
+    ASSERT_GE(help.size(), ending.size());
+    EXPECT_EQ(help.substr(help.size() - ending.size()), ending) << help;
+    EXPECT_EQ(std::string(ORBITRANT_TEST_HOMEPAGE).rfind("https://", 0), 0u) << ORBITRANT_TEST_HOMEPAGE;
+}
+
 }  // namespace

@@ -177,9 +177,11 @@ struct ActionCase {
 
 void PrintTo(const ActionCase& c, std::ostream* out) { *out << c.name; }
 
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
+// `text` cut or filled with blanks to `width` characters.
+std::string padded(std::string_view text, std::size_t width) {
+    std::string row(width, ' ');
+    text.copy(row.data(), std::min(width, text.size()));
+    return row;
 }
 
 class MenuActionTest : public MenuTest, public ::testing::WithParamInterface<ActionCase> {};

@@ -281,9 +281,10 @@ TEST(ConsolePlatformCalls, KeyToneAndWaitShowTheModelFirst) {
     EXPECT_EQ(platform.waits, std::vector<int>{20});
 
     con.noteText("note");
-    con.problem("trouble");
+    con.problem(Severity::warning, "trouble");
     EXPECT_EQ(platform.notes, std::vector<std::string>{"note"});
     EXPECT_EQ(platform.problems, std::vector<std::string>{"trouble"});
+    EXPECT_EQ(platform.problemSeverities, std::vector<Severity>{Severity::warning});
     con.attach(nullptr);
 }
 
@@ -296,7 +297,7 @@ TEST(ConsolePlatformCalls, WithoutPlatformKeysAreEscape) {
     con.toneOn(250);
     con.wait(1);
     con.noteText("x");
-    con.problem("y");
+    con.problem(Severity::error, "y");
 }
 
 TEST(ConsoleReset, BlankScreenWholeWindowAndCursor) {

@@ -35,7 +35,7 @@ TEST(PlainPlatform, LinesArePrintableAndStampedWithTheLocalTime) {
         PlainPlatform stamped(PlainPlatform::Stamp::localTime, out.writeEnd(), err.writeEnd());
         const std::time_t before = std::time(nullptr);
         stamped.line(c.text);
-        stamped.problem(c.text);
+        stamped.problem(Severity::error, c.text);
         const std::time_t after = std::time(nullptr);
         for (const std::string& written : {out.take(), err.take()}) {
             // "YYYY-MM-DD HH:MM:SS " of a moment during the call.
@@ -49,7 +49,7 @@ TEST(PlainPlatform, LinesArePrintableAndStampedWithTheLocalTime) {
         plain.line(c.text);
         EXPECT_EQ(out.take(), c.line);
         EXPECT_EQ(err.take(), "");
-        plain.problem(c.text);
+        plain.problem(Severity::warning, c.text);
         EXPECT_EQ(err.take(), c.line);
         EXPECT_EQ(out.take(), "");
     }
@@ -59,7 +59,7 @@ TEST(PlainPlatform, TimeStampIsLocalDateAndTime) {
     const std::time_t when = 1700000000;
     std::tm local{};
     ASSERT_NE(::localtime_r(&when, &local), nullptr);
-    char expected[32];
+    char expected[64];
     std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     EXPECT_EQ(localTimeStamp(when), expected);

@@ -372,8 +372,8 @@ TEST(TerminalPlatform, ProblemsAreShownAfterStop) {
     ::testing::internal::CaptureStderr();
     {
         TerminalPlatform platform(-1, -1);
-        platform.problem("Cannot open TWPLAN.DAT");
-        platform.problem("second \x1b line");
+        platform.problem(Severity::error, "Cannot open TWPLAN.DAT");
+        platform.problem(Severity::warning, "second \x1b line");
         std::fflush(stderr);
         platform.stop();
     }

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +25,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/operations_support.h"
+#include "support/foreign_lock.h"
 
 using namespace orbitrant;
 
@@ -410,38 +420,112 @@ TEST_P(MoveCommandEndToEnd, WithoutATerminalWritesOneStampedSummaryAndEndsWithSt
 INSTANTIATE_TEST_SUITE_P(LetterCases, MoveCommandEndToEnd, ::testing::Values("MOVE", "move", "Move"),
                          [](const auto& info) { return std::string(info.param); });
 
-// Under systemd the journal stamps each line itself: when the error output is
-// the stream that JOURNAL_STREAM names, the lines carry no time of their own.
-// A JOURNAL_STREAM that names another file changes nothing.
-TEST_F(OperationsEndToEnd, MoveCommandLeavesTheTimeToTheJournal) {
+// Under systemd the journal stamps each line itself and files it under the
+// priority in front of it: when the error output is the stream that
+// JOURNAL_STREAM names, each line starts with "<6>" (the summary), "<4>"
+// (busy) or "<3>" (a failure) and carries no time of its own. A
+// JOURNAL_STREAM that names another file changes nothing.
+TEST_F(OperationsEndToEnd, MoveCommandMarksEachLineWithItsPriorityForTheJournal) {
     const std::string errorFile = dir.path() + "/../orbitrant-e2e-journal-" + std::to_string(::getpid());
-    const auto runWith = [&](const std::string& journalStream, int& status) {
+    const std::string journal = "\"$(stat -L -c %d:%i /dev/stderr)\"";
+    const auto runWith = [&](const std::string& journalStream, int& status, std::string& errors) {
         const std::string command = "cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(errorFile) +
                                     " && JOURNAL_STREAM=" + journalStream + " exec " + shellQuote(programPath()) +
                                     " MOVE </dev/null";
-        return runCommand(command, &status);
+        const std::string output = runCommand(command, &status);
+        errors = dir.readText(errorFile);
+        std::remove(errorFile.c_str());
+        return output;
     };
-    for (const bool journal : {true, false}) {
-        SCOPED_TRACE(journal ? "the journal" : "another file");
-        const std::string stream =
-            journal ? "\"$(stat -L -c %d:%i /dev/stderr)\"" : "\"$(stat -L -c %d:%i /dev/null)\"";
+    for (const bool toJournal : {true, false}) {
+        SCOPED_TRACE(toJournal ? "the journal" : "another file");
         int status = -1;
-        const std::string output = runWith(stream, status);
+        std::string errors;
+        const std::string output = runWith(toJournal ? journal : "\"$(stat -L -c %d:%i /dev/null)\"", status, errors);
         EXPECT_EQ(status, 0);
+        EXPECT_EQ(errors, "");
         const std::vector<std::string> lines = linesOf(output);
         ASSERT_EQ(lines.size(), 1u) << output;
-        EXPECT_EQ(hasTimeStamp(lines[0]), !journal) << lines[0];
-        EXPECT_EQ(withoutTimeStamp(lines[0]).rfind("Moved 3 wanderers", 0), 0u) << lines[0];
+        EXPECT_EQ(hasTimeStamp(lines[0]), !toJournal) << lines[0];
+        const std::string expected = std::string(toJournal ? "<6>" : "") + "Moved 3 wanderers";
+        EXPECT_EQ(withoutTimeStamp(lines[0]).rfind(expected, 0), 0u) << lines[0];
     }
-    // A failure's line on the error output follows the same rule.
+    // Busy: the game holds the planet file; the line is a warning.
+    {
+        ForeignLock lock(dir.path() + "/TWPLAN.DAT", ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        int status = -1;
+        std::string errors;
+        const std::string output = runWith(journal, status, errors);
+        EXPECT_EQ(status, 75);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(errors.rfind("<4>orbitrant: ", 0), 0u) << errors;
+        EXPECT_NE(errors.find("busy"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+    // A failure is an error.
     ASSERT_EQ(std::remove((dir.path() + "/TWCFIG.DAT").c_str()), 0);
     int status = -1;
-    runWith("\"$(stat -L -c %d:%i /dev/stderr)\"", status);
+    std::string errors;
+    runWith(journal, status, errors);
     EXPECT_EQ(status, 1);
-    const std::string errors = dir.readText(errorFile);
-    std::remove(errorFile.c_str());
     EXPECT_FALSE(hasTimeStamp(errors)) << errors;
-    EXPECT_EQ(errors.rfind("orbitrant: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.rfind("<3>orbitrant: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// The example systemd service refuses system calls outside its filter with
+// EPERM. A move under such a filter that refuses process_vm_writev (and
+// madvise, which faults pages in ahead) writes its records the other way
+// and does exactly what it does without one.
+TEST_F(OperationsEndToEnd, MoveCommandUnderASystemCallFilterThatRefusesItsRecordWritesStillMoves) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+    GTEST_SKIP() << "no seccomp architecture code for this machine in the test";
+    constexpr std::uint32_t kArchitecture = 0;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_process_vm_writev, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_madvise, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    const std::string outputFile = dir.path() + "/../orbitrant-e2e-filtered-" + std::to_string(::getpid());
+    const std::string program_path = programPath();
+    const std::string directory = dir.path();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(directory.c_str()) != 0 ||
+            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+            ::_exit(120);
+        }
+        ::execl(program_path.c_str(), "orbitrant", "MOVE", static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string output = dir.readText(outputFile);
+    std::remove(outputFile.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const std::vector<std::string> lines = linesOf(output);
+    ASSERT_EQ(lines.size(), 1u) << output;
+    EXPECT_EQ(withoutTimeStamp(lines[0]), "Moved 3 wanderers, 0 of them recreated; KESTRUM.RPT written.");
+
+    const Bytes after = planetFile();
+    expectMovedByBuiltInDefaults(planets, after, kSectors);
+    EXPECT_EQ(dir.readText("KESTRUM.RPT"), expectedReport(reportRows(after)));
 }
 
 TEST_F(OperationsEndToEnd, MoveCommandWithoutTheSectorCountFailsWithOneLineAndTouchesNothing) {

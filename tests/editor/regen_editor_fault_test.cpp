@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -23,9 +25,12 @@ constexpr const char* kNotSaved = "Could not write the data files.";
 // The notice row of the form (window row 14), as far as the frame.
 std::string noticeRow(const Shot& shot) { return shot.text(formColumn(2), formRow(14), 47); }
 
-std::string padded(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
+// `text` cut or filled with blanks to `width`. (Written without resize():
+// GCC 12 warns falsely, -Warray-bounds, about a resized copy at -O2.)
+std::string padded(std::string_view text, std::size_t width) {
+    std::string line(width, ' ');
+    line.replace(0, std::min(text.size(), width), text.substr(0, width));
+    return line;
 }
 
 class EditorFaultTest : public EditorTest {

@@ -1,0 +1,65 @@
+#pragma once
+// The one place where the lines of a run's log are written: the problems,
+// notices and summary that must reach the operator on the output or the
+// error output, outside the screen.
+//
+// A line goes out as printable ASCII (every other byte becomes '?', so no
+// escape code reaches a log or a terminal), then a line feed. What stands in
+// front of it depends on where the run's lines go:
+//   - when the error output is the systemd journal (the stream that
+//     JOURNAL_STREAM names; systemd connects the output to the same stream):
+//     the line's priority in the journal's stream protocol, "<3>" an error,
+//     "<4>" a warning, "<6>" information, and no time, which the journal
+//     adds itself;
+//   - otherwise the local date and time when the line is to be stamped (a
+//     log file kept by cron), else nothing.
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orbitrant {
+
+// How much a line matters to the operator.
+enum class Severity {
+    error,    // the run failed or did not finish
+    warning,  // something to look at: busy (retry later), a rebuilt or repaired file
+    info,     // what the run did
+};
+
+// Whether a line written anywhere but to the journal begins with the time.
+enum class LineStamp { none, localTime };
+
+// The journal's syslog priority of a severity: 3, 4 or 6.
+int journalPriority(Severity severity);
+
+// "YYYY-MM-DD HH:MM:SS " in local time.
+std::string localTimeStamp(std::time_t when);
+
+// The device and inode of a JOURNAL_STREAM value ("DEVICE:INODE", both in
+// decimal); nothing for a missing or malformed value.
+struct StreamId {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+};
+std::optional<StreamId> parseJournalStream(const char* value);
+
+// True when `fd` is the stream that `journalStream` (JOURNAL_STREAM's value)
+// names.
+bool isJournalStream(int fd, const char* journalStream);
+
+// Where a line goes, as far as its form depends on it.
+enum class LineDestination { journal, stampedLog, plain };
+
+// The bytes written for one line of text.
+std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, std::time_t now);
+
+// True when the error output is the stream that JOURNAL_STREAM names.
+bool errorOutputIsTheJournal();
+
+// Writes one line to `fd`: in the journal's form when the error output is the
+// journal, otherwise stamped as `stamp` says. False when the write failed.
+bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp = LineStamp::none);
+
+}  // namespace orbitrant
