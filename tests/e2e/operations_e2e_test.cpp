@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/live_game_support.h"
 #include "e2e/operations_support.h"
 #include "support/foreign_lock.h"
 
 using namespace orbitrant;
+using orbitrant::live_game::linesOf;
 
 namespace {
 
@@ -97,14 +99,6 @@ protected:
 };
 
 #define EXPECT_AT(column, row, text) EXPECT_EQ(at((column), (row), std::string(text).size()), (text))
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // ---- G: the location report ----------------------------------------------
 

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/live_game_support.h"
 #include "e2e/operations_support.h"
 
 using namespace orbitrant;
+using orbitrant::live_game::linesOf;
 using namespace orbitrant::operations_e2e;
 
 namespace {
@@ -306,14 +308,6 @@ TEST(SettingsFormEndToEnd, AShortNameAfterALongOneShowsAlone) {
 }
 
 // ---- the nightly log ----------------------------------------------------------
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 // Runs `orbitrant MOVE` in `dir` without a terminal, as cron does.
 int runMove(const GameDirectory& dir, std::string& output, std::string& errors) {
