@@ -449,7 +449,9 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     const std::optional<FileStatus> after = fileAccess().status(planetFd_);
     if (!after || after->size < before->size) return StoreStatus::slotGone;
     // Or it may have put another file under the name: what was written went
-    // into the file that it replaced.
+    // into the file that it replaced. Looked at once the lock is given back,
+    // so that a rename at any moment while the lock was held is seen.
+    held.release();
     const StoreStatus named = confirmPlanetFile();
     if (named != StoreStatus::done) return named;
     return worked;
