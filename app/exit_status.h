@@ -1,7 +1,7 @@
 #pragma once
 // The program's exit statuses.
 
-#include "ops/outcome.h"
+#include "rules/outcome.h"
 
 namespace orbitrant {
 

@@ -14,16 +14,16 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "app/menu.h"
+#include "screens/menu.h"
 #include "console/console.h"
 #include "console/log_line.h"
 #include "console/plain_platform.h"
-#include "console/random.h"
+#include "rules/random.h"
 #include "console/screen_stack.h"
-#include "console/terminal_platform.h"
-#include "console/write_all.h"
-#include "data/record_writes.h"
-#include "ops/move.h"
+#include "platform/posix/terminal_platform.h"
+#include "platform/posix/write_all.h"
+#include "platform/posix/record_writes.h"
+#include "screens/move_screen.h"
 
 namespace orbitrant {
 namespace {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "ops/location_report.h"
-#include "ops/move.h"
+#include "screens/location_report.h"
+#include "screens/move_screen.h"
 #include "tools/sample_game.h"
 
 using namespace orbitrant;

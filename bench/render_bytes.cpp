@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
-#include "console/terminal_platform.h"
+#include "platform/posix/terminal_platform.h"
 
 using namespace orbitrant;
 

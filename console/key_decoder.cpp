@@ -1,6 +1,6 @@
 #include "console/key_decoder.h"
 
-#include "console/cp437.h"
+#include "rules/cp437.h"
 #include "console/keys.h"
 
 namespace orbitrant {

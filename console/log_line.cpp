@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "console/write_all.h"
+#include "platform/posix/write_all.h"
 
 namespace orbitrant {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "rules/cp437.h"
 #include "console/escape_sequences.h"
 
 namespace orbitrant {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "data/file_access.h"
-#include "ops/list_file.h"
+#include "platform/file_access.h"
+#include "rules/list_file.h"
 #include "support.h"
 
 using namespace orbitrant;

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "console/cp437.h"
-#include "data/file_access.h"
+#include "rules/cp437.h"
+#include "platform/file_access.h"
 
 #include <dirent.h>
 #include <signal.h>

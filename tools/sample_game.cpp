@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "data/file_access.h"
-#include "data/records.h"
+#include "platform/file_access.h"
+#include "store/records.h"
 
 namespace orbitrant {
 

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/record_journal.h"
+#include "store/record_journal.h"
 #include "e2e/e2e_support.h"
 #include "e2e/live_game_support.h"
 #include "e2e/operations_support.h"

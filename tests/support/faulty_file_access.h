@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/file_access.h"
+#include "platform/file_access.h"
 
 namespace orbitrant {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
+#include "store/records.h"
 
 namespace orbitrant {
 

@@ -1,0 +1,47 @@
+#pragma once
+// Writes many small records into a file, each as a write of its own, fast,
+// and never past the end of the file.
+//
+// A record's bytes are copied into the file by the kernel in one piece, so a
+// process killed at any moment leaves each record as it was or wholly
+// written (a record whose bytes straddle a page boundary can still be cut
+// between the two pages, as with pwrite(2)). Many records go in one system
+// call: the file is mapped (MAP_SHARED) and the records are copied into the
+// mapping with process_vm_writev(2) on the program itself, one segment per
+// record; the kernel never splits a segment and, unlike a store into the
+// mapping from user space, is not stopped in the middle of one. A segment
+// that lies beyond the end of the file (which another program shortened)
+// fails with EFAULT instead of lengthening the file or raising SIGBUS.
+// Where the call is refused (a seccomp filter, a container) or absent, the
+// records go into the mapping through a pipe instead: their bytes are written
+// into it and read out with readv(2), one segment per record, which keeps the
+// same guarantees (a copy beyond the end of the file fails with EFAULT). Only
+// where the file cannot be mapped at all is each record written with
+// pwrite(2) after a check of the file's length.
+//
+// A record cut in two by a kill at a page boundary is mended from the record
+// journal (store/record_journal.h), which the store writes first.
+
+#include <cstddef>
+#include <span>
+
+#include "platform/file_access.h"
+
+namespace orbitrant {
+
+// The number of records written whole, from the first; when fewer than
+// asked, errno tells why the next one was not written: ENXIO when it no
+// longer lies wholly inside the file, else the system's reason (ENOSPC for a
+// hole in a sparse file on a full file system, EIO, ...).
+std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records);
+
+// How the records reach the mapping.
+enum class RecordCopy {
+    processMemory,  // process_vm_writev(2), falling back to the pipe where refused
+    pipe,           // always through a pipe: the fallback, chosen by tests
+};
+// The way in force for this program (processMemory unless set).
+void setRecordCopy(RecordCopy copy);
+RecordCopy recordCopy();
+
+}  // namespace orbitrant

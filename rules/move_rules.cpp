@@ -1,0 +1,61 @@
+#include "rules/move_rules.h"
+
+#include <limits>
+
+namespace orbitrant {
+
+namespace {
+
+// Cumulative stocks stop at the limits of their signed 32-bit fields.
+std::int32_t saturatedSum(std::int32_t stock, std::int32_t amount) {
+    const std::int64_t sum = std::int64_t{stock} + amount;
+    if (sum > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (sum < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+void replenish(std::int32_t& stock, std::int32_t amount, bool cumulative) {
+    stock = cumulative ? saturatedSum(stock, amount) : amount;
+}
+
+}  // namespace
+
+bool isRecreated(const PlanetRecord& planet, const RegenRecord& settings) {
+    return planet.active == 0 && settings.revive != 0;
+}
+
+bool isMoved(const PlanetRecord& planet, const RegenRecord& settings) {
+    return planet.active != 0 || isRecreated(planet, settings);
+}
+
+PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector) {
+    if (planet.active == 0) planet.active = 1;
+    planet.sector = sector;
+
+    const bool commoditiesCumulative = settings.commodityMode == kCumulative;
+    replenish(planet.ore, settings.oreAmount, commoditiesCumulative);
+    replenish(planet.org, settings.orgAmount, commoditiesCumulative);
+    replenish(planet.equ, settings.equAmount, commoditiesCumulative);
+
+    if (settings.colonistAmount != 0) {
+        const std::int32_t share = settings.colonistAmount / 3;  // truncated toward zero
+        replenish(planet.colonistsOre, share, commoditiesCumulative);
+        replenish(planet.colonistsOrg, share, commoditiesCumulative);
+        replenish(planet.colonistsEqu, share, commoditiesCumulative);
+    }
+
+    replenish(planet.fighters, static_cast<std::int32_t>(settings.fighterAmount),
+              settings.fighterMode == kCumulative);
+
+    const double credits = static_cast<double>(settings.creditAmount);
+    planet.credits = settings.creditMode == kCumulative ? planet.credits + credits : credits;
+
+    planet.moveCleared = 0;
+    return planet;
+}
+
+}  // namespace orbitrant

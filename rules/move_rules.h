@@ -1,0 +1,24 @@
+#pragma once
+// What a move does to one wanderer, by its regeneration settings.
+
+#include <cstdint>
+
+#include "store/records.h"
+
+namespace orbitrant {
+
+// Whether the move takes the wanderer: it exists, or it is destroyed and its
+// settings say to recreate it.
+bool isMoved(const PlanetRecord& planet, const RegenRecord& settings);
+
+// Whether the move recreates it (destroyed, and its settings say so).
+bool isRecreated(const PlanetRecord& planet, const RegenRecord& settings);
+
+// The wanderer after the move: active, in `sector`, its stocks replenished
+// (amounts added when the mode is cumulative, set when it is fixed; the
+// colonist amount shared in thirds over the three groups, and only when it is
+// not 0; cumulative stocks stop at the limits of their 32-bit fields), and
+// moveCleared 0. Every other field as it was.
+PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector);
+
+}  // namespace orbitrant

@@ -1,0 +1,36 @@
+#pragma once
+// The wanderer count on the menu screen and the location report KESTRUM.RPT,
+// on the screen.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "rules/outcome.h"
+
+namespace orbitrant {
+
+// Counts the existing wanderers behind a "Scanning planet data..." box and
+// writes "Wanderers on file:" and the count at (1,15); when the count could
+// not be had, says why on row 16. Returns the count (0 when it could not be
+// had).
+std::int16_t showWandererCount(Console& console);
+
+// Writes the count line and the warning row under it for a count that was
+// had already (an operation that counted the wanderers in its own pass);
+// `problem` says why there is none when `count` is empty.
+void drawWandererCount(Console& console, std::optional<int> count, std::string_view problem);
+
+enum class ReportForm {
+    interactive,  // menu key G: ends with "Press a key..." and a key wait
+    silent,       // no key wait
+};
+
+// Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it
+// cannot, the box says why (the interactive form then waits for a key too).
+// `wanderers`, when given, gets the number of wanderers listed when the
+// planets could be read.
+Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers = nullptr);
+
+}  // namespace orbitrant

@@ -1,0 +1,259 @@
+#include "screens/menu.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_stream.h"
+#include "console/input.h"
+#include "console/screen_stack.h"
+#include "store/planet_store.h"
+#include "store/record_journal.h"
+#include "store/store_notice.h"
+#include "screens/regen_editor.h"
+#include "screens/location_report.h"
+#include "screens/move_screen.h"
+#include "rules/revive.h"
+#include "screens/wanderer_creator.h"
+
+namespace orbitrant {
+
+namespace {
+
+constexpr std::string_view kTitle = "Orbitrant v1.09 -- For Version 2 of TW";
+constexpr std::string_view kBanner = "Wandering Planet Maintenance";
+
+constexpr std::string_view kItemLabels[] = {
+    ") Create a Wanderer",
+    ") Create Multiple Wanderers",
+    ") Edit Default Regeneration Stats",
+    ") Edit Regeneration Stats",
+    ") Revive Wanderers",
+    ") Move Wanderers",
+    ") Location Report",
+};
+constexpr int kFirstItemRow = 4;
+constexpr int kPromptRow = 13;
+constexpr int kKeyColumn = 24;  // just right of the prompt
+// What the store did on its own is said from this row down to the last row
+// that every terminal shows (24), each notice on as many rows as it needs.
+constexpr int kFirstNoticeRow = 18;
+constexpr int kLastNoticeRow = kScreenRows - 1;
+constexpr std::size_t kNoticeWidth = kScreenColumns - 1;
+
+void resetWindow(Console& console) { console.setWindow(1, 1, kScreenColumns, kScreenRows); }
+
+// What an action did, as far as the menu cares: how it ended, the wanderer
+// count when the action counted them in its own pass, and what the store did
+// on its own meanwhile.
+struct ActionResult {
+    Outcome outcome = Outcome::done;
+    std::optional<int> wanderers;
+    std::vector<StoreNotice> notices;
+};
+
+// Keys A and B. The creator's store is destroyed before its screen stack, and
+// the window is reset before the stack puts its rectangles back.
+ActionResult createWanderers(Console& console, CreationMode mode) {
+    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console));
+    if (!creator) return {};
+    ActionResult result;
+    result.outcome = creator->createWanderer(mode);
+    result.notices = creator->takeNotices();
+    resetWindow(console);
+    creator.reset();
+    return result;
+}
+
+// Keys C and D.
+ActionResult editSettings(Console& console, EditorMode mode) {
+    std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console));
+    if (!editor) return {};
+    ActionResult result;
+    result.outcome = editor->editRegeneration(mode);
+    result.notices = editor->takeNotices();
+    resetWindow(console);
+    editor.reset();
+    return result;
+}
+
+// Splits `text` into rows of at most `width` characters, at blanks where it
+// can.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> rows;
+    while (text.size() > width) {
+        std::size_t cut = text.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0) cut = width;
+        rows.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    rows.emplace_back(text);
+    return rows;
+}
+
+// The rows blank again, in the colours of the menu's blank screen.
+void clearNotices(Console& console) {
+    ConsoleStream out(console);
+    out << foreground(colours::lightBlue) << background(colours::black);
+    for (int row = kFirstNoticeRow; row <= kLastNoticeRow; ++row) {
+        out << moveTo(1, row) << std::string(kNoticeWidth, ' ');
+    }
+}
+
+// Every notice, whatever its kind, in white under the count; they stay until
+// the next action.
+void showNotices(Console& console, const std::vector<StoreNotice>& notices) {
+    ConsoleStream out(console);
+    out << foreground(colours::white) << background(colours::black);
+    int row = kFirstNoticeRow;
+    for (const StoreNotice& notice : notices) {
+        for (const std::string& line : wrapped(notice.text, kNoticeWidth)) {
+            if (row > kLastNoticeRow) return;
+            out << moveTo(1, row++) << glyphs(line);
+        }
+    }
+}
+
+// The count after an action: the action's own when it counted, else read
+// again, unless the action found the files busy (reading them would wait a
+// second time; the count shown stays).
+void refreshCount(Console& console, const ActionResult& result) {
+    if (result.wanderers) {
+        drawWandererCount(console, result.wanderers, "");
+    } else if (result.outcome != Outcome::busy) {
+        showWandererCount(console);
+    }
+}
+
+ActionResult moveNow(Console& console) {
+    MoveSummary summary = moveWanderers(console, MoveForm::interactive);
+    resetWindow(console);
+    ActionResult result;
+    result.outcome = summary.outcome;
+    // Every wanderer that exists after the move was moved.
+    if (summary.passDone) result.wanderers = summary.moved;
+    result.notices = std::move(summary.notices);
+    return result;
+}
+
+ActionResult reportNow(Console& console) {
+    ActionResult result;
+    result.outcome = writeLocationReport(console, ReportForm::interactive, &result.wanderers);
+    resetWindow(console);
+    return result;
+}
+
+// Key E. The revive counts the wanderers in its own pass, so the count
+// after it waits for no second lock: the whole action ends within one lock
+// wait.
+ActionResult reviveAndCount(Console& console) {
+    ScreenStack screenStack(console);
+    PlanetStore store;
+    ConsoleStream out(console);
+    out << foreground(colours::white) << background(colours::blue);
+    screenStack.push(10, 5, 50, 10);
+    screenStack.drawBox(10, 5, 40, 5);
+    out << foreground(colours::lightGreen);
+    console.present();  // the revive may wait for a lock on the files
+    int existing = 0;
+    const StoreResult<int> revived =
+        store.isOpen() ? reviveAll(store, &existing) : StoreResult<int>(store.openStatus());
+    ActionResult result;
+    result.notices = store.takeNotices();
+    if (revived.ok()) {
+        result.wanderers = existing;
+        drawWandererCount(console, existing, "");
+    } else {
+        result.outcome = revived.status() == StoreStatus::busy ? Outcome::busy : Outcome::failed;
+    }
+    out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
+    if (revived.ok()) {
+        out << "Destroyed planets have been revived.";
+    } else {
+        // A failure is never shown as success. A reason too long for the
+        // box widens it, up to the screen's edge.
+        const std::string problem = store.screenText(revived.status());
+        const int width = std::min(kScreenColumns - 9, std::max(40, static_cast<int>(problem.size()) + 4));
+        if (width > 40) {
+            out << foreground(colours::white);
+            screenStack.push(10, 5, 10 + width, 10);
+            screenStack.drawBox(10, 5, width, 5);
+        }
+        out << foreground(colours::lightRed) << moveTo(12, 7)
+            << glyphs(std::string_view(problem).substr(0, static_cast<std::size_t>(width - 4)));
+    }
+    waitKey(console);
+    return result;
+}
+
+ActionResult runAction(Console& console, int key) {
+    switch (key) {
+        case 'A':
+            return createWanderers(console, CreationMode::one);
+        case 'B':
+            return createWanderers(console, CreationMode::batch);
+        case 'C':
+            return editSettings(console, EditorMode::defaults);
+        case 'D':
+            return editSettings(console, EditorMode::perWanderer);
+        case 'E':
+            return reviveAndCount(console);
+        case 'F':
+            return moveNow(console);
+        default:
+            return reportNow(console);
+    }
+}
+
+// A run killed while it wrote records leaves its journal behind. Before the
+// menu reads anything, a store that may change the files completes what that
+// run left half written (when the files are not busy; otherwise the first
+// action that changes them does), and says so.
+std::vector<StoreNotice> repairLeftByKilledRuns() {
+    if (leftoverJournals().empty()) return {};
+    PlanetStore store;
+    return store.takeNotices();
+}
+
+}  // namespace
+
+void drawMenuScreen(Console& console) {
+    const std::vector<StoreNotice> notices = repairLeftByKilledRuns();
+    ConsoleStream out(console);
+    out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;
+    out << moveTo(18, 1) << kTitle;
+    out << moveTo(24, 2) << kBanner;
+    out << foreground(colours::yellow);
+    for (int i = 0; i < 7; ++i) out << moveTo(5, kFirstItemRow + i) << static_cast<char>('A' + i);
+    out << foreground(colours::magenta);
+    for (int i = 0; i < 7; ++i) out << moveTo(6, kFirstItemRow + i) << kItemLabels[i];
+    showWandererCount(console);
+    showNotices(console, notices);
+    out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
+}
+
+void runMenuLoop(Console& console) {
+    for (;;) {
+        console.moveCursor(kKeyColumn, kPromptRow);
+        const Key key = readKey(console);
+        if (key.isExtended()) continue;  // no extended key is a menu key
+        const int code = upperCase(key.code);
+        if (code == keys::escape) return;
+        if (code < 'A' || code > 'G') continue;
+        // What the last action's store did on its own stays until this one.
+        clearNotices(console);
+        const ActionResult result = runAction(console, code);
+        refreshCount(console, result);
+        showNotices(console, result.notices);
+        ConsoleStream(console) << foreground(colours::magenta);
+    }
+}
+
+void reviveWanderers(Console& console) { reviveAndCount(console); }
+
+}  // namespace orbitrant

@@ -1,0 +1,71 @@
+#include "screens/operation_box.h"
+
+#include "console/console_stream.h"
+#include "console/input.h"
+
+namespace orbitrant {
+
+namespace {
+constexpr int kLeft = 15;
+constexpr int kTop = 5;
+constexpr int kHeight = 5;
+constexpr int kTextColumn = 17;
+// Text stands from column 17 and leaves a blank before the right frame.
+constexpr int kMargin = (kTextColumn - kLeft) * 2;
+constexpr std::uint8_t kHorizontalLine = 0xCD;
+}  // namespace
+
+OperationBox::OperationBox(ScreenStack& stack, std::string_view title)
+    : stack_(stack), out_(stack.console()), title_(title) {
+    stack_.push(kLeft, kTop, kLeft + width_, kTop + kHeight - 1);
+    out_ << foreground(colours::white) << background(colours::blue);
+    draw(width_);
+    // Shown before the files are touched: waiting for a lock on them may
+    // take a while.
+    stack_.console().present();
+}
+
+void OperationBox::draw(int width) {
+    stack_.drawBox(kLeft, kTop, width, kHeight);
+    out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 1) << title_;
+}
+
+// Moves the right frame out to `width`; the text in the box stays.
+void OperationBox::widen(int width) {
+    const int oldRight = kLeft + width_ - 1;
+    stack_.push(oldRight, kTop, kLeft + width, kTop + kHeight - 1);
+    out_ << foreground(colours::white) << background(colours::blue);
+    stack_.drawBox(oldRight, kTop, width - width_ + 1, kHeight);
+    // The old right frame becomes part of the box's top, inside and bottom.
+    Console& con = stack_.console();
+    for (int row = kTop; row < kTop + kHeight; ++row) {
+        con.moveCursor(oldRight, row);
+        con.writeByte(row == kTop || row == kTop + kHeight - 1 ? kHorizontalLine : ' ');
+    }
+    width_ = width;
+}
+
+void OperationBox::showProblem(std::string_view problem) {
+    const int needed = static_cast<int>(problem.size()) + kMargin;
+    if (needed > width_ && kLeft + needed - 1 <= kScreenColumns) widen(needed);
+    const std::size_t room = static_cast<std::size_t>(width_ - kMargin);
+    out_ << foreground(colours::lightRed) << moveTo(kTextColumn, kTop + 2)
+             << (problem.size() > room ? problem.substr(0, room) : problem);
+}
+
+void OperationBox::showDone(bool waitForKey) {
+    out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Done.";
+    if (waitForKey) {
+        out_ << moveTo(24, kTop + 3) << "Press a key...";
+        waitKey(stack_.console());
+    }
+}
+
+void OperationBox::endAfterProblem(bool waitForKey) {
+    if (waitForKey) {
+        out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Press a key...";
+        waitKey(stack_.console());
+    }
+}
+
+}  // namespace orbitrant

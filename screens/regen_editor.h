@@ -1,0 +1,39 @@
+#pragma once
+// The regeneration editor: the default settings (record 0) or the settings of
+// each existing wanderer in turn, with deletion of a wanderer.
+
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen_stack.h"
+#include "store/planet_store.h"
+#include "rules/outcome.h"
+
+namespace orbitrant {
+
+enum class EditorMode {
+    perWanderer,  // menu key D: the settings of each existing wanderer in turn
+    defaults,     // menu key C: record 0, the settings of every new wanderer
+};
+
+class RegenEditor {
+public:
+    // The store opens both data files; the form is drawn on `console`.
+    explicit RegenEditor(Console& console) : screenStack_(console) {}
+    ~RegenEditor() = default;  // store closed, then the screen put back
+    RegenEditor(const RegenEditor&) = delete;
+    RegenEditor& operator=(const RegenEditor&) = delete;
+
+    // done when the form was shown and left, nothingToDo when the form of
+    // the wanderers found none.
+    Outcome editRegeneration(EditorMode mode);
+
+    // What the store did on its own (a rebuilt ZORVELIX.DAT), for the menu.
+    std::vector<StoreNotice> takeNotices() { return store_.takeNotices(); }
+
+private:
+    ScreenStack screenStack_;
+    PlanetStore store_;
+};
+
+}  // namespace orbitrant

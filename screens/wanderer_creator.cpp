@@ -1,0 +1,247 @@
+#include "screens/wanderer_creator.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console_stream.h"
+#include "console/input.h"
+#include "rules/random.h"
+#include "store/records.h"
+#include "store/system_reason.h"
+#include "rules/list_file.h"
+#include "rules/new_wanderer.h"
+#include "rules/planting.h"
+
+namespace orbitrant {
+
+namespace {
+
+constexpr std::string_view kDefaultName = "Wanderer";
+constexpr std::string_view kSectorCountLine1 = "Cannot read the game's sector count";
+constexpr std::string_view kSectorCountLine2 = "from TWCFIG.DAT.";
+
+// Text in the single creation's window starts in column 2 and stays left of
+// the box's right frame; the batch window lies inside the frame.
+constexpr std::size_t kSingleTextWidth = 47;
+constexpr std::size_t kBatchTextWidth = 47;
+
+std::string_view clipped(std::string_view text, std::size_t width) {
+    return text.size() > width ? text.substr(0, width) : text;
+}
+
+// The list file's name takes up to 64 characters, on the prompt's row and
+// the next.
+constexpr int kListNameCapacity = 65;
+// The widest text of a box that spans the screen but for its two edges.
+constexpr std::size_t kProblemBoxTextWidth = kScreenColumns - 6;
+
+// "Cannot open names.txt: No such file or directory." within `width`
+// characters: a name too long for the row loses its beginning.
+std::string cannotOpenLine(const std::string& name, int error, std::size_t width) {
+    const std::string reason = ": " + systemReason(error) + ".";
+    constexpr std::string_view kCannotOpen = "Cannot open ";
+    constexpr std::string_view kCut = "...";
+    std::string shown = name.empty() ? std::string("the list file") : name;
+    const std::size_t fixed = kCannotOpen.size() + reason.size();
+    const std::size_t room = width > fixed ? width - fixed : 0;
+    if (shown.size() > room) {
+        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size()))
+                                   : std::string();
+    }
+    return std::string(kCannotOpen) + shown + reason;
+}
+
+Outcome outcomeOf(StoreStatus failure) { return failure == StoreStatus::busy ? Outcome::busy : Outcome::failed; }
+
+// Why a planet was not planted; a failed write is told in the dialogue's
+// own words.
+std::string_view plantingFailure(StoreStatus status, std::string_view writeFailed) {
+    return status == StoreStatus::writeFailed ? writeFailed : describe(status);
+}
+
+}  // namespace
+
+WandererCreator::WandererCreator(Console& console)
+    : console_(console), screenStack_(console), sectorCount_(readSectorCount()) {}
+
+bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
+
+Outcome WandererCreator::createWanderer(CreationMode mode) {
+    // Without a usable sector count nothing is planted; no draw is made.
+    if (sectorCountUsable()) planet_ = newWanderer(*sectorCount_);
+    if (mode == CreationMode::batch) {
+        return createMany();
+    }
+    return createOne();
+}
+
+// Why nothing can be planted, or empty when the store and the sector count
+// are both usable.
+// Why nothing can be planted, at (column, row) of the box's window, and a
+// key wait.
+Outcome WandererCreator::showRefusal(ConsoleStream& out, int column, int row, std::size_t width) {
+    out << foreground(colours::lightRed) << moveTo(column, row) << clipped(refusal(), width);
+    if (store_.isOpen()) {
+        out << moveTo(column, row + 1) << kSectorCountLine2;
+    }
+    out << foreground(colours::lightGreen) << moveTo(column, row + 3) << "Press a key...";
+    waitKey(console_);
+    return store_.isOpen() ? Outcome::failed : outcomeOf(store_.openStatus());
+}
+
+std::string WandererCreator::refusal() const {
+    if (!store_.isOpen()) {
+        return store_.screenText(store_.openStatus());
+    }
+    if (!sectorCountUsable()) {
+        return std::string(kSectorCountLine1);
+    }
+    return {};
+}
+
+// A box of its own over the batch's, wide enough for the file's name and
+// the reason on one row.
+void WandererCreator::showListFileProblem(const std::string& line) {
+    ConsoleStream out(console_);
+    const int width = std::min(kScreenColumns - 2, std::max(33, static_cast<int>(line.size()) + 4));
+    const int left = (kScreenColumns - width) / 2 + 1;
+    out << setWindow(1, 1, kScreenColumns, kScreenRows) << foreground(colours::white) << background(colours::blue);
+    screenStack_.push(left, 12, left + width, 17);
+    screenStack_.drawBox(left, 12, width, 5);
+    out << foreground(colours::lightRed) << moveTo(left + 2, 13) << glyphs(line) << foreground(colours::lightGreen)
+        << moveTo(left + 2, 15) << "Press a key...";
+    waitKey(console_);
+}
+
+Outcome WandererCreator::createOne() {
+    ConsoleStream out(console_);
+    out << foreground(colours::white) << background(colours::blue);
+    screenStack_.push(15, 5, 65, 15);
+    screenStack_.drawBox(15, 5, 50, 10);
+    out << setWindow(16, 6, 65, 15);
+    out << foreground(colours::lightGreen);
+
+    if (!refusal().empty()) {
+        return showRefusal(out, 2, 3, kSingleTextWidth);
+    }
+
+    console_.present();  // the planting may wait for a lock on the files
+    const PlantingResult planted = plantWanderers(store_, planet_, 1, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
+    if (planted.failure != StoreStatus::done) {
+        const std::string_view why = plantingFailure(planted.failure, "Could not write the new wanderer.");
+        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth);
+        // The file and the system's reason, such as "No space left on device".
+        if (planted.failure == StoreStatus::writeFailed) {
+            out << moveTo(2, 4) << clipped(store_.writeFailureReason(), kSingleTextWidth);
+        }
+        out << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
+        waitKey(console_);
+        return outcomeOf(planted.failure);
+    }
+    if (planted.slots.empty()) {
+        out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
+            << "Press a key...";
+        waitKey(console_);
+        return Outcome::nothingToDo;
+    }
+    out << moveTo(2, 2) << "Wanderer Created." << moveTo(2, 4) << "You can use TEDIT to tailor the planet to your"
+        << moveTo(2, 5) << "specific needs.  However, do *NOT* try to edit" << moveTo(2, 6)
+        << "the CREATOR name of the planet.";
+    waitKey(console_);
+    return Outcome::done;
+}
+
+Outcome WandererCreator::createMany() {
+    ConsoleStream out(console_);
+    out << foreground(colours::white) << background(colours::blue);
+    screenStack_.push(15, 5, 65, 20);
+    screenStack_.drawBox(15, 5, 50, 15);
+    out << setWindow(17, 6, 63, 18);
+
+    if (!refusal().empty()) {
+        return showRefusal(out, 1, 2, kBatchTextWidth);
+    }
+
+    out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->" << foreground(colours::yellow);
+    const auto count = static_cast<std::int16_t>(parseTypedNumber(readLine(console_, 4)).value);
+    if (count == 0) {
+        out << endLine << endLine << "Press a key...";
+        waitKey(console_);
+        return Outcome::done;
+    }
+
+    out << endLine << endLine << foreground(colours::lightGreen) << "Use a list file for planet names (y/N)?";
+    bool useList = false;
+    for (;;) {
+        const Key key = readKey(console_);
+        if (key.isExtended()) {
+            continue;
+        }
+        const int code = upperCase(key.code);
+        if (code == 'Y') {
+            useList = true;
+            break;
+        }
+        if (code == 'N' || code == keys::enter) {
+            break;
+        }
+        if (code == keys::escape) {
+            return Outcome::done;
+        }
+    }
+
+    // A list that will not open plants nothing: the operator asked for its
+    // names. A relative name is taken from the game directory.
+    std::optional<ListFile> list;
+    if (useList) {
+        out << foreground(colours::yellow) << "Yes" << foreground(colours::lightGreen) << endLine << endLine
+            << "Enter the name of the file ->" << foreground(colours::yellow);
+        const std::string name = readLine(console_, kListNameCapacity);
+        list.emplace(name);
+        if (!list->isOpen()) {
+            showListFileProblem(cannotOpenLine(name, list->openError(), kProblemBoxTextWidth));
+            return Outcome::failed;
+        }
+    } else {
+        out << foreground(colours::yellow) << "No";
+    }
+    bool namesFromList = list.has_value();
+
+    out << endLine << endLine << foreground(colours::lightGreen) << "Creating planets..." << endLine;
+    console_.present();  // each planting may wait for a lock on the files
+
+    // The settings and every free slot are read as they are on file when
+    // each planet is planted; a list that has run out names no further
+    // planet of the batch.
+    const PlantingResult planted = plantWanderers(
+        store_, planet_, count,
+        [&](PlanetRecord& planet) {
+            std::string name;
+            if (namesFromList && list->nextName(name)) {
+                planet.setName(name, false);
+            } else {
+                namesFromList = false;
+                planet.setName(kDefaultName, true);
+            }
+        },
+        [&](const PlanetRecord& planet) { out << "   " << glyphs(planet.name()) << endLine; });
+    const auto created = static_cast<int>(planted.slots.size());
+    if (planted.failure != StoreStatus::done) {
+        out << endLine
+            << clipped(plantingFailure(planted.failure, "Could not write to the planet data file."), kBatchTextWidth);
+        if (planted.failure == StoreStatus::writeFailed && !store_.writeFailureReason().empty()) {
+            out << endLine << clipped(store_.writeFailureReason(), kBatchTextWidth);
+        }
+    } else if (created < count) {
+        out << endLine << "No more room in planet data file.";
+    }
+    out << endLine << created << " planets created.";
+    list.reset();
+    out << endLine << endLine << "Press a key...";
+    waitKey(console_);
+    return planted.failure == StoreStatus::done ? Outcome::done : outcomeOf(planted.failure);
+}
+
+}  // namespace orbitrant

@@ -1,0 +1,556 @@
+#include "store/planet_store.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "store/system_reason.h"
+
+namespace orbitrant {
+
+namespace {
+
+constexpr const char* kPlanetFileName = "TWPLAN.DAT";
+
+// Slots read at a time by the scans and passes.
+constexpr Slot kPieceSlots = 1024;
+// Records written at a time by a pass: all of them, so that the journal of
+// the writes that can tear is written and synced once.
+constexpr std::size_t kBatchRecords = kMaxSlots;
+
+off_t planetOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize); }
+off_t regenOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kRegenRecordSize); }
+
+// The lock of one record: its 172 bytes, the game's tail included.
+ByteRange recordRange(Slot slot) { return {planetOffset(slot), static_cast<off_t>(kPlanetFileRecordSize)}; }
+
+// The lock of the records from `first` to the end of the file (forward) or
+// of the records up to and including `last` (backward).
+ByteRange fromSlot(Slot first) { return {planetOffset(first), 0}; }
+ByteRange throughSlot(Slot last) { return {0, planetOffset(last + 1)}; }
+
+constexpr const char* kRegenFileName = "ZORVELIX.DAT";
+
+// The bytes from the first to the last in which two images differ: one
+// write covers them. None when the images are equal.
+struct ChangedBytes {
+    std::size_t first;
+    std::size_t length;
+};
+std::optional<ChangedBytes> changedBytes(const std::uint8_t* before, const std::uint8_t* after, std::size_t size) {
+    std::size_t first = 0;
+    while (first < size && before[first] == after[first]) ++first;
+    if (first == size) return std::nullopt;
+    std::size_t last = size - 1;
+    while (before[last] == after[last]) --last;
+    return ChangedBytes{first, last - first + 1};
+}
+
+// The write of one record's changed bytes, noted in `journal` when a kill
+// could cut it; none when nothing changed.
+std::optional<RecordWrite> changeWrite(const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
+                                       off_t recordOffset, RecordJournal& journal, JournalTarget target) {
+    const std::optional<ChangedBytes> changed = changedBytes(before, after, size);
+    if (!changed) return std::nullopt;
+    const off_t offset = recordOffset + static_cast<off_t>(changed->first);
+    journal.add(target, offset, before + changed->first, after + changed->first, changed->length);
+    return RecordWrite{offset, after + changed->first, changed->length};
+}
+
+
+}  // namespace
+
+PlanetStore::PlanetStore(std::chrono::milliseconds lockWait) : PlanetStore(StoreUse::change, lockWait) {}
+
+PlanetStore::PlanetStore(StoreUse use, std::chrono::milliseconds lockWait) : use_(use), lockWait_(lockWait) {
+    openStatus_ = openPlanetFile();
+    if (openStatus_ != StoreStatus::done) return;
+    repairDue_ = !leftoverJournals().empty();
+    // Taking a lock makes sure of both files, and the construction brings
+    // ZORVELIX.DAT into line at once when the files are free. When they are
+    // not, it does not wait: every operation takes its lock and makes sure of
+    // the files in any case, and waits there, with its box on the screen.
+    FileLock held;
+    const StoreStatus prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(),
+                                           std::chrono::steady_clock::now());
+    if (prepared != StoreStatus::busy) openStatus_ = prepared;
+}
+
+PlanetStore::~PlanetStore() {
+    if (planetFd_ >= 0) fileAccess().close(planetFd_);
+}
+
+StoreStatus PlanetStore::openPlanetFile() {
+    if (planetName_.empty()) planetName_ = resolveFileName(kPlanetFileName);
+    const int flags = use_ == StoreUse::read ? O_RDONLY : O_RDWR;
+    int fd = openRegularFile(planetName_, flags);
+    if (fd < 0 && errno == ENOENT) {
+        // Gone, or there under another letter case now.
+        planetName_ = resolveFileName(kPlanetFileName);
+        fd = openRegularFile(planetName_, flags);
+    }
+    if (fd < 0) {
+        if (errno == ENOENT) return noted(StoreStatus::planetFileMissing, planetName_);
+        const int error = errno;
+        if (flags == O_RDWR && (error == EACCES || error == EPERM || error == EROFS)) {
+            // Readable but not writable: no change can be made.
+            const int readable = openRegularFile(planetName_, O_RDONLY);
+            if (readable >= 0) {
+                fileAccess().close(readable);
+                errno = error;
+                return noted(StoreStatus::planetFileReadOnly, planetName_);
+            }
+        }
+        errno = error;
+        return noted(StoreStatus::planetFileUnreadable, planetName_);
+    }
+    if (planetFd_ >= 0) fileAccess().close(planetFd_);
+    planetFd_ = fd;
+    return StoreStatus::done;
+}
+
+StoreStatus PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
+    // A store that did not open answers every operation with the reason.
+    if (openStatus_ != StoreStatus::done) return openStatus_;
+    return lockUntil(held, kind, range, std::chrono::steady_clock::now() + lockWait_);
+}
+
+StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range,
+                                   std::chrono::steady_clock::time_point deadline) {
+    FileAccess& files = fileAccess();
+    // Files that change under every attempt (replaced again and again, or
+    // resized again and again) count as busy.
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto left = std::max(std::chrono::steady_clock::duration::zero(),
+                                   deadline - std::chrono::steady_clock::now());
+        switch (held.acquire(planetFd_, kind, range, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
+        case LockOutcome::held:
+            break;
+        case LockOutcome::busy:
+            return StoreStatus::busy;
+        case LockOutcome::failed:
+            return StoreStatus::lockFailed;
+        }
+        // The lock belongs to the file this store opened. If another program
+        // has put a new file under the name since, the lock guards nothing:
+        // open the new one and lock again.
+        const std::optional<FileStatus> named = files.statusOf(planetName_);
+        const std::optional<FileStatus> opened = files.status(planetFd_);
+        if (!named || !opened || !named->sameFileAs(*opened)) {
+            held.release();
+            const StoreStatus reopened = openPlanetFile();
+            if (reopened != StoreStatus::done) return reopened;
+            continue;
+        }
+        // A reading store reads no settings.
+        if (use_ == StoreUse::read) return StoreStatus::done;
+        const Slot slots = static_cast<Slot>(
+            std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
+        const RegenFile::State settings = regen_.check(slots);
+        if (settings == RegenFile::State::unusable) return noted(StoreStatus::regenFileNotReady, regen_.name());
+        if (settings == RegenFile::State::inLine && !repairDue_) return StoreStatus::done;
+        const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
+        if (wholeFileExclusive) {
+            // What a killed run left half written is mended first, in the
+            // settings file that it wrote.
+            if (repairDue_) repairLeftovers();
+            if (settings == RegenFile::State::inLine) return StoreStatus::done;
+            if (!regen_.rebuild(slots, *opened)) return noted(StoreStatus::regenFileNotReady, regen_.name());
+            if (const std::optional<std::int64_t> before = regen_.takeReplacedRecords()) {
+                notices_.push_back(StoreNotice{
+                    NoticeKind::settingsRebuilt,
+                    "Planet slots changed from " + std::to_string(*before) + " to " + std::to_string(slots) +
+                        ": settings reset to the defaults; the old settings are in ZORVELIX.BAK."});
+            }
+            return StoreStatus::done;
+        }
+        // A repair and a rebuild need the whole file to themselves: take that
+        // lock, which does them, then come back for the lock asked for.
+        held.release();
+        FileLock whole;
+        const StoreStatus rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
+        if (rebuilt != StoreStatus::done) return rebuilt;
+    }
+    held.release();
+    return StoreStatus::busy;
+}
+
+std::vector<StoreNotice> PlanetStore::takeNotices() {
+    std::vector<StoreNotice> taken;
+    taken.swap(notices_);
+    return taken;
+}
+
+StoreStatus PlanetStore::noted(StoreStatus status, std::string file) {
+    failedReason_ = errno != 0 ? systemReason(errno) : std::string();
+    failedFile_ = std::move(file);
+    return status;
+}
+
+std::string PlanetStore::explain(StoreStatus status) const {
+    const std::string planetFile = planetName_.empty() ? std::string(kPlanetFileName) : planetName_;
+    const auto withReason = [&](std::string text) {
+        return failedReason_.empty() ? text : text + ": " + failedReason_;
+    };
+    switch (status) {
+    case StoreStatus::done:
+        return "";
+    case StoreStatus::planetFileMissing:
+        return planetFile + ": No such file or directory";
+    case StoreStatus::planetFileUnreadable:
+        return withReason(planetFile);
+    case StoreStatus::planetFileReadOnly:
+        return planetFile + " is read-only";
+    case StoreStatus::regenFileNotReady:
+        return withReason(failedFile_.empty() ? std::string("ZORVELIX.DAT") : failedFile_);
+    case StoreStatus::busy:
+        return planetFile + ": locked by another program for " + std::to_string(lockWait_.count() / 1000) +
+               " seconds";
+    case StoreStatus::lockFailed:
+        return planetFile + ": cannot be locked";
+    case StoreStatus::slotGone:
+        return planetFile + ": shortened by another program";
+    case StoreStatus::planetFileReplaced:
+        return planetFile + ": replaced by another file while it was written";
+    case StoreStatus::readFailed:
+        return planetFile + " or ZORVELIX.DAT: a read failed";
+    case StoreStatus::writeFailed:
+        return (failedFile_.empty() ? planetFile + " or ZORVELIX.DAT" : failedFile_) + ": " +
+               (failedReason_.empty() ? "a write failed" : failedReason_);
+    }
+    return "";
+}
+
+std::string PlanetStore::screenText(StoreStatus status) const {
+    std::string text(describe(status));
+    switch (status) {
+    case StoreStatus::planetFileUnreadable:
+    case StoreStatus::regenFileNotReady:
+    case StoreStatus::lockFailed:
+    case StoreStatus::readFailed:
+    case StoreStatus::writeFailed:
+        // "Cannot open TWPLAN.DAT: Permission denied."
+        if (!failedReason_.empty() && !text.empty() && text.back() == '.') {
+            text.pop_back();
+            text += ": " + failedReason_ + ".";
+        }
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+void PlanetStore::repairLeftovers() {
+    RepairTally total;
+    for (const std::string& name : leftoverJournals()) {
+        const RepairTally tally = repairLeftoverJournal(name, journalFiles());
+        total.completed += tally.completed;
+        total.putBack += tally.putBack;
+    }
+    repairDue_ = false;
+    noteRepair(total);
+}
+
+void PlanetStore::noteRepair(const RepairTally& tally) {
+    const int repaired = tally.completed + tally.putBack;
+    if (repaired == 0) return;
+    std::string text = "Repaired " + std::to_string(repaired) + (repaired == 1 ? " record that " : " records that ");
+    text += tally.putBack == 0 ? "an interrupted run left half written" : "a failed write left half written";
+    text += " (" + std::to_string(tally.completed) + " completed, " + std::to_string(tally.putBack) + " put back).";
+    notices_.push_back(StoreNotice{NoticeKind::recordsRepaired, text});
+}
+
+StoreStatus PlanetStore::writeFailure(std::string_view file) {
+    if (errno == ENXIO) return StoreStatus::slotGone;
+    noted(StoreStatus::writeFailed, std::string(file));
+    writeFailureReason_ = explain(StoreStatus::writeFailed);
+    return StoreStatus::writeFailed;
+}
+
+StoreStatus PlanetStore::commitJournal() {
+    const int error = journal_.commit(journalFiles());
+    if (error == 0) return StoreStatus::done;
+    errno = error;
+    noted(StoreStatus::writeFailed, RecordJournal::fileName());
+    writeFailureReason_ = explain(StoreStatus::writeFailed);
+    return StoreStatus::writeFailed;
+}
+
+void PlanetStore::finishJournal(bool writesFailed) { noteRepair(journal_.finish(writesFailed, journalFiles())); }
+
+StoreStatus PlanetStore::confirmPlanetFile() {
+    const std::optional<FileStatus> named = fileAccess().statusOf(planetName_);
+    if (!named && errno != ENOENT) return StoreStatus::readFailed;
+    const std::optional<FileStatus> opened = fileAccess().status(planetFd_);
+    if (!opened) return StoreStatus::readFailed;
+    return named && named->sameFileAs(*opened) ? StoreStatus::done : StoreStatus::planetFileReplaced;
+}
+
+StoreResult<Slot> PlanetStore::planetCount() {
+    if (openStatus_ != StoreStatus::done) return openStatus_;
+    const std::optional<FileStatus> opened = fileAccess().status(planetFd_);
+    if (!opened) return StoreStatus::readFailed;
+    return static_cast<Slot>(std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
+}
+
+StoreStatus PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
+    if (slot < 0) return StoreStatus::slotGone;
+    const StoreStatus locked = lock(held, kind, recordRange(slot));
+    if (locked != StoreStatus::done) return locked;
+    const StoreResult<Slot> slots = planetCount();
+    if (!slots.ok()) return slots.status();
+    return slot < *slots ? StoreStatus::done : StoreStatus::slotGone;
+}
+
+StoreStatus PlanetStore::readImage(Slot slot, PairImage& image) {
+    const bool read = readFully(planetFd_, image.planet.data(), image.planet.size(), planetOffset(slot)) &&
+                      readFully(regen_.fd(), image.regen.data(), image.regen.size(), regenOffset(slot));
+    return read ? StoreStatus::done : StoreStatus::readFailed;
+}
+
+StoreResult<RecordPair> PlanetStore::readPair(Slot slot) {
+    FileLock held;
+    PairImage image;
+    StoreStatus status = lockRecord(held, LockKind::shared, slot);
+    if (status == StoreStatus::done) status = readImage(slot, image);
+    if (status != StoreStatus::done) return status;
+    return image.decode();
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::scan(Slot first, Slot last, Direction direction,
+                                                   const std::function<bool(const std::uint8_t*)>& test) {
+    buffer_.resize(static_cast<std::size_t>(std::min(kPieceSlots, last - first)) * kPlanetFileRecordSize);
+    // Pieces in the direction of the scan: [pieceFirst, pieceFirst + count).
+    Slot done = 0;
+    const Slot total = last - first;
+    while (done < total) {
+        const Slot count = std::min(kPieceSlots, total - done);
+        const Slot pieceFirst = direction == Direction::forward ? first + done : last - done - count;
+        // The last record of a piece needs only its first 140 bytes.
+        const std::size_t bytes = static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
+        if (!readFully(planetFd_, buffer_.data(), bytes, planetOffset(pieceFirst))) return StoreStatus::readFailed;
+        for (Slot i = 0; i < count; ++i) {
+            const Slot index = direction == Direction::forward ? i : count - 1 - i;
+            if (test(buffer_.data() + static_cast<std::size_t>(index) * kPlanetFileRecordSize)) {
+                return std::optional<Slot>(pieceFirst + index);
+            }
+        }
+        done += count;
+    }
+    return std::optional<Slot>();
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::findWanderer(Slot start, Direction direction, WandererFilter filter) {
+    const auto passes = [filter](const std::uint8_t* image) {
+        return imageCarriesMarker(image) && (filter == WandererFilter::destroyedToo || image[kActiveOffset] != 0);
+    };
+    // A forward search from below 0 starts at 0; a backward one finds
+    // nothing, and one from beyond the last possible slot starts there.
+    if (direction == Direction::forward) start = std::max<Slot>(start, 0);
+    if (start < 0) return std::optional<Slot>();
+    if (direction == Direction::backward) start = std::min<Slot>(start, kMaxSlots - 1);
+    FileLock held;
+    const StoreStatus locked =
+        lock(held, LockKind::shared, direction == Direction::forward ? fromSlot(start) : throughSlot(start));
+    if (locked != StoreStatus::done) return locked;
+    const StoreResult<Slot> slots = planetCount();
+    if (!slots.ok()) return slots.status();
+    if (direction == Direction::forward) {
+        if (start >= *slots) return std::optional<Slot>();
+        return scan(start, *slots, direction, passes);
+    }
+    return scan(0, std::min(start + 1, *slots), direction, passes);
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::firstFreeSlot(Slot from) {
+    from = std::max<Slot>(from, 1);
+    FileLock held;
+    const StoreStatus locked = lock(held, LockKind::shared, fromSlot(from));
+    if (locked != StoreStatus::done) return locked;
+    const StoreResult<Slot> slots = planetCount();
+    if (!slots.ok()) return slots.status();
+    if (from >= *slots) return std::optional<Slot>();
+    return scan(from, *slots, Direction::forward, [](const std::uint8_t* image) { return image[kActiveOffset] == 0; });
+}
+
+StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
+                                                   const std::function<ChangeVerdict(RecordPair&)>& change) {
+    FileLock held;
+    PairImage before;
+    StoreStatus status = lockRecord(held, LockKind::exclusive, slot);
+    if (status == StoreStatus::done) status = readImage(slot, before);
+    if (status != StoreStatus::done) return status;
+    RecordPair pair = before.decode();
+    if (change(pair) == ChangeVerdict::decline) return ChangeVerdict::decline;
+
+    const PairImage after(pair);
+    const SignalHold hold;
+    const std::optional<RecordWrite> regenWrite =
+        changeWrite(before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot), journal_,
+                    JournalTarget::settingsFile);
+    const std::optional<RecordWrite> planetWrite =
+        changeWrite(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
+                    JournalTarget::planetFile);
+    status = commitJournal();
+    if (status == StoreStatus::done && regenWrite &&
+        fileAccess().writeRecords(regen_.fd(), std::span(&*regenWrite, 1)) != 1) {
+        status = writeFailure(kRegenFileName);
+    }
+    if (status == StoreStatus::done && planetWrite &&
+        fileAccess().writeRecords(planetFd_, std::span(&*planetWrite, 1)) != 1) {
+        status = writeFailure(planetName_);
+    }
+    finishJournal(status != StoreStatus::done);
+    if (status != StoreStatus::done) return status;
+    return ChangeVerdict::apply;
+}
+
+StoreResult<std::optional<Slot>> PlanetStore::plant(const RecordPair& pair, Slot from) {
+    for (;;) {
+        const StoreResult<std::optional<Slot>> free = firstFreeSlot(from);
+        if (!free.ok() || !free->has_value()) return free;
+        const Slot slot = **free;
+        const StoreResult<ChangeVerdict> planted = changePair(slot, [&](RecordPair& onFile) {
+            if (onFile.planet.active != 0) return ChangeVerdict::decline;  // taken since the search
+            onFile = pair;
+            return ChangeVerdict::apply;
+        });
+        if (!planted.ok()) return planted.status();
+        if (*planted == ChangeVerdict::apply) return std::optional<Slot>(slot);
+        from = slot + 1;
+    }
+}
+
+StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<StoreStatus(RecordSession&)>& work) {
+    FileLock held;
+    const StoreStatus locked = lock(held, kind, ByteRange::wholeFile());
+    if (locked != StoreStatus::done) return locked;
+    const std::optional<FileStatus> before = fileAccess().status(planetFd_);
+    if (!before) return StoreStatus::readFailed;
+    std::optional<SignalHold> hold;
+    if (kind == LockKind::exclusive) hold.emplace();
+    RecordSession session(*this, *before);
+    const auto batch = std::min(kBatchRecords, static_cast<std::size_t>(session.slotCount()));
+    session.planets_.reserve(batch, kPlanetRecordSize);
+    session.regens_.reserve(batch, kRegenRecordSize);
+    const StoreStatus worked = work(session);
+    const StoreStatus flushed = session.flush();
+    finishJournal(flushed != StoreStatus::done);
+    if (flushed != StoreStatus::done) return flushed;
+    if (kind == LockKind::shared) return worked;
+    // Another program that ignores the lock may have shortened the file
+    // meanwhile; writes beyond its new end were refused, but the pass did
+    // not reach every record.
+    const std::optional<FileStatus> after = fileAccess().status(planetFd_);
+    if (!after || after->size < before->size) return StoreStatus::slotGone;
+    // Or it may have put another file under the name: what was written went
+    // into the file that it replaced. Looked at once the lock is given back,
+    // so that a rename at any moment while the lock was held is seen.
+    held.release();
+    const StoreStatus named = confirmPlanetFile();
+    if (named != StoreStatus::done) return named;
+    return worked;
+}
+
+StoreStatus RecordSession::forEachWanderer(WandererFilter filter, bool withSettings,
+                                           const std::function<void(Slot, const RecordPair&)>& visit) {
+    const auto pieceSlots = static_cast<std::size_t>(std::min(kPieceSlots, slots_));
+    std::vector<std::uint8_t>& planets = store_.buffer_;
+    planets.resize(pieceSlots * kPlanetFileRecordSize);
+    std::vector<std::uint8_t> regens(withSettings ? pieceSlots * kRegenRecordSize : 0);
+    RecordPair pair;
+    for (Slot first = 1; first < slots_; first += kPieceSlots) {
+        const Slot count = std::min(kPieceSlots, slots_ - first);
+        const std::size_t planetBytes =
+            static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
+        if (!readFully(store_.planetFd_, planets.data(), planetBytes, planetOffset(first))) {
+            return StoreStatus::readFailed;
+        }
+        if (withSettings && !readFully(store_.regen_.fd(), regens.data(),
+                                       static_cast<std::size_t>(count) * kRegenRecordSize, regenOffset(first))) {
+            return StoreStatus::readFailed;
+        }
+        for (Slot i = 0; i < count; ++i) {
+            const std::uint8_t* image = planets.data() + static_cast<std::size_t>(i) * kPlanetFileRecordSize;
+            if (!imageCarriesMarker(image)) continue;
+            if (filter == WandererFilter::existing && image[kActiveOffset] == 0) continue;
+            pair.planet = PlanetRecord::decode(image);
+            pair.regen = withSettings ? RegenRecord::decode(regens.data() + static_cast<std::size_t>(i) *
+                                                                                kRegenRecordSize)
+                                      : RegenRecord::builtInDefaults();
+            visit(first + i, pair);
+        }
+    }
+    return firstFailure_;
+}
+
+StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
+    if (slot < 0 || slot >= slots_) return StoreStatus::slotGone;
+    const auto collect = [this](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
+                                off_t offset, JournalTarget target) {
+        const std::optional<ChangedBytes> changed = changedBytes(old, now, size);
+        if (!changed) return;
+        store_.journal_.add(target, offset + static_cast<off_t>(changed->first), old + changed->first,
+                            now + changed->first, changed->length);
+        // The bytes go where room was set aside for a whole batch, so the
+        // addresses already taken stay valid.
+        const std::uint8_t* at = pending.bytes.data() + pending.bytes.size();
+        pending.bytes.insert(pending.bytes.end(), now + changed->first, now + changed->first + changed->length);
+        pending.writes.push_back(RecordWrite{offset + static_cast<off_t>(changed->first), at, changed->length});
+    };
+    const PairImage old(before);
+    const PairImage now(after);
+    collect(planets_, old.planet.data(), now.planet.data(), kPlanetRecordSize, planetOffset(slot),
+            JournalTarget::planetFile);
+    collect(regens_, old.regen.data(), now.regen.data(), kRegenRecordSize, regenOffset(slot),
+            JournalTarget::settingsFile);
+    if (planets_.writes.size() == planets_.writes.capacity() || regens_.writes.size() == regens_.writes.capacity()) {
+        return flush();
+    }
+    return firstFailure_;
+}
+
+StoreStatus RecordSession::flush() {
+    // The journal of what may tear goes first.
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = store_.commitJournal();
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.regen_.fd(), regens_, kRegenFileName);
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.planetFd_, planets_, store_.planetName_);
+    // After a failure nothing more is written.
+    regens_.clear();
+    planets_.clear();
+    return firstFailure_;
+}
+
+StoreStatus RecordSession::flushOne(int fd, Pending& pending, std::string_view file) {
+    if (pending.writes.empty()) return StoreStatus::done;
+    const std::size_t written = fileAccess().writeRecords(fd, pending.writes);
+    const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : store_.writeFailure(file);
+    pending.clear();
+    return status;
+}
+
+void RecordSession::Pending::reserve(std::size_t records, std::size_t recordSize) {
+    writes.reserve(records);
+    bytes.reserve(records * recordSize);
+}
+
+void RecordSession::Pending::clear() {
+    writes.clear();
+    bytes.clear();
+}
+
+PairImage::PairImage(const RecordPair& pair) {
+    pair.planet.encode(planet.data());
+    pair.regen.encode(regen.data());
+}
+
+RecordPair PairImage::decode() const {
+    return RecordPair{PlanetRecord::decode(planet.data()), RegenRecord::decode(regen.data())};
+}
+
+}  // namespace orbitrant

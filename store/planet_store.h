@@ -1,0 +1,250 @@
+#pragma once
+// PlanetStore: TWPLAN.DAT and ZORVELIX.DAT opened together, record k of one
+// paired with record k of the other.
+//
+// The files belong to a live game, so the store keeps no copy of them: every
+// operation reads what it needs from the files as they are at that moment,
+// under a lock on TWPLAN.DAT (which stands for ZORVELIX.DAT and KESTRUM.RPT as
+// well), and writes only the bytes that it changes, onto the bytes on file
+// under that same lock:
+//
+// - reads (a pair, the searches) take a shared lock on what they read;
+// - a one-record change takes an exclusive lock on that record;
+// - a pass over all records (the move, the revive, the count, the report)
+//   takes the lock on the whole file, exclusive when it writes.
+//
+// No lock is held between operations. A lock not had within the store's
+// wait answers `StoreStatus::busy` and changes nothing. Before each
+// operation the store makes sure that it works on the files that stand under
+// the names now (another program may have replaced them) and that
+// ZORVELIX.DAT is in line with TWPLAN.DAT. TWPLAN.DAT's length never
+// changes: a slot that is no longer in the file is not written
+// (`StoreStatus::slotGone`).
+//
+// Writes that a kill could cut in two are journalled first
+// (store/record_journal.h). Before its first operation, under the lock of the
+// whole file, a store completes the records that a killed run left cut in
+// two, and says so in a notice.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_access.h"
+#include "store/file_lock.h"
+#include "store/record_journal.h"
+#include "store/records.h"
+#include "store/regen_file.h"
+#include "store/store_notice.h"
+#include "store/store_status.h"
+
+namespace orbitrant {
+
+enum class Direction { forward, backward };
+
+// What an operation does with the files.
+enum class StoreUse {
+    change,  // reads and writes: TWPLAN.DAT opened for writing, ZORVELIX.DAT kept in line
+    read,    // only reads the planets (the count, the report): TWPLAN.DAT opened
+             // for reading alone, ZORVELIX.DAT neither opened nor rebuilt
+};
+
+// Which planets carrying the creator marker a search or a pass takes.
+enum class WandererFilter {
+    existing,         // active byte nonzero
+    destroyedToo,     // existing and destroyed alike
+};
+
+// What a change function decided on the pair it was given.
+enum class ChangeVerdict {
+    apply,    // write what it changed
+    decline,  // the record is not what the change was meant for: write nothing
+};
+
+class RecordSession;
+
+// A pair's bytes as they lie in the files: the 140 bytes of the planet
+// record and the 30 of its settings.
+struct PairImage {
+    std::array<std::uint8_t, kPlanetRecordSize> planet{};
+    std::array<std::uint8_t, kRegenRecordSize> regen{};
+
+    PairImage() = default;
+    explicit PairImage(const RecordPair& pair);
+    RecordPair decode() const;
+};
+
+class PlanetStore {
+public:
+    // How long an operation waits for its lock.
+    static constexpr std::chrono::milliseconds kLockWait{10000};
+
+    // Opens both files and brings ZORVELIX.DAT into line with TWPLAN.DAT.
+    explicit PlanetStore(std::chrono::milliseconds lockWait = kLockWait);
+    // A store for `use`: a reading store opens TWPLAN.DAT alone, for reading,
+    // so that a planet file the user may only read is still counted and
+    // reported; its passes take shared locks and read no settings.
+    explicit PlanetStore(StoreUse use, std::chrono::milliseconds lockWait = kLockWait);
+    ~PlanetStore();
+    PlanetStore(const PlanetStore&) = delete;
+    PlanetStore& operator=(const PlanetStore&) = delete;
+
+    bool isOpen() const { return openStatus_ == StoreStatus::done; }
+    // Why the store did not open (done when it did).
+    StoreStatus openStatus() const { return openStatus_; }
+
+    // What the store did on its own since the last call (a rebuilt
+    // ZORVELIX.DAT, records repaired), for the operator; the notices are
+    // handed over once.
+    std::vector<StoreNotice> takeNotices();
+    // A failure of this store as a problem line's text: the file and the
+    // system's reason where there is one, such as "TWPLAN.DAT: Permission
+    // denied" or "TWPLAN.DAT is read-only".
+    std::string explain(StoreStatus status) const;
+    // The same as a screen says it: describe()'s line, with the system's
+    // reason where there is one ("Cannot open TWPLAN.DAT: Permission
+    // denied.").
+    std::string screenText(StoreStatus status) const;
+    // The file and the system's reason of the last failed write, such as
+    // "TWPLAN.DAT: No space left on device"; empty when none failed.
+    const std::string& writeFailureReason() const { return writeFailureReason_; }
+
+    // The number of whole records in TWPLAN.DAT as it is now (records beyond
+    // slot 32766 not counted).
+    StoreResult<Slot> planetCount();
+    // Record `slot` of both files.
+    StoreResult<RecordPair> readPair(Slot slot);
+    // The first slot from `start` in `direction` whose planet carries the
+    // creator marker (and, for `existing`, is not destroyed); none when no
+    // slot from `start` passes. Slot 0 takes part in a backward search.
+    StoreResult<std::optional<Slot>> findWanderer(Slot start, Direction direction, WandererFilter filter);
+    // The lowest slot from `from` (at least 1) whose planet's active byte is
+    // 0, whoever created it; none when there is no such slot.
+    StoreResult<std::optional<Slot>> firstFreeSlot(Slot from = 1);
+
+    // Reads record `slot` of both files under an exclusive lock on it, lets
+    // `change` alter the pair, and writes the bytes that it changed: the
+    // settings record first, then the planet record, each as one write.
+    StoreResult<ChangeVerdict> changePair(Slot slot, const std::function<ChangeVerdict(RecordPair&)>& change);
+    // Writes `pair` into the lowest free slot from `from` that is still free
+    // when it is written (checked under the lock); the slot, or none when no
+    // free slot is left.
+    StoreResult<std::optional<Slot>> plant(const RecordPair& pair, Slot from = 1);
+
+    // Runs `work` with both files under the lock of the whole of TWPLAN.DAT.
+    // An exclusive pass runs with the ending signals held, so that it is
+    // either not begun or finished. Its changes are in the files when it
+    // returns; its result is `work`'s unless a write failed.
+    StoreStatus withAllRecords(LockKind kind, const std::function<StoreStatus(RecordSession&)>& work);
+
+private:
+    friend class RecordSession;
+
+    // Takes the lock and makes sure of the files: both are the ones under
+    // their names now, and ZORVELIX.DAT is in line (rebuilt under the whole
+    // file's exclusive lock when it is not).
+    StoreStatus lock(FileLock& held, LockKind kind, ByteRange range);
+    StoreStatus lockUntil(FileLock& held, LockKind kind, ByteRange range,
+                          std::chrono::steady_clock::time_point deadline);
+    StoreStatus openPlanetFile();
+    // Locks record `slot` and makes sure that it is in TWPLAN.DAT.
+    StoreStatus lockRecord(FileLock& held, LockKind kind, Slot slot);
+    // Reads record `slot` of both files.
+    StoreStatus readImage(Slot slot, PairImage& image);
+    // The files as the journal knows them.
+    JournalFiles journalFiles() const { return JournalFiles{planetFd_, regen_.fd()}; }
+    // Completes what killed runs left half written (under the whole file's
+    // exclusive lock).
+    void repairLeftovers();
+    // A failed write of `file`, from errno: slotGone when the record lay
+    // beyond the end of the file, else writeFailed with the reason kept.
+    StoreStatus writeFailure(std::string_view file);
+    // Writes the journal's new entries; writeFailed when it cannot.
+    StoreStatus commitJournal();
+    // Ends the journal of an operation (its writes failed or not), with a
+    // notice of what was put back.
+    void finishJournal(bool writesFailed);
+    void noteRepair(const RepairTally& tally);
+    // Whether the name TWPLAN.DAT still leads to the file written.
+    StoreStatus confirmPlanetFile();
+    // Scans the planet records of [first, last) in `direction`, in pieces;
+    // the first slot whose image passes `test`, or none.
+    StoreResult<std::optional<Slot>> scan(Slot first, Slot last, Direction direction,
+                                          const std::function<bool(const std::uint8_t*)>& test);
+
+    // Keeps errno's reason (and the file) of the failure being returned.
+    StoreStatus noted(StoreStatus status, std::string file);
+
+    StoreStatus openStatus_ = StoreStatus::done;
+    StoreUse use_ = StoreUse::change;
+    std::chrono::milliseconds lockWait_;
+    std::vector<StoreNotice> notices_;
+    std::string failedFile_;    // the file of the last failure noted
+    std::string failedReason_;  // the system's reason for it; empty when none
+    std::string planetName_;  // TWPLAN.DAT as found in the directory
+    int planetFd_ = -1;
+    RegenFile regen_;
+    std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
+    RecordJournal journal_;
+    bool repairDue_ = false;  // a killed run left a journal
+    std::string writeFailureReason_;
+};
+
+// Both files during one pass under the whole file's lock. What it reads
+// stands for the files as long as the pass lasts, since no other writer that
+// honours the lock can change them meanwhile.
+class RecordSession {
+public:
+    Slot slotCount() const { return slots_; }
+    // TWPLAN.DAT as it was when the pass began.
+    const FileStatus& planetFile() const { return planetFile_; }
+
+    // Calls `visit` for each slot from 1 whose planet carries the creator
+    // marker, in slot order, with the pair as on file (the settings record
+    // only `withSettings`; otherwise it holds the built-in defaults).
+    StoreStatus forEachWanderer(WandererFilter filter, bool withSettings,
+                                const std::function<void(Slot, const RecordPair&)>& visit);
+    // Writes the bytes in which `after` differs from `before`, the pair as
+    // read in this pass: one write per record, collected and made in
+    // batches. Nothing is written when nothing differs.
+    StoreStatus change(Slot slot, const RecordPair& before, const RecordPair& after);
+    // Writes what is collected (settings records first); the pass does so
+    // at its end in any case.
+    StoreStatus flush();
+    // Whether the name TWPLAN.DAT still leads to the file that the pass
+    // wrote (another program may have put a new file under it without
+    // taking the lock): planetFileReplaced when it does not.
+    StoreStatus confirmPlanetFile() { return store_.confirmPlanetFile(); }
+
+private:
+    friend class PlanetStore;
+    RecordSession(PlanetStore& store, const FileStatus& planetFile)
+        : store_(store),
+          planetFile_(planetFile),
+          slots_(static_cast<Slot>(
+              std::min<off_t>(planetFile.size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots))) {}
+
+    // Changed bytes waiting to be written, each record's as one write.
+    struct Pending {
+        std::vector<RecordWrite> writes;
+        std::vector<std::uint8_t> bytes;  // never reallocated: room for a whole batch
+
+        void reserve(std::size_t records, std::size_t recordSize);
+        void clear();
+    };
+    StoreStatus flushOne(int fd, Pending& pending, std::string_view file);
+
+    PlanetStore& store_;
+    FileStatus planetFile_;
+    Slot slots_;
+    Pending planets_;
+    Pending regens_;
+    StoreStatus firstFailure_ = StoreStatus::done;
+};
+
+}  // namespace orbitrant

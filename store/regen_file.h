@@ -1,0 +1,60 @@
+#pragma once
+// ZORVELIX.DAT, kept in line with TWPLAN.DAT: one 30-byte settings record per
+// planet slot, record 0 the defaults. When the number of planet slots
+// changes, the file is rebuilt with a copy of its record 0 in every slot and
+// the file before is kept as ZORVELIX.BAK. A ZORVELIX.DAT that is a symbolic
+// link is rebuilt where the link leads, and its backup kept beside it there.
+//
+// The descriptor always refers to the file that stands under the name when
+// check() was last called: a file replaced by another run is opened anew.
+// Rebuilding is left to a caller that holds the whole-file lock on
+// TWPLAN.DAT.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/file_access.h"
+
+namespace orbitrant {
+
+class RegenFile {
+public:
+    RegenFile() = default;
+    ~RegenFile();
+    RegenFile(const RegenFile&) = delete;
+    RegenFile& operator=(const RegenFile&) = delete;
+
+    enum class State {
+        inLine,        // open, with a record for each of the planet slots
+        needsRebuild,  // missing, or holding another number of records
+        unusable,      // cannot be opened, or is no regular file
+    };
+    // Opens the file under the name (again, when it was replaced) and tells
+    // whether it serves `planetSlots` slots. A planet file without a whole
+    // record never calls for a rebuild.
+    State check(std::int32_t planetSlots);
+    // Makes the file hold `planetSlots` records; true when it does and is
+    // open. A new file takes the owner and permissions of `planetFile`.
+    bool rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
+
+    int fd() const { return fd_; }
+    // The name the file stands under (ZORVELIX.DAT in some letter case).
+    std::string name() const { return name_.empty() ? std::string("ZORVELIX.DAT") : name_; }
+    // How many settings records the file held that the last rebuild
+    // replaced (kept in ZORVELIX.BAK), once; nothing when no rebuild replaced
+    // settings since (a new file, or an empty one, holds none).
+    std::optional<std::int64_t> takeReplacedRecords();
+
+private:
+    void close();
+    // `path`: the file replaced; `folder`: where it lies ('' for here).
+    bool setAsideAsBackup(const std::string& path, const std::string& folder);
+    bool holdsOnlyItsDefaults();
+
+    std::string name_;  // ZORVELIX.DAT as found in the directory
+    int fd_ = -1;
+    std::optional<std::int64_t> replacedRecords_;
+};
+
+}  // namespace orbitrant

@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "store/planet_store.h"
+#include "support/faulty_file_access.h"
+#include "support/game_dir.h"
+
+using namespace orbitrant;
+
+namespace {
+
+// Settings records that differ from each other and from the defaults.
+std::vector<RegenRecord> distinctRegens(std::size_t count) {
+    std::vector<RegenRecord> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i].revive = static_cast<std::int16_t>(i % 2);
+        records[i].commodityMode = 1;
+        records[i].oreAmount = static_cast<std::int32_t>(1000 + i);
+        records[i].fighterAmount = static_cast<std::int16_t>(7 * i + 3);
+    }
+    return records;
+}
+
+std::vector<PlanetRecord> somePlanets(std::size_t count) {
+    std::vector<PlanetRecord> records(count);
+    for (std::size_t i = 1; i < count; ++i) {
+        records[i] = i % 3 == 0 ? makeWanderer("Wanderer", static_cast<std::int16_t>(i))
+                                : makeGamePlanet("Planet " + std::to_string(i), static_cast<std::int16_t>(i));
+    }
+    return records;
+}
+
+std::vector<RegenRecord> copies(const RegenRecord& record, std::size_t count) {
+    return std::vector<RegenRecord>(count, record);
+}
+
+}  // namespace
+
+// What ZORVELIX.DAT holds after construction.
+enum class RegenResult { unchanged, defaults, oldRecordZero };
+
+struct ConstructionCase {
+    const char* what;
+    std::size_t planets;          // whole TWPLAN.DAT records
+    std::size_t planetTrailing;   // bytes of a partial record after them
+    int regens;                   // whole ZORVELIX.DAT records; -1: no file
+    std::size_t regenTrailing;
+    RegenResult result;
+    std::size_t resultRecords;    // records of the resulting file
+    bool backup;                  // ZORVELIX.BAK holds the old file
+};
+
+void PrintTo(const ConstructionCase& c, std::ostream* out) { *out << c.what; }
+
+class StoreConstruction : public ::testing::TestWithParam<ConstructionCase> {
+protected:
+    GameDirectory dir;
+};
+
+TEST_P(StoreConstruction, BringsTheRegenFileIntoLine) {
+    const ConstructionCase& c = GetParam();
+    const Bytes planetBytes = planetFileBytes(somePlanets(c.planets), c.planetTrailing);
+    dir.writeFile("TWPLAN.DAT", planetBytes);
+    const std::vector<RegenRecord> old = distinctRegens(c.regens < 0 ? 0 : static_cast<std::size_t>(c.regens));
+    const Bytes oldRegen = regenFileBytes(old, c.regenTrailing);
+    if (c.regens >= 0) {
+        dir.writeFile("ZORVELIX.DAT", oldRegen);
+    }
+
+    Bytes expected;
+    switch (c.result) {
+    case RegenResult::unchanged:
+        expected = oldRegen;
+        break;
+    case RegenResult::defaults:
+        expected = regenFileBytes(copies(RegenRecord::builtInDefaults(), c.resultRecords));
+        break;
+    case RegenResult::oldRecordZero:
+        expected = regenFileBytes(copies(old.at(0), c.resultRecords));
+        break;
+    }
+    {
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::done);
+        EXPECT_EQ(describe(store.openStatus()), "");
+        EXPECT_EQ(store.planetCount().value(), static_cast<Slot>(c.planets));
+        EXPECT_TRUE(dir.exists("ZORVELIX.DAT"));
+        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), expected);
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), expected);
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
+    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(dir.exists("ZORVELIX.BAK"), c.backup);
+    if (c.backup) {
+        EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), oldRegen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreConstruction,
+    ::testing::Values(
+        ConstructionCase{"Absent", 50, 0, -1, 0, RegenResult::defaults, 50, false},
+        ConstructionCase{"EqualWithPartialRecord", 50, 17, 50, 11, RegenResult::unchanged, 50, false},
+        ConstructionCase{"Fewer", 50, 0, 40, 0, RegenResult::oldRecordZero, 50, true},
+        ConstructionCase{"More", 50, 0, 60, 5, RegenResult::oldRecordZero, 50, true},
+        ConstructionCase{"NoWholeRegenRecord", 50, 0, 0, 20, RegenResult::defaults, 50, true},
+        ConstructionCase{"EmptyPlanetFileRegenAbsent", 0, 0, -1, 0, RegenResult::defaults, 0, false},
+        ConstructionCase{"ShortPlanetFileRegenAbsent", 0, 171, -1, 0, RegenResult::defaults, 0, false},
+        ConstructionCase{"ShortPlanetFileRegenPartial", 0, 100, 0, 29, RegenResult::unchanged, 0, false},
+        ConstructionCase{"ShortPlanetFileRegenEmpty", 0, 100, 0, 0, RegenResult::unchanged, 0, false},
+        // A planet file without a whole record never calls for a rebuild:
+        // the settings would be lost with nothing gained.
+        ConstructionCase{"ShortPlanetFileRegenWhole", 0, 100, 3, 4, RegenResult::unchanged, 3, false},
+        ConstructionCase{"ShortPlanetFileRegenOne", 0, 100, 1, 0, RegenResult::unchanged, 1, false},
+        ConstructionCase{"OnePlanetRecord", 1, 0, 5, 0, RegenResult::oldRecordZero, 1, true}),
+    [](const ::testing::TestParamInfo<ConstructionCase>& info) { return std::string(info.param.what); });
+
+TEST(StoreConstructionRepeat, EmptyPlanetFileNeverTouchesTheSettings) {
+    GameDirectory dir;
+    const Bytes planets = planetFileBytes(somePlanets(8));
+    dir.writeFile("TWPLAN.DAT", Bytes());
+    const Bytes old = regenFileBytes(distinctRegens(8));
+    dir.writeFile("ZORVELIX.DAT", old);
+    const Bytes backup(45, 0x5C);
+    dir.writeFile("ZORVELIX.BAK", backup);
+    for (int run = 0; run < 3; ++run) {
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), backup);
+    // The game's planets come back: the settings are there for them.
+    dir.writeFile("TWPLAN.DAT", planets);
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
+}
+
+TEST(StoreConstructionRepeat, OlderBackupIsReplaced) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(4)));
+    dir.writeFile("ZORVELIX.BAK", Bytes(77, 9));
+    const Bytes old = regenFileBytes(distinctRegens(2));
+    dir.writeFile("ZORVELIX.DAT", old);
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), old);
+}
+
+class MissingPlanetFile : public ::testing::Test {
+protected:
+    GameDirectory dir;
+};
+
+TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
+    {
+        PlanetStore store;
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(describe(store.openStatus()), "TWPLAN.DAT not found.");
+        EXPECT_EQ(store.planetCount().status(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::destroyedToo).status(),
+                  StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.firstFreeSlot().status(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.readPair(0).status(), StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.changePair(0, [](RecordPair&) { return ChangeVerdict::apply; }).status(),
+                  StoreStatus::planetFileMissing);
+        EXPECT_EQ(store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreStatus::done; }),
+                  StoreStatus::planetFileMissing);
+    }
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+
+    const Bytes regen = regenFileBytes(distinctRegens(3), 2);
+    dir.writeFile("ZORVELIX.DAT", regen);
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regen);
+    EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
+}
+
+TEST_F(MissingPlanetFile, DirectoryInItsPlaceIsUnreadable) {
+    ASSERT_EQ(::mkdir("TWPLAN.DAT", 0755), 0);
+    PlanetStore store;
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
+    EXPECT_EQ(describe(store.openStatus()), "Cannot open TWPLAN.DAT.");
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+}
+
+struct PlanetFaultCase {
+    const char* what;
+    FileOperation operation;
+    bool shorten;
+};
+
+void PrintTo(const PlanetFaultCase& c, std::ostream* out) { *out << c.what; }
+
+class PlanetFileFault : public ::testing::TestWithParam<PlanetFaultCase> {
+protected:
+    GameDirectory dir;
+};
+
+TEST_P(PlanetFileFault, StoreStaysClosedAndRegenFileUntouched) {
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(10)));
+    const Bytes regen = regenFileBytes(distinctRegens(4));
+    dir.writeFile("ZORVELIX.DAT", regen);
+    FaultyFileAccess files;
+    if (GetParam().shorten) {
+        files.shortenCall(GetParam().operation, 0, 0, "TWPLAN");
+    } else {
+        files.failCall(GetParam().operation, 0, "TWPLAN", EACCES);
+    }
+    {
+        PlanetStore store;
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
+        EXPECT_EQ(store.readPair(1).status(), StoreStatus::planetFileUnreadable);
+    }
+    EXPECT_EQ(files.calls(FileOperation::open, "ZORVELIX"), 0);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, PlanetFileFault,
+                         ::testing::Values(PlanetFaultCase{"OpenRefused", FileOperation::open, false},
+                                           PlanetFaultCase{"StatusFails", FileOperation::status, false}),
+                         [](const ::testing::TestParamInfo<PlanetFaultCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A rebuild that fails anywhere leaves the old file whole and no temporary
+// file behind.
+struct RebuildFaultCase {
+    const char* what;
+    FileOperation operation;
+    const char* name;
+    bool shorten;
+};
+
+void PrintTo(const RebuildFaultCase& c, std::ostream* out) { *out << c.what; }
+
+class RebuildFault : public ::testing::TestWithParam<RebuildFaultCase> {
+protected:
+    void inject(FaultyFileAccess& files) const {
+        if (GetParam().shorten) {
+            files.shortenCall(GetParam().operation, 1, 0, GetParam().name);
+        } else {
+            files.failCall(GetParam().operation, 0, GetParam().name);
+        }
+    }
+    void expectClosed(const PlanetStore& store) const {
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
+        EXPECT_EQ(describe(store.openStatus()), "Cannot prepare ZORVELIX.DAT.");
+    }
+    GameDirectory dir;
+};
+
+TEST_P(RebuildFault, ResynchronisationKeepsTheOldFile) {
+    const Bytes planets = planetFileBytes(somePlanets(50));
+    dir.writeFile("TWPLAN.DAT", planets);
+    const Bytes old = regenFileBytes(distinctRegens(40), 3);
+    dir.writeFile("ZORVELIX.DAT", old);
+    {
+        FaultyFileAccess files;
+        inject(files);
+        PlanetStore store;
+        expectClosed(store);
+        EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::destroyedToo).status(),
+                  StoreStatus::regenFileNotReady);
+        EXPECT_EQ(store.changePair(3, [](RecordPair&) { return ChangeVerdict::apply; }).status(),
+                  StoreStatus::regenFileNotReady);
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planets);
+    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+}
+
+// A new file is written the same way, without an old one to read.
+class CreationFault : public RebuildFault {};
+
+TEST_P(CreationFault, CreationLeavesNoPartialFile) {
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(50)));
+    {
+        FaultyFileAccess files;
+        inject(files);
+        PlanetStore store;
+        expectClosed(store);
+    }
+    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    // Whatever failed, a ZORVELIX.DAT that exists is whole.
+    if (dir.exists("ZORVELIX.DAT")) {
+        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(RegenRecord::builtInDefaults(), 50)));
+    }
+}
+
+namespace {
+
+// A fault in writing the new file, the same in a rebuild and a creation.
+const RebuildFaultCase kWriteFaults[] = {
+    {"TempOpen", FileOperation::open, "ZORVELIX.TMP", false},
+    {"TempWrite", FileOperation::writeAt, "ZORVELIX.TMP", false},
+    {"TempWriteEmpty", FileOperation::writeAt, "ZORVELIX.TMP", true},
+    {"TempSync", FileOperation::sync, "ZORVELIX.TMP", false},
+    {"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
+    {"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
+    {"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false},
+};
+
+// A rebuild reads the old file's record 0 as well.
+std::vector<RebuildFaultCase> rebuildFaults() {
+    std::vector<RebuildFaultCase> cases(std::begin(kWriteFaults), std::end(kWriteFaults));
+    cases.push_back({"ReadRecordZero", FileOperation::readAt, "ZORVELIX.DAT", false});
+    return cases;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, RebuildFault, ::testing::ValuesIn(rebuildFaults()),
+    [](const ::testing::TestParamInfo<RebuildFaultCase>& info) { return std::string(info.param.what); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, CreationFault, ::testing::ValuesIn(kWriteFaults),
+    [](const ::testing::TestParamInfo<RebuildFaultCase>& info) { return std::string(info.param.what); });
+
+TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
+    const Bytes old = regenFileBytes(distinctRegens(9));
+    dir.writeFile("ZORVELIX.DAT", old);
+    for (const FileOperation failing : {FileOperation::link, FileOperation::rename}) {
+        FaultyFileAccess files;
+        files.failCall(failing, 0, "BTM");
+        PlanetStore store;
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
+    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+}
+
+class FileNameCase : public ::testing::Test {
+protected:
+    GameDirectory dir;
+};
+
+TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
+    const Bytes planets = planetFileBytes(somePlanets(6));
+    dir.writeFile("twplan.dat", planets);
+    const std::vector<RegenRecord> old = distinctRegens(2);
+    dir.writeFile("zorvelix.dat", regenFileBytes(old));
+    {
+        PlanetStore store;
+        ASSERT_TRUE(store.isOpen());
+        EXPECT_EQ(store.planetCount().value(), 6);
+        ASSERT_TRUE(store.readPair(2).ok());
+        EXPECT_EQ(store.readPair(2)->planet, planetAt(planets, 2));
+    }
+    EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(copies(old[0], 6)));
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+}
+
+TEST_F(FileNameCase, NewRegenFileGetsTheUpperCaseName) {
+    dir.writeFile("TwPlan.Dat", planetFileBytes(somePlanets(3)));
+    {
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(RegenRecord::builtInDefaults(), 3)));
+}
+
+// The operator's settings outlive whatever the planet file goes through: an
+// empty planet file (a game being reset, a failed copy) never rebuilds the
+// settings, and rebuilds one after the other keep the last file that held
+// settings of its own as ZORVELIX.BAK.
+TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFiles) {
+    GameDirectory dir;
+    const Bytes settings = regenFileBytes(distinctRegens(6));
+    dir.writeFile("ZORVELIX.DAT", settings);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(6)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
+
+    // Emptied, then run three times.
+    dir.writeFile("TWPLAN.DAT", Bytes());
+    for (int run = 0; run < 3; ++run) {
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+    }
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
+    EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
+
+    // Back with another number of slots: rebuilt, the settings set aside.
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(7)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
+    const Bytes rebuilt = regenFileBytes(copies(distinctRegens(1)[0], 7));
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), rebuilt);
+
+    // And again: the rebuilt file holds nothing but its defaults, so the
+    // backup with the settings stays.
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(9)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 9)));
+}
+
+// What is set aside when the slot count changes, beside an older backup.
+struct BackupCase {
+    const char* what;
+    Bytes oldSettings;
+    bool backupReplaced;
+};
+
+void PrintTo(const BackupCase& c, std::ostream* out) { *out << c.what; }
+
+class BackupChoice : public ::testing::TestWithParam<BackupCase> {};
+
+TEST_P(BackupChoice, SettingsOfTheirOwnReplaceTheBackupDefaultsDoNot) {
+    GameDirectory dir;
+    const Bytes olderBackup = regenFileBytes(distinctRegens(3));
+    dir.writeFile("ZORVELIX.BAK", olderBackup);
+    dir.writeFile("ZORVELIX.DAT", GetParam().oldSettings);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
+    { PlanetStore store; }
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), GetParam().backupReplaced ? GetParam().oldSettings : olderBackup);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 5 * kRegenRecordSize);
+    EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, BackupChoice,
+    ::testing::Values(BackupCase{"DistinctSettings", regenFileBytes(distinctRegens(4)), true},
+                      BackupCase{"CopiesOfRecordZero", regenFileBytes(copies(distinctRegens(2)[1], 4)), false},
+                      BackupCase{"CopiesWithAPartialRecord", regenFileBytes(copies(distinctRegens(2)[1], 4), 7),
+                                 false},
+                      BackupCase{"NoWholeRecord", Bytes(20, 0x41), false},
+                      BackupCase{"Empty", Bytes(), false},
+                      BackupCase{"OneRecord", regenFileBytes(distinctRegens(1)), false}),
+    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.what); });
+
+TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
+    const Bytes first = regenFileBytes(distinctRegens(1));
+    dir.writeFile("ZORVELIX.DAT", first);
+    // 100 GB, sparse: no disk and no memory go into it.
+    ASSERT_EQ(::truncate("ZORVELIX.DAT", off_t{100} << 30), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat("ZORVELIX.DAT", &before), 0);
+    {
+        FaultyFileAccess files;
+        PlanetStore store;
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "record 0 only";
+    }
+    struct stat backup {};
+    ASSERT_EQ(::stat("ZORVELIX.BAK", &backup), 0);
+    EXPECT_EQ(backup.st_ino, before.st_ino) << "the old file itself, not a copy";
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 5)));
+}

@@ -1,0 +1,130 @@
+// What a store tells of itself: the notice of a rebuilt ZORVELIX.DAT, and a
+// reading store beside a planet file that may not be written.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "store/planet_store.h"
+#include "rules/wanderer_listing.h"
+#include "support/game_dir.h"
+
+using namespace orbitrant;
+
+namespace {
+
+std::vector<PlanetRecord> planets(std::size_t count) {
+    std::vector<PlanetRecord> records(count);
+    records[1] = makeGamePlanet("Terra", 1);
+    records[2] = makeWanderer("Alpha", 2);
+    return records;
+}
+
+// A rebuild is said once, with the slot counts before and after; a new
+// settings file, or one in line, says nothing.
+struct NoticeCase {
+    const char* name;
+    int regens;  // ZORVELIX.DAT records; -1: no file
+    std::vector<std::string> notices;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.name; }
+
+class StoreNotices : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(StoreNotices, ARebuildIsSaidOnce) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(250)));
+    if (GetParam().regens >= 0) {
+        const auto records = static_cast<std::size_t>(GetParam().regens);
+        dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(records)));
+    }
+    PlanetStore store;
+    ASSERT_TRUE(store.isOpen());
+    std::vector<std::string> texts;
+    for (const StoreNotice& notice : store.takeNotices()) {
+        EXPECT_EQ(notice.kind, NoticeKind::settingsRebuilt);
+        texts.push_back(notice.text);
+    }
+    EXPECT_EQ(texts, GetParam().notices);
+    EXPECT_TRUE(store.takeNotices().empty()) << "handed over once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreNotices,
+    ::testing::Values(NoticeCase{"Rebuilt", 200,
+                                 {"Planet slots changed from 200 to 250: settings reset to the defaults; the old "
+                                  "settings are in ZORVELIX.BAK."}},
+                      NoticeCase{"Shrunk", 300,
+                                 {"Planet slots changed from 300 to 250: settings reset to the defaults; the old "
+                                  "settings are in ZORVELIX.BAK."}},
+                      NoticeCase{"InLine", 250, {}}, NoticeCase{"Missing", -1, {}}, NoticeCase{"Empty", 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file access under which TWPLAN.DAT opens for reading only, as for a user
+// who may read the game's planet file but not write it.
+class ReadOnlyPlanetFile final : public ForwardingFileAccess {
+public:
+    ReadOnlyPlanetFile() : ForwardingFileAccess(posixFileAccess()) { setFileAccess(this); }
+    ~ReadOnlyPlanetFile() override { setFileAccess(nullptr); }
+    ReadOnlyPlanetFile(const ReadOnlyPlanetFile&) = delete;
+    ReadOnlyPlanetFile& operator=(const ReadOnlyPlanetFile&) = delete;
+
+    int open(const std::string& path, int flags, mode_t mode) override {
+        if (path.find("TWPLAN") != std::string::npos && (flags & O_ACCMODE) != O_RDONLY) {
+            errno = EACCES;
+            return -1;
+        }
+        return next().open(path, flags, mode);
+    }
+};
+
+TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(10)));
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    ReadOnlyPlanetFile access;
+    {
+        PlanetStore reading(StoreUse::read);
+        ASSERT_TRUE(reading.isOpen());
+        const StoreResult<int> counted = countWanderers(reading);
+        ASSERT_TRUE(counted.ok());
+        EXPECT_EQ(*counted, 1);
+        const ReportResult report = writeReport(reading);
+        EXPECT_EQ(report.store, StoreStatus::done);
+        EXPECT_TRUE(report.written);
+    }
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT")) << "a reading store leaves the settings alone";
+    {
+        PlanetStore changing;
+        EXPECT_EQ(changing.openStatus(), StoreStatus::planetFileReadOnly);
+        EXPECT_EQ(describe(changing.openStatus()), "TWPLAN.DAT is read-only.");
+        EXPECT_EQ(changing.screenText(changing.openStatus()), "TWPLAN.DAT is read-only.");
+        EXPECT_EQ(changing.explain(changing.openStatus()), "TWPLAN.DAT is read-only");
+    }
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+}
+
+// Failures name the file and give the system's reason.
+TEST(StoreExplanationTest, NamesTheFileAndTheReason) {
+    GameDirectory dir;
+    {
+        PlanetStore missing;
+        EXPECT_EQ(missing.explain(missing.openStatus()), "TWPLAN.DAT: No such file or directory");
+    }
+    ASSERT_EQ(::mkdir((dir.path() + "/TWPLAN.DAT").c_str(), 0755), 0);
+    {
+        PlanetStore directory;
+        EXPECT_EQ(directory.explain(directory.openStatus()), "TWPLAN.DAT: Is a directory");
+        EXPECT_EQ(directory.screenText(directory.openStatus()), "Cannot open TWPLAN.DAT: Is a directory.");
+        PlanetStore reading(StoreUse::read);
+        EXPECT_EQ(reading.explain(reading.openStatus()), "TWPLAN.DAT: Is a directory");
+    }
+}
+
+}  // namespace
