@@ -594,7 +594,15 @@ TEST_P(CrashConsistencyStressEndToEnd, PlanetFileRenamedOverDuringAMoveIsNeverRe
         };
         if (duringThePass) {
             ++replacedSaid;
-            EXPECT_EQ(status, 1) << "the file was replaced during the pass: " << output;
+            // The rename came while the move held a lock of the old file:
+            // either its pass's (then it must say so), or the lock it took
+            // just before the pass and gave up on finding the new file under
+            // the name (then the pass ran on the new file).
+            if (status == 0) {
+                EXPECT_TRUE(allMoved(named) && old == initial)
+                    << "status 0 after a rename under its lock, yet the moves are not in the file now named: "
+                    << output;
+            }
         }
         if (status == 0) {
             EXPECT_NE(output.find("Moved 32766 wanderers"), std::string::npos) << output;
@@ -611,7 +619,7 @@ TEST_P(CrashConsistencyStressEndToEnd, PlanetFileRenamedOverDuringAMoveIsNeverRe
         std::filesystem::remove(path("TWPLAN.OLD"));
         if (HasFailure()) break;
     }
-    std::cerr << "[   info   ] " << replacedSaid << " of " << rounds << " renames came during the move's pass\n";
+    std::cerr << "[   info   ] " << replacedSaid << " of " << rounds << " renames came while the move held a lock\n";
 }
 
 // ---- the menu's revive and the editor, killed ---------------------------------
