@@ -20,6 +20,7 @@
 #include "console/plain_platform.h"
 #include "rules/random.h"
 #include "console/screen_stack.h"
+#include "platform/posix/log_output.h"
 #include "platform/posix/terminal_platform.h"
 #include "platform/posix/write_all.h"
 #include "platform/posix/record_writes.h"
@@ -47,7 +48,9 @@ private:
 // the journal, with its priority).
 int runUnattendedMove(Console& console) {
     TerminalPlatform terminal;
-    PlainPlatform plain(LineStamp::localTime);
+    DescriptorLineOutput output(STDOUT_FILENO, LineStamp::localTime);
+    DescriptorLineOutput errorOutput(STDERR_FILENO, LineStamp::localTime);
+    PlainPlatform plain(output, errorOutput);
     const bool onTerminal = isatty(STDOUT_FILENO) && terminal.start();
     if (onTerminal) {
         console.reset(terminal.startAttribute(), terminal.startColumn(), terminal.startRow());

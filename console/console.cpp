@@ -178,7 +178,7 @@ void Console::present() {
     }
 }
 
-int Console::readKey() {
+Key Console::readKey() {
     present();
     return platform_ != nullptr ? platform_->readKey() : keys::escape;
 }

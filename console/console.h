@@ -2,20 +2,20 @@
 // The console model: an 80x25 screen of code page 437 cells, the text window,
 // the cursor and the current attribute, with the output rules applied to every
 // byte written. The model is what the program draws into; a ConsolePlatform
-// under it shows the model and supplies keys, tones and waits.
+// (console/console_platform.h) under it shows the model and supplies keys,
+// tones and waits.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "console/cells.h"
+#include "console/console_platform.h"
 #include "console/keys.h"
 #include "console/log_line.h"
 
 namespace orbitrant {
-
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScreenRows = 25;
 
 // Console colour numbers.
 namespace colours {
@@ -31,15 +31,6 @@ inline constexpr int yellow = 14;
 inline constexpr int white = 15;
 }  // namespace colours
 
-struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = 0x07;
-    bool operator==(const Cell&) const = default;
-};
-
-// Row-major, row 1 first: cell (column, row) is at (row - 1) * 80 + (column - 1).
-using ScreenCells = std::array<Cell, kScreenColumns * kScreenRows>;
-
 // What a write that fills the window's last column does with the cursor:
 // the next row (as text flows), or the same row (a frame drawn to the last
 // column of the screen must not scroll it).
@@ -51,32 +42,6 @@ struct TextWindow {
     int right = kScreenColumns;
     int bottom = kScreenRows;
     bool operator==(const TextWindow&) const = default;
-};
-
-// What the console needs of the machine under it: a real terminal, a plain
-// line log, or a scripted stand-in for tests.
-class ConsolePlatform {
-public:
-    virtual ~ConsolePlatform() = default;
-    // Bring the display up to date with the model. The cursor is given in
-    // screen coordinates, 1-based.
-    virtual void present(const ScreenCells& cells, int column, int row) = 0;
-    // The next key code 0-255, waiting if none is pending.
-    virtual int readKey() = 0;
-    // Byte 7 was written.
-    virtual void bell() = 0;
-    virtual void toneOn(int hertz) = 0;
-    virtual void toneOff() = 0;
-    // Returns after the time; keys typed meanwhile stay pending.
-    virtual void wait(int milliseconds) = 0;
-    // Text inserted through the ConsoleStream, as it was inserted. A platform
-    // without a screen (a log) shows these as lines; others ignore them.
-    virtual void noteText(std::string_view /*text*/) {}
-    // A one-line report for the operator that must outlive the screen (an
-    // unattended run that failed, was busy, or did something on its own):
-    // shown on the error output, after the terminal has been given back, as
-    // a log line of the given severity (console/log_line.h).
-    virtual void problem(Severity /*severity*/, std::string_view /*line*/) {}
 };
 
 class Console {
@@ -138,7 +103,7 @@ public:
     // Show the model now. Called before every key read, tone and wait.
     void present();
 
-    int readKey();
+    Key readKey();
     void toneOn(int hertz);
     void toneOff();
     void wait(int milliseconds);

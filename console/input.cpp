@@ -4,12 +4,7 @@
 
 namespace orbitrant {
 
-Key readKey(Console& console) {
-    Key key;
-    key.code = console.readKey();
-    if (key.isExtended()) key.scanCode = console.readKey();
-    return key;
-}
+Key readKey(Console& console) { return console.readKey(); }
 
 void waitKey(Console& console) { readKey(console); }
 
@@ -18,14 +13,14 @@ std::string readLine(Console& console, int capacity) {
     std::string text;
     for (;;) {
         const Key key = readKey(console);
-        if (key.code == keys::enter) {
+        if (key == keys::enter) {
             return text;
         }
-        const bool takeBack = key.code == keys::backspace || key.isExtendedKey(keys::scanLeft);
+        const bool takeBack = key == keys::backspace || key == ExtendedKey::left;
         if (!takeBack) {
             if (!key.isExtended() && text.size() < limit) {
-                text.push_back(static_cast<char>(key.code));
-                console.writeGlyph(static_cast<std::uint8_t>(key.code));
+                text.push_back(static_cast<char>(key.character()));
+                console.writeGlyph(key.character());
             }
             continue;
         }

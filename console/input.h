@@ -6,24 +6,13 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace orbitrant {
 
-// One key press: an ordinary key's code, or an extended key's scan code.
-struct Key {
-    int code = 0;      // 1-255 for an ordinary key; keys::extended for an extended one
-    int scanCode = 0;  // the extended key's scan code
-
-    bool isExtended() const { return code == keys::extended; }
-    // Whether this is the extended key of `scan`.
-    bool isExtendedKey(int scan) const { return isExtended() && scanCode == scan; }
-};
-
-// One key press, an extended key whole (its 0 and its scan code).
+// The next key press (console/keys.h).
 Key readKey(Console& console);
-// A key code with a-z turned into A-Z; every other code as it is.
-inline int upperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
-// Consumes one key press, an extended key whole.
+// Consumes one key press.
 void waitKey(Console& console);
 // Reads and echoes a line of at most capacity - 1 bytes (capacity 1 to 255).
 // Enter ends it; Backspace and Left arrow take back the last byte; other

@@ -1,7 +1,6 @@
 #include "console/key_decoder.h"
 
 #include "rules/cp437.h"
-#include "console/keys.h"
 
 namespace orbitrant {
 
@@ -10,46 +9,46 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::size_t kMaxParameters = 32;
 
-// The scan code of the key in ESC [ n ~ (also the ^, $ and @ forms of rxvt),
-// or 0 for a number that is no key of ours.
-int tildeKey(int n) {
+// The key in ESC [ n ~ (also the ^, $ and @ forms of rxvt), or nothing for a
+// number that is no key of ours.
+std::optional<ExtendedKey> tildeKey(int n) {
     switch (n) {
     case 1:
-    case 7: return keys::scanHome;
-    case 2: return keys::scanInsert;
-    case 3: return keys::scanDelete;
+    case 7: return ExtendedKey::home;
+    case 2: return ExtendedKey::insert;
+    case 3: return ExtendedKey::deleteKey;
     case 4:
-    case 8: return keys::scanEnd;
-    case 5: return keys::scanPageUp;
-    case 6: return keys::scanPageDown;
-    case 23: return keys::scanF11;
-    case 24: return keys::scanF12;
+    case 8: return ExtendedKey::end;
+    case 5: return ExtendedKey::pageUp;
+    case 6: return ExtendedKey::pageDown;
+    case 23: return ExtendedKey::f11;
+    case 24: return ExtendedKey::f12;
     default: break;
     }
     if (n >= 11 && n <= 15) {
-        return keys::scanF1 + (n - 11);  // F1-F5
+        return functionKey(n - 10);  // F1-F5
     }
     if (n >= 17 && n <= 21) {
-        return keys::scanF1 + 5 + (n - 17);  // F6-F10
+        return functionKey(n - 11);  // F6-F10
     }
-    return 0;
+    return std::nullopt;
 }
 
-// The scan code of a final letter that names a key by itself (arrows, Home,
-// End, F1-F4), in CSI and SS3 sequences alike; 0 if it names none.
-int letterKey(std::uint8_t final) {
+// The key of a final letter that names a key by itself (arrows, Home, End,
+// F1-F4), in CSI and SS3 sequences alike; nothing if it names none.
+std::optional<ExtendedKey> letterKey(std::uint8_t final) {
     switch (final) {
-    case 'A': case 'a': return keys::scanUp;
-    case 'B': case 'b': return keys::scanDown;
-    case 'C': case 'c': return keys::scanRight;
-    case 'D': case 'd': return keys::scanLeft;
-    case 'H': return keys::scanHome;
-    case 'F': return keys::scanEnd;
-    case 'P': return keys::scanF1;
-    case 'Q': return keys::scanF1 + 1;
-    case 'R': return keys::scanF1 + 2;
-    case 'S': return keys::scanF1 + 3;
-    default: return 0;
+    case 'A': case 'a': return ExtendedKey::up;
+    case 'B': case 'b': return ExtendedKey::down;
+    case 'C': case 'c': return ExtendedKey::right;
+    case 'D': case 'd': return ExtendedKey::left;
+    case 'H': return ExtendedKey::home;
+    case 'F': return ExtendedKey::end;
+    case 'P': return ExtendedKey::f1;
+    case 'Q': return ExtendedKey::f2;
+    case 'R': return ExtendedKey::f3;
+    case 'S': return ExtendedKey::f4;
+    default: return std::nullopt;
     }
 }
 
@@ -90,18 +89,13 @@ void KeyDecoder::feed(std::string_view bytes) {
     }
 }
 
-int KeyDecoder::takeKey() {
+std::optional<Key> KeyDecoder::takeKey() {
     if (keys_.empty()) {
-        return -1;
+        return std::nullopt;
     }
-    int code = keys_.front();
+    const Key key = keys_.front();
     keys_.pop_front();
-    return code;
-}
-
-void KeyDecoder::emitExtended(int scanCode) {
-    emit(keys::extended);
-    emit(scanCode);
+    return key;
 }
 
 void KeyDecoder::feedByte(std::uint8_t byte) {
@@ -134,7 +128,7 @@ void KeyDecoder::feedByte(std::uint8_t byte) {
     case State::linuxFunction:
         state_ = State::ground;
         if (byte >= 'A' && byte <= 'E') {
-            emitExtended(keys::scanF1 + (byte - 'A'));
+            emit(functionKey(1 + (byte - 'A')));
         } else if (byte < 0x40 || byte > 0x7E) {
             ground(byte);
         }
@@ -194,13 +188,13 @@ void KeyDecoder::ground(std::uint8_t byte) {
     } else if (byte == 0x7F || byte == 0x08) {
         emit(keys::backspace);
     } else if (byte == 0x00) {
-        // Ctrl+Space: would be read as the start of an extended key.
+        // Ctrl+Space: no key of ours.
     } else if (byte < 0x80) {
-        emit(byte);
+        emit(Key::character(byte));
     } else if (!utf8_) {
         int mapped = cp437::fromUnicode(byte);
         if (mapped >= 0) {
-            emit(mapped);
+            emit(Key::character(static_cast<std::uint8_t>(mapped)));
         }
     } else if (byte >= 0xC2 && byte <= 0xDF) {
         state_ = State::utf8;
@@ -227,7 +221,7 @@ void KeyDecoder::finishUtf8() {
     }
     int mapped = cp437::fromUnicode(codePoint_);
     if (mapped >= 0) {
-        emit(mapped);
+        emit(Key::character(static_cast<std::uint8_t>(mapped)));
     }
 }
 
@@ -240,35 +234,35 @@ void KeyDecoder::finishCsi(std::uint8_t final) {
     if (!p.plain) {
         return;  // private or unknown forms (replies, mouse reports, ...)
     }
-    int scanCode = 0;
+    std::optional<ExtendedKey> key;
     switch (final) {
     case '~':
     case '^':
     case '$':
     case '@':
-        scanCode = tildeKey(p.first);  // also swallows the paste markers 200 and 201
+        key = tildeKey(p.first);  // also swallows the paste markers 200 and 201
         break;
     case 'a': case 'b': case 'c': case 'd':
         if (p.count == 0) {
-            scanCode = letterKey(final);  // rxvt's shifted arrows
+            key = letterKey(final);  // rxvt's shifted arrows
         }
         break;
     case 'R':
         // ESC [ row ; column R is a cursor report; only a bare ESC [ R is F3.
         if (p.count == 0) {
-            scanCode = letterKey(final);
+            key = letterKey(final);
         }
         break;
     case 'Z':
-        scanCode = keys::scanShiftTab;
+        key = ExtendedKey::shiftTab;
         break;
     default:
         // Arrows, Home, End, F1-F4, with or without a modifier (ESC [ 1 ; m X).
-        scanCode = letterKey(final);
+        key = letterKey(final);
         break;
     }
-    if (scanCode != 0) {
-        emitExtended(scanCode);
+    if (key) {
+        emit(*key);
     }
 }
 
@@ -284,7 +278,7 @@ void KeyDecoder::finishSs3(std::uint8_t final) {
     // Keypad keys in application mode (not asked for, but harmless to know);
     // ESC O a..d are rxvt's Ctrl+arrows and fall through to letterKey.
     if (final >= 'p' && final <= 'y') {
-        emit('0' + (final - 'p'));
+        emit(Key::character(static_cast<std::uint8_t>('0' + (final - 'p'))));
         return;
     }
     switch (final) {
@@ -297,9 +291,8 @@ void KeyDecoder::finishSs3(std::uint8_t final) {
     case 'X': emit('='); return;
     default: break;
     }
-    int scanCode = letterKey(final);
-    if (scanCode != 0) {
-        emitExtended(scanCode);
+    if (const std::optional<ExtendedKey> key = letterKey(final)) {
+        emit(*key);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// KeyDecoder turns the raw bytes a terminal sends into the key codes of the
-// console: 0-255, an extended key as 0 followed by its PC scan code.
+// KeyDecoder turns the raw bytes a terminal sends into the console's keys
+// (console/keys.h).
 //
 // It understands the key sequences of xterm, VTE, rxvt, PuTTY, the Linux
 // console, tmux and screen (CSI and SS3 forms, ESC [ n ~ forms, modifier
@@ -12,8 +12,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/keys.h"
 
 namespace orbitrant {
 
@@ -27,13 +30,13 @@ public:
 
     // True while the bytes fed so far end in an unfinished sequence.
     bool pending() const { return state_ != State::ground; }
-    // No more bytes came: a lone ESC becomes 27, ESC [ and ESC O become
+    // No more bytes came: a lone ESC becomes the ESC key, ESC [ and ESC O become
     // Alt+[ and Alt+O, anything longer that is unfinished is dropped.
     void timeout();
 
     bool hasKey() const { return !keys_.empty(); }
-    // The next key code, or -1 if none is decoded yet.
-    int takeKey();
+    // The next key, or nothing if none is decoded yet.
+    std::optional<Key> takeKey();
 
 private:
     enum class State { ground, escape, csi, linuxFunction, ss3, utf8 };
@@ -46,8 +49,7 @@ private:
     void finishCsi(std::uint8_t final);
     void finishSs3(std::uint8_t final);
     void finishUtf8();
-    void emit(int code) { keys_.push_back(code); }
-    void emitExtended(int scanCode);
+    void emit(Key key) { keys_.push_back(key); }
 
     bool utf8_;
     State state_ = State::ground;
@@ -57,7 +59,7 @@ private:
     char32_t codePoint_ = 0;     // UTF-8 character being assembled
     int continuationBytes_ = 0;  // still to come
     int utf8Length_ = 0;
-    std::deque<int> keys_;
+    std::deque<Key> keys_;
 };
 
 }  // namespace orbitrant

@@ -1,12 +1,5 @@
 #include "console/log_line.h"
 
-#include <sys/stat.h>
-
-#include <charconv>
-#include <cstdlib>
-
-#include "platform/posix/write_all.h"
-
 namespace orbitrant {
 
 int journalPriority(Severity severity) {
@@ -30,29 +23,6 @@ std::string localTimeStamp(std::time_t when) {
     return text;
 }
 
-std::optional<StreamId> parseJournalStream(const char* value) {
-    if (value == nullptr) return std::nullopt;
-    const std::string_view text = value;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
-    StreamId id;
-    const char* const end = text.data() + text.size();
-    const auto [deviceEnd, deviceError] = std::from_chars(text.data(), text.data() + colon, id.device);
-    const auto [inodeEnd, inodeError] = std::from_chars(text.data() + colon + 1, end, id.inode);
-    if (deviceError != std::errc() || deviceEnd != text.data() + colon || inodeError != std::errc() ||
-        inodeEnd != end) {
-        return std::nullopt;
-    }
-    return id;
-}
-
-bool isJournalStream(int fd, const char* journalStream) {
-    const std::optional<StreamId> id = parseJournalStream(journalStream);
-    struct stat file {};
-    return id && ::fstat(fd, &file) == 0 && static_cast<unsigned long long>(file.st_dev) == id->device &&
-           static_cast<unsigned long long>(file.st_ino) == id->inode;
-}
-
 std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, std::time_t now) {
     std::string line;
     switch (destination) {
@@ -73,15 +43,6 @@ std::string logLineBytes(std::string_view text, Severity severity, LineDestinati
     }
     line.push_back('\n');
     return line;
-}
-
-bool errorOutputIsTheJournal() { return isJournalStream(2, std::getenv("JOURNAL_STREAM")); }
-
-bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp) {
-    const LineDestination destination = errorOutputIsTheJournal() ? LineDestination::journal
-                                        : stamp == LineStamp::localTime                    ? LineDestination::stampedLog
-                                                                                           : LineDestination::plain;
-    return writeAll(fd, logLineBytes(text, severity, destination, std::time(nullptr)));
 }
 
 }  // namespace orbitrant

@@ -13,9 +13,11 @@
 //     adds itself;
 //   - otherwise the local date and time when the line is to be stamped (a
 //     log file kept by cron), else nothing.
+// Which of these a stream is, and the writing, are the platform's
+// (console/line_output.h is the seam; platform/posix/log_output.h the POSIX
+// side); here is only the form.
 
 #include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,29 +39,10 @@ int journalPriority(Severity severity);
 // "YYYY-MM-DD HH:MM:SS " in local time.
 std::string localTimeStamp(std::time_t when);
 
-// The device and inode of a JOURNAL_STREAM value ("DEVICE:INODE", both in
-// decimal); nothing for a missing or malformed value.
-struct StreamId {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-};
-std::optional<StreamId> parseJournalStream(const char* value);
-
-// True when `fd` is the stream that `journalStream` (JOURNAL_STREAM's value)
-// names.
-bool isJournalStream(int fd, const char* journalStream);
-
 // Where a line goes, as far as its form depends on it.
 enum class LineDestination { journal, stampedLog, plain };
 
 // The bytes written for one line of text.
 std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, std::time_t now);
-
-// True when the error output is the stream that JOURNAL_STREAM names.
-bool errorOutputIsTheJournal();
-
-// Writes one line to `fd`: in the journal's form when the error output is the
-// journal, otherwise stamped as `stamp` says. False when the write failed.
-bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp = LineStamp::none);
 
 }  // namespace orbitrant

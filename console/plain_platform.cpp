@@ -2,8 +2,8 @@
 
 namespace orbitrant {
 
-void PlainPlatform::problem(Severity severity, std::string_view line) { writeLogLine(errFd_, severity, line, stamp_); }
+void PlainPlatform::problem(Severity severity, std::string_view line) { errorOutput_.writeLine(severity, line); }
 
-void PlainPlatform::line(std::string_view text, Severity severity) { writeLogLine(outFd_, severity, text, stamp_); }
+void PlainPlatform::line(std::string_view text, Severity severity) { output_.writeLine(severity, text); }
 
 }  // namespace orbitrant

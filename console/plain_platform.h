@@ -3,25 +3,24 @@
 // unattended run from cron): no screen, key reads answer ESC so that nothing
 // waits, and the lines that must reach the operator (the summary of the run
 // on the output, problems and notices on the error output) are written as
-// log lines (console/log_line.h): stamped with the local date and time, or
-// marked with their priority when they go to the systemd journal.
+// log lines through the platform's line outputs (console/line_output.h),
+// which stamp them with the local date and time, or mark them with their
+// priority when they go to the systemd journal.
 
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_platform.h"
+#include "console/line_output.h"
 #include "console/log_line.h"
 
 namespace orbitrant {
 
 class PlainPlatform : public ConsolePlatform {
 public:
-    using Stamp = LineStamp;
-
-    explicit PlainPlatform(Stamp stamp = Stamp::localTime, int outFd = 1, int errFd = 2)
-        : stamp_(stamp), outFd_(outFd), errFd_(errFd) {}
+    PlainPlatform(LineOutput& output, LineOutput& errorOutput) : output_(output), errorOutput_(errorOutput) {}
 
     void present(const ScreenCells&, int, int) override {}
-    int readKey() override { return keys::escape; }
+    Key readKey() override { return keys::escape; }
     void bell() override {}
     void toneOn(int) override {}
     void toneOff() override {}
@@ -33,9 +32,8 @@ public:
     void line(std::string_view text, Severity severity = Severity::info);
 
 private:
-    Stamp stamp_;
-    int outFd_;
-    int errFd_;
+    LineOutput& output_;
+    LineOutput& errorOutput_;
 };
 
 }  // namespace orbitrant

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/cells.h"
 
 namespace orbitrant {
 

@@ -7,16 +7,16 @@
 namespace orbitrant {
 
 ScreenStack::~ScreenStack() {
-    while (pop() != 0) {
+    while (pop()) {
     }
     for (auto& buffer : cells_) {
         std::vector<std::uint8_t>().swap(buffer);
     }
 }
 
-int ScreenStack::push(int left, int top, int right, int bottom) {
+bool ScreenStack::push(int left, int top, int right, int bottom) {
     if (depth_ == kCapacity || right < left || bottom < top) {
-        return 0;
+        return false;
     }
     Console& con = console_;
     std::vector<std::uint8_t>& buffer = cells_[depth_];
@@ -33,12 +33,12 @@ int ScreenStack::push(int left, int top, int right, int bottom) {
     entry.cursorRow = static_cast<std::int16_t>(con.cursorRow());
     entry.copied = con.copyOut(left, top, right, bottom, buffer.data());
     ++depth_;
-    return 1;
+    return true;
 }
 
-int ScreenStack::pop() {
+bool ScreenStack::pop() {
     if (depth_ == 0) {
-        return 0;
+        return false;
     }
     --depth_;
     Console& con = console_;
@@ -51,17 +51,17 @@ int ScreenStack::pop() {
     con.setAttribute(static_cast<std::uint8_t>(entry.attribute));
     std::vector<std::uint8_t>().swap(buffer);
     entry = Entry{};
-    return 1;
+    return true;
 }
 
-int ScreenStack::drop() {
+bool ScreenStack::drop() {
     if (depth_ == 0) {
-        return 0;
+        return false;
     }
     --depth_;
     std::vector<std::uint8_t>().swap(cells_[depth_]);
     entries_[depth_] = Entry{};
-    return 1;
+    return true;
 }
 
 void ScreenStack::drawBox(int column, int row, int width, int height, Wrap wrap) {

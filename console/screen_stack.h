@@ -20,13 +20,14 @@ public:
     ScreenStack(const ScreenStack&) = delete;
     ScreenStack& operator=(const ScreenStack&) = delete;
 
-    // Rectangles in screen coordinates, inclusive. 1 when saved, 0 when
-    // refused (stack full, inverted rectangle, no memory).
-    int push(int left, int top, int right, int bottom);
-    // 1 when an entry was put back, 0 when the stack was empty.
-    int pop();
-    // 1 when an entry was removed without touching the screen, 0 when empty.
-    int drop();
+    // Rectangles in screen coordinates, inclusive. True when saved, false
+    // when refused (stack full, inverted rectangle, no memory).
+    bool push(int left, int top, int right, int bottom);
+    // True when an entry was put back, false when the stack was empty.
+    bool pop();
+    // True when an entry was removed without touching the screen, false
+    // when the stack was empty.
+    bool drop();
 
     // A double-line frame at (column, row) of the text window, in the current
     // attribute, its inside blanked. Width and height are at least 2. A frame

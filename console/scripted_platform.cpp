@@ -10,19 +10,12 @@ namespace {
 constexpr int kExhaustedReadLimit = 10000;
 }  // namespace
 
-void ScriptedPlatform::queueKeys(std::initializer_list<int> codes) {
-    keys_.insert(keys_.end(), codes.begin(), codes.end());
-}
+void ScriptedPlatform::queueKeys(std::initializer_list<Key> keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
 
 void ScriptedPlatform::queueText(std::string_view text) {
     for (const char c : text) {
-        keys_.push_back(static_cast<unsigned char>(c));
+        keys_.push_back(Key(c));
     }
-}
-
-void ScriptedPlatform::queueExtended(int scanCode) {
-    keys_.push_back(keys::extended);
-    keys_.push_back(scanCode);
 }
 
 void ScriptedPlatform::present(const ScreenCells& cells, int /*column*/, int /*row*/) {
@@ -30,10 +23,10 @@ void ScriptedPlatform::present(const ScreenCells& cells, int /*column*/, int /*r
     lastPresented = cells;
 }
 
-int ScriptedPlatform::readKey() {
+Key ScriptedPlatform::readKey() {
     screensAtKeys.push_back(lastPresented);
     if (!keys_.empty()) {
-        const int key = keys_.front();
+        const Key key = keys_.front();
         keys_.pop_front();
         return key;
     }

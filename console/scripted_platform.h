@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_platform.h"
+#include "console/keys.h"
 
 namespace orbitrant {
 
@@ -18,16 +20,17 @@ public:
         int hertz;        // 0 for "tone off"
     };
 
-    // Queue key codes, or the bytes of a text, or an extended key (0, scan).
-    void queueKeys(std::initializer_list<int> codes);
+    // Queue keys: queueKeys({'y', keys::enter, ExtendedKey::f1}), one key,
+    // or a typed text (each byte an ordinary key).
+    void queueKeys(std::initializer_list<Key> keys);
+    void queueKey(Key key) { keys_.push_back(key); }
     void queueText(std::string_view text);
-    void queueExtended(int scanCode);
     std::size_t pendingKeys() const { return keys_.size(); }
 
     void present(const ScreenCells& cells, int column, int row) override;
     // Once the queue is empty, reads answer ESC and Enter in turn (so that any
     // loop of the program comes to an end) and are counted in exhaustedReads.
-    int readKey() override;
+    Key readKey() override;
     void bell() override { ++bells; }
     void toneOn(int hertz) override { tones.push_back({hertz}); }
     void toneOff() override { tones.push_back({0}); }
@@ -53,7 +56,7 @@ public:
     std::vector<Severity> problemSeverities;  // one for each of problems
 
 private:
-    std::deque<int> keys_;
+    std::deque<Key> keys_;
 };
 
 // A console of its own with a ScriptedPlatform attached: a blank screen in

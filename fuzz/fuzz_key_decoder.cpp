@@ -4,8 +4,8 @@
 // points and where the owner's timeout falls; the rest is what the terminal
 // sent.
 // Checks:
-//   - every key code is 0-255; a 0 is always followed at once (in the same
-//     batch of decoded keys) by a scan code 1-255;
+//   - every key is an ordinary key other than NUL, or an extended key that
+//     has a name;
 //   - without timeouts, the keys do not depend on how the bytes were split
 //     nor on when the keys were taken;
 //   - after timeout() nothing is pending;
@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/keys.h"
 #include "support.h"
 
 using namespace orbitrant;
@@ -38,33 +40,32 @@ private:
     std::uint32_t state_;
 };
 
-// Takes every key decoded so far and checks the extended pairs.
-void drain(KeyDecoder& decoder, std::vector<int>& keys) {
+// Takes every key decoded so far and checks each.
+void drain(KeyDecoder& decoder, std::vector<Key>& keys) {
     while (decoder.hasKey()) {
-        const int key = decoder.takeKey();
-        FUZZ_CHECK(key >= 0 && key <= 255, "key code " + std::to_string(key));
-        keys.push_back(key);
-        if (key == 0) {
-            FUZZ_CHECK(decoder.hasKey(), "a 0 without its scan code");
-            const int scan = decoder.takeKey();
-            FUZZ_CHECK(scan >= 1 && scan <= 255, "scan code " + std::to_string(scan));
-            keys.push_back(scan);
+        const std::optional<Key> key = decoder.takeKey();
+        FUZZ_CHECK(key.has_value(), "hasKey said a key was there, takeKey gave none");
+        if (key->isExtended()) {
+            FUZZ_CHECK(keyName(*key).rfind("extended", 0) != 0, "an extended key without a name: " + keyName(*key));
+        } else {
+            FUZZ_CHECK(key->character() != 0, "a NUL key");
         }
+        keys.push_back(*key);
     }
-    FUZZ_CHECK(decoder.takeKey() == -1, "takeKey gave a key while hasKey said none");
+    FUZZ_CHECK(!decoder.takeKey().has_value(), "takeKey gave a key while hasKey said none");
 }
 
-std::vector<int> decodeWhole(bool utf8, std::string_view bytes) {
+std::vector<Key> decodeWhole(bool utf8, std::string_view bytes) {
     KeyDecoder decoder(utf8);
     decoder.feed(bytes);
-    std::vector<int> keys;
+    std::vector<Key> keys;
     drain(decoder, keys);
     return keys;
 }
 
-std::vector<int> decodeSplit(bool utf8, std::string_view bytes, Splitter& splitter) {
+std::vector<Key> decodeSplit(bool utf8, std::string_view bytes, Splitter& splitter) {
     KeyDecoder decoder(utf8);
-    std::vector<int> keys;
+    std::vector<Key> keys;
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::size_t length = std::min<std::size_t>(bytes.size() - at, 1 + splitter.next(9));
@@ -87,14 +88,14 @@ std::vector<int> decodeSplit(bool utf8, std::string_view bytes, Splitter& splitt
 // Byte by byte, with the owner's timeout at chosen points.
 void decodeWithTimeouts(bool utf8, std::string_view bytes, Splitter& splitter) {
     KeyDecoder decoder(utf8);
-    std::vector<int> keys;
+    std::vector<Key> keys;
     for (const char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
         const bool wasPending = decoder.pending();
         drain(decoder, keys);
         decoder.feedByte(byte);
         if (!wasPending && byte >= 0x20 && byte <= 0x7E) {
-            FUZZ_CHECK(decoder.hasKey() && decoder.takeKey() == byte && !decoder.hasKey() && !decoder.pending(),
+            FUZZ_CHECK(decoder.hasKey() && decoder.takeKey() == Key::character(byte) && !decoder.hasKey() && !decoder.pending(),
                        "printable byte " + std::to_string(byte) + " in the ground state is not that key");
         }
         if (splitter.next(4) == 0) {
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool utf8 = (data[0] & 1) == 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    const std::vector<int> whole = decodeWhole(utf8, bytes);
+    const std::vector<Key> whole = decodeWhole(utf8, bytes);
     Splitter splitter(data[1]);
     for (int round = 0; round < 3; ++round) {
         FUZZ_CHECK(decodeSplit(utf8, bytes, splitter) == whole, "the keys depend on how the bytes were split");

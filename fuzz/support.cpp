@@ -307,7 +307,13 @@ std::size_t FuzzPlatform::notedCount(std::string_view text) const {
     return count;
 }
 
-int FuzzPlatform::readKey() {
+Key FuzzPlatform::readKey() {
+    const int code = nextCode();
+    if (code != 0) return Key::character(static_cast<std::uint8_t>(code));
+    return Key(static_cast<ExtendedKey>(nextCode()));
+}
+
+int FuzzPlatform::nextCode() {
     if (next_ < keys_.size()) {
         return keys_[next_++];
     }

@@ -77,6 +77,9 @@ std::vector<std::string> referenceListNames(const Bytes& content);
 // copy of the screen per key, which would cost 16 KB for every key read.
 class FuzzPlatform final : public ConsolePlatform {
 public:
+    // Queued codes are read as a PC keyboard gives them, so that a fuzz
+    // input reaches every key: a byte is an ordinary key, 0 followed by a
+    // scan code an extended key.
     void queueKey(int code) { keys_.push_back(code); }
     void queueText(std::string_view text);
     std::size_t pendingKeys() const { return keys_.size() - next_; }
@@ -89,7 +92,7 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
 
     void present(const ScreenCells&, int, int) override {}
-    int readKey() override;
+    Key readKey() override;
     void bell() override {}
     void toneOn(int) override {}
     void toneOff() override {}
@@ -98,6 +101,8 @@ public:
     void problem(Severity, std::string_view line) override { problems_.emplace_back(line); }
 
 private:
+    int nextCode();
+
     std::vector<int> keys_;
     std::size_t next_ = 0;
     int exhaustedReads_ = 0;

@@ -240,10 +240,10 @@ void drawMenuScreen(Console& console) {
 void runMenuLoop(Console& console) {
     for (;;) {
         console.moveCursor(kKeyColumn, kPromptRow);
-        const Key key = readKey(console);
+        const Key key = upperCase(readKey(console));
+        if (key == keys::escape) return;
         if (key.isExtended()) continue;  // no extended key is a menu key
-        const int code = upperCase(key.code);
-        if (code == keys::escape) return;
+        const int code = key.character();
         if (code < 'A' || code > 'G') continue;
         // What the last action's store did on its own stays until this one.
         clearNotices(console);

@@ -154,7 +154,7 @@ private:
     void showWanderer();
     void showAmount(const AmountField& field);
     void act(Key pressed);
-    void actExtended(int scanCode);
+    void actExtended(ExtendedKey pressed);
     void toggleRevive();
     void toggleMode(const ModeField& field);
     void numericEntry(const AmountField& field);
@@ -303,11 +303,11 @@ void EditSession::act(Key pressed) {
         rangeShown_ = false;
         out_ << moveTo(kSelectColumn, kSelectRow);  // where a key's echo goes
     }
-    if (pressed.isExtended()) {
-        actExtended(pressed.scanCode);
+    if (const std::optional<ExtendedKey> extended = pressed.extended()) {
+        actExtended(*extended);
         return;
     }
-    const int key = upperCase(pressed.code);
+    const Key key = upperCase(pressed);
     if (key == keys::escape) {
         if (!save()) {
             pressAKeyAfterNotice();
@@ -320,17 +320,17 @@ void EditSession::act(Key pressed) {
         }
     } else if (key == 'A') {
         toggleRevive();
-    } else if (const ModeField* mode = modeFieldFor(key)) {
+    } else if (const ModeField* mode = modeFieldFor(key.character())) {
         toggleMode(*mode);
-    } else if (const AmountField* amount = amountFieldFor(key)) {
+    } else if (const AmountField* amount = amountFieldFor(key.character())) {
         numericEntry(*amount);
     }
 }
 
-void EditSession::actExtended(int scanCode) {
-    if (scanCode == keys::scanF1) {
+void EditSession::actExtended(ExtendedKey pressed) {
+    if (pressed == ExtendedKey::f1) {
         showEditorHelp(screenStack_);
-    } else if (scanCode == keys::scanDelete && perWanderer_) {
+    } else if (pressed == ExtendedKey::deleteKey && perWanderer_) {
         deleteWanderer();
     }
 }
@@ -401,7 +401,7 @@ bool EditSession::confirmDeletion() {
     out_ << foreground(colours::lightRed) << moveTo(2, kNoticeRow) << glyphs(question);
     const Key answer = readKey(console_);
     out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
-    return !answer.isExtended() && upperCase(answer.code) == 'Y';
+    return upperCase(answer) == 'Y';
 }
 
 void EditSession::deleteWanderer() {

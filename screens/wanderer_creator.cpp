@@ -175,19 +175,15 @@ Outcome WandererCreator::createMany() {
     out << endLine << endLine << foreground(colours::lightGreen) << "Use a list file for planet names (y/N)?";
     bool useList = false;
     for (;;) {
-        const Key key = readKey(console_);
-        if (key.isExtended()) {
-            continue;
-        }
-        const int code = upperCase(key.code);
-        if (code == 'Y') {
+        const Key key = upperCase(readKey(console_));
+        if (key == 'Y') {
             useList = true;
             break;
         }
-        if (code == 'N' || code == keys::enter) {
+        if (key == 'N' || key == keys::enter) {
             break;
         }
-        if (code == keys::escape) {
+        if (key == keys::escape) {
             return Outcome::done;
         }
     }

@@ -9,8 +9,9 @@
 #include <cerrno>
 
 #include "console/escape_sequences.h"
-#include "platform/posix/locale_charset.h"
 #include "console/log_line.h"
+#include "platform/posix/locale_charset.h"
+#include "platform/posix/log_output.h"
 #include "platform/posix/write_all.h"
 
 namespace orbitrant {
@@ -186,23 +187,17 @@ void TerminalPlatform::waitForInput(int timeoutMs) {
 void TerminalPlatform::dropKeysWhileTooSmall() {
     handleSignalledRefresh();  // the size as it is now
     while (started_ && !sizeFits() && decoder_.hasKey()) {
-        const int code = decoder_.takeKey();
-        if (code == keys::extended) {
-            // An extended key is dropped whole: its scan code is no key.
-            if (decoder_.hasKey()) decoder_.takeKey();
-            continue;
-        }
-        if (code == keys::escape && options_.onEscapeWhileTooSmall) {
+        if (decoder_.takeKey() == keys::escape && options_.onEscapeWhileTooSmall) {
             options_.onEscapeWhileTooSmall();
         }
     }
 }
 
-int TerminalPlatform::readKey() {
+Key TerminalPlatform::readKey() {
     for (;;) {
         handleSignalledRefresh();
         if (decoder_.hasKey() && sizeFits()) {
-            return decoder_.takeKey();
+            return *decoder_.takeKey();
         }
         if (endOfInput_) {
             return keys::escape;

@@ -1,6 +1,6 @@
 #pragma once
 // The console platform of a real terminal: raw keyboard input decoded into
-// key codes, the 80x25 model drawn on the alternate screen by the screen
+// keys, the 80x25 model drawn on the alternate screen by the screen
 // renderer, the terminal bell for tones, and the terminal given back on every
 // way out (stop(), the destructor, and the signals the signal guard keeps).
 
@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console/cells.h"
+#include "console/console_platform.h"
 #include "console/key_decoder.h"
 #include "console/screen_renderer.h"
 #include "platform/posix/signal_guard.h"
@@ -61,7 +62,7 @@ public:
     std::uint8_t startAttribute() const { return 0x07; }
 
     void present(const ScreenCells& cells, int column, int row) override;
-    int readKey() override;
+    Key readKey() override;
     void bell() override;
     void toneOn(int hertz) override;
     void toneOff() override {}

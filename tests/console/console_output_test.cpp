@@ -315,11 +315,10 @@ TEST(ConsoleReset, BlankScreenWholeWindowAndCursor) {
 TEST(ScriptedPlatformKeys, ExhaustedQueueAnswersEscapeThenEnter) {
     ScriptedConsole scripted;
     scripted.platform.queueText("a");
-    scripted.platform.queueExtended(keys::scanF1);
-    EXPECT_EQ(scripted.platform.pendingKeys(), 3u);
+    scripted.platform.queueKey(ExtendedKey::f1);
+    EXPECT_EQ(scripted.platform.pendingKeys(), 2u);
     EXPECT_EQ(scripted.console.readKey(), 'a');
-    EXPECT_EQ(scripted.console.readKey(), 0);
-    EXPECT_EQ(scripted.console.readKey(), keys::scanF1);
+    EXPECT_EQ(scripted.console.readKey(), ExtendedKey::f1);
     EXPECT_EQ(scripted.platform.exhaustedReads, 0);
     EXPECT_EQ(scripted.console.readKey(), keys::escape);
     EXPECT_EQ(scripted.console.readKey(), keys::enter);
@@ -374,7 +373,7 @@ TEST(ConsoleGlyphs, ControlBytesAreStoredAsCellsAndOnlyWrappingActs) {
 
 TEST(ConsoleGlyphs, ReadLineEchoesTypedControlCodesAsGlyphs) {
     ScriptedConsole scripted;
-    scripted.platform.queueKeys({7, 10, 27, 'x', keys::enter});
+    scripted.platform.queueKeys({'\a', '\n', keys::escape, 'x', keys::enter});
     const std::string typed = readLine(scripted.console, 10);
     EXPECT_EQ(typed, std::string("\x07\x0a\x1bx"));
     EXPECT_EQ(scripted.platform.bells, 0);

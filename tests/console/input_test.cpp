@@ -10,16 +10,10 @@ using namespace orbitrant;
 
 namespace {
 
-// One typed key: a byte, or an extended key given by its scan code.
-struct TypedKey {
-    int code;
-    bool extended = false;
-};
-
 struct ReadLineCase {
     const char* name;
     int capacity;
-    std::vector<TypedKey> keys;
+    std::vector<Key> keys;
     std::string text;
     std::string shown;  // screen row 1 from column 1 afterwards, trailing spaces dropped
     int cursorColumn;
@@ -27,22 +21,26 @@ struct ReadLineCase {
 
 void PrintTo(const ReadLineCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr int kRight = keys::scanRight;
+constexpr Key kEnter = keys::enter;
+constexpr Key kBackspace = keys::backspace;
+using enum ExtendedKey;
 
 const ReadLineCase kReadLineCases[] = {
-    {"Plain", 10, {{'a'}, {'b'}, {'c'}, {13}}, "abc", "abc", 4},
-    {"EnterAlone", 10, {{13}}, "", "", 1},
-    {"CapacityFourKeepsThree", 4, {{'1'}, {'2'}, {'3'}, {'4'}, {'5'}, {13}}, "123", "123", 4},
-    {"CapacityOneKeepsNothing", 1, {{'x'}, {'y'}, {27}, {13}}, "", "", 1},
-    {"BackspaceOnEmptyDoesNothing", 10, {{8}, {8}, {'a'}, {13}}, "a", "a", 2},
-    {"BackspaceErasesOnScreen", 10, {{'a'}, {'b'}, {8}, {13}}, "a", "a", 2},
-    {"LeftArrowErases", 10, {{'a'}, {'b'}, {keys::scanLeft, true}, {'c'}, {13}}, "ac", "ac", 3},
-    {"LeftArrowOnEmptyDoesNothing", 10, {{keys::scanLeft, true}, {'z'}, {13}}, "z", "z", 2},
-    {"RightArrowAndF1Ignored", 10, {{'a'}, {kRight, true}, {keys::scanF1, true}, {'b'}, {13}}, "ab", "ab", 3},
-    {"DeleteIgnored", 10, {{'a'}, {keys::scanDelete, true}, {13}}, "a", "a", 2},
-    {"EscapeIsTaken", 10, {{27}, {'q'}, {13}}, "\x1bq", "\x1bq", 3},
-    {"FullLineStillErases", 3, {{'a'}, {'b'}, {'c'}, {8}, {'d'}, {13}}, "ad", "ad", 3},
-    {"ControlCodeIsTaken", 10, {{9}, {13}}, "\t", "\t", 2},
+    {"Plain", 10, {'a', 'b', 'c', kEnter}, "abc", "abc", 4},
+    {"EnterAlone", 10, {kEnter}, "", "", 1},
+    {"CapacityFourKeepsThree", 4, {'1', '2', '3', '4', '5', kEnter}, "123", "123", 4},
+    {"CapacityOneKeepsNothing", 1, {'x', 'y', keys::escape, kEnter}, "", "", 1},
+    {"BackspaceOnEmptyDoesNothing", 10, {kBackspace, kBackspace, 'a', kEnter}, "a", "a", 2},
+    {"BackspaceErasesOnScreen", 10, {'a', 'b', kBackspace, kEnter}, "a", "a", 2},
+    {"LeftArrowErases", 10, {'a', 'b', left, 'c', kEnter}, "ac", "ac", 3},
+    {"LeftArrowOnEmptyDoesNothing", 10, {left, 'z', kEnter}, "z", "z", 2},
+    {"RightArrowAndF1Ignored", 10, {'a', right, f1, 'b', kEnter}, "ab", "ab", 3},
+    {"DeleteIgnored", 10, {'a', deleteKey, kEnter}, "a", "a", 2},
+    // An extended key no name of ours has is ignored too, whatever its code.
+    {"UnnamedExtendedKeyIgnored", 10, {'a', static_cast<ExtendedKey>('q'), kEnter}, "a", "a", 2},
+    {"EscapeIsTaken", 10, {keys::escape, 'q', kEnter}, "\x1bq", "\x1bq", 3},
+    {"FullLineStillErases", 3, {'a', 'b', 'c', kBackspace, 'd', kEnter}, "ad", "ad", 3},
+    {"ControlCodeIsTaken", 10, {keys::tab, kEnter}, "\t", "\t", 2},
 };
 
 class ReadLine : public ::testing::TestWithParam<ReadLineCase> {
@@ -52,12 +50,8 @@ protected:
 
 TEST_P(ReadLine, TextEchoAndCursor) {
     const ReadLineCase& c = GetParam();
-    for (const TypedKey& k : c.keys) {
-        if (k.extended) {
-            scripted.platform.queueExtended(k.code);
-        } else {
-            scripted.platform.queueKeys({k.code});
-        }
+    for (const Key key : c.keys) {
+        scripted.platform.queueKey(key);
     }
     scripted.platform.queueText("Z");  // must stay unread
     EXPECT_EQ(readLine(scripted.console, c.capacity), c.text);
@@ -79,7 +73,7 @@ TEST(ReadLineEcho, ErasesWithTheCurrentAttributeAtTheCursor) {
     con.moveCursor(20, 4);
     con.setAttribute(0x0E);
     scripted.platform.queueText("xy\b");
-    scripted.platform.queueKeys({13});
+    scripted.platform.queueKey(keys::enter);
     EXPECT_EQ(readLine(scripted.console, 5), "x");
     EXPECT_EQ(con.cell(20, 4), (Cell{'x', 0x0E}));
     EXPECT_EQ(con.cell(21, 4), (Cell{' ', 0x0E}));
@@ -88,26 +82,24 @@ TEST(ReadLineEcho, ErasesWithTheCurrentAttributeAtTheCursor) {
 
 TEST(WaitKey, ConsumesAnExtendedKeyWhole) {
     ScriptedConsole scripted;
-    scripted.platform.queueExtended(keys::scanF1);
-    scripted.platform.queueKeys({'a', 'b'});
+    scripted.platform.queueKeys({ExtendedKey::f1, 'a', 'b'});
     waitKey(scripted.console);
-    EXPECT_EQ(readKey(scripted.console).code, 'a');
+    EXPECT_EQ(readKey(scripted.console), 'a');
     waitKey(scripted.console);
     EXPECT_EQ(scripted.platform.pendingKeys(), 0u);
 }
 
 TEST(ReadKey, TakesAnExtendedKeyWholeAndAnOrdinaryOneAlone) {
     ScriptedConsole scripted;
-    scripted.platform.queueExtended(keys::scanDelete);
-    scripted.platform.queueKeys({keys::escape, 'q'});
+    scripted.platform.queueKeys({ExtendedKey::deleteKey, keys::escape, 'q'});
     const Key deleteKey = readKey(scripted.console);
     EXPECT_TRUE(deleteKey.isExtended());
-    EXPECT_TRUE(deleteKey.isExtendedKey(keys::scanDelete));
-    EXPECT_FALSE(deleteKey.isExtendedKey(keys::scanF1));
+    EXPECT_EQ(deleteKey, ExtendedKey::deleteKey);
+    EXPECT_NE(deleteKey, ExtendedKey::f1);
     const Key escape = readKey(scripted.console);
     EXPECT_FALSE(escape.isExtended());
-    EXPECT_EQ(escape.code, keys::escape);
-    EXPECT_EQ(readKey(scripted.console).code, 'q');
+    EXPECT_EQ(escape, keys::escape);
+    EXPECT_EQ(readKey(scripted.console), 'q');
     EXPECT_EQ(scripted.platform.pendingKeys(), 0u);
 }
 

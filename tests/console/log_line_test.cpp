@@ -1,13 +1,10 @@
 #include "console/log_line.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
-
-#include "console_test_support.h"
 
 using namespace orbitrant;
 
@@ -61,59 +58,15 @@ TEST(LogLine, PrioritiesAreThoseOfSyslog) {
     EXPECT_EQ(journalPriority(Severity::info), 6);
 }
 
-std::string idOf(int fd) {
-    struct stat file {};
-    EXPECT_EQ(::fstat(fd, &file), 0);
-    return std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
-}
-
-// JOURNAL_STREAM names the journal's stream by device and inode; only an
-// exact, well-formed match makes a descriptor the journal.
-TEST(LogLine, TheJournalIsTheStreamThatJournalStreamNames) {
-    Pipe journal;
-    Pipe other;
-    const std::string id = idOf(journal.writeEnd());
-    struct Case {
-        const char* name;
-        std::string value;
-        bool isJournal;
-    };
-    const Case cases[] = {
-        {"exact", id, true},
-        {"another stream", idOf(other.writeEnd()), false},
-        {"empty", "", false},
-        {"no colon", "12345", false},
-        {"no inode", id.substr(0, id.find(':') + 1), false},
-        {"no device", id.substr(id.find(':')), false},
-        {"trailing text", id + "x", false},
-        {"a sign", "-" + id, false},
-        {"spaces", " " + id, false},
-        {"too large", "99999999999999999999999:1", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isJournalStream(journal.writeEnd(), c.value.c_str()), c.isJournal) << c.name << ": " << c.value;
-    }
-    EXPECT_FALSE(isJournalStream(journal.writeEnd(), nullptr));
-    EXPECT_FALSE(isJournalStream(-1, id.c_str()));
-}
-
-// Written to a descriptor: the journal's form only when the error output is
-// the journal, whatever the stamp asks for.
-TEST(LogLine, WrittenLinesFollowTheErrorOutput) {
-    Pipe out;
-    const char* saved = std::getenv("JOURNAL_STREAM");
-    const std::string savedValue = saved ? saved : "";
-    ::unsetenv("JOURNAL_STREAM");
-    EXPECT_TRUE(writeLogLine(out.writeEnd(), Severity::warning, "busy"));
-    EXPECT_EQ(out.take(), "busy\n");
-    ASSERT_EQ(::setenv("JOURNAL_STREAM", idOf(STDERR_FILENO).c_str(), 1), 0);
-    EXPECT_TRUE(writeLogLine(out.writeEnd(), Severity::warning, "busy", LineStamp::localTime));
-    EXPECT_EQ(out.take(), "<4>busy\n");
-    if (saved) {
-        ::setenv("JOURNAL_STREAM", savedValue.c_str(), 1);
-    } else {
-        ::unsetenv("JOURNAL_STREAM");
-    }
+// "YYYY-MM-DD HH:MM:SS " in the local time zone.
+TEST(LogLine, TimeStampIsLocalDateAndTime) {
+    const std::time_t when = 1700000000;
+    std::tm local{};
+    ASSERT_NE(::localtime_r(&when, &local), nullptr);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    EXPECT_EQ(localTimeStamp(when), expected);
 }
 
 }  // namespace

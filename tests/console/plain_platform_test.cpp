@@ -1,83 +1,64 @@
 #include "console/plain_platform.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
 #include <string>
+#include <vector>
 
-#include "console_test_support.h"
+#include "console/line_output.h"
 
 using namespace orbitrant;
 
 namespace {
 
-// The lines of an unattended run: printable ASCII only, each on the output
-// or the error output at once, with the local date and time in front
-// unless told otherwise.
-TEST(PlainPlatform, LinesArePrintableAndStampedWithTheLocalTime) {
-    struct Case {
+// The lines one stream received, with their severities.
+class RecordedLines : public LineOutput {
+public:
+    struct Line {
+        Severity severity;
         std::string text;
-        std::string line;
+        bool operator==(const Line&) const = default;
     };
-    const Case cases[] = {
-        {"Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.",
-         "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.\n"},
-        {"a\x1b[31mb", "a?[31mb\n"},
-        {"box \xC9\xCD\xBB bell \x07 csi \x9B", "box ??? bell ? csi ?\n"},
-        {std::string("x\0y", 3), "x?y\n"},
-    };
-    for (const Case& c : cases) {
-        Pipe out;
-        Pipe err;
-        PlainPlatform stamped(PlainPlatform::Stamp::localTime, out.writeEnd(), err.writeEnd());
-        const std::time_t before = std::time(nullptr);
-        stamped.line(c.text);
-        stamped.problem(Severity::error, c.text);
-        const std::time_t after = std::time(nullptr);
-        for (const std::string& written : {out.take(), err.take()}) {
-            // "YYYY-MM-DD HH:MM:SS " of a moment during the call.
-            ASSERT_GE(written.size(), 20u) << written;
-            const std::string stamp = written.substr(0, 20);
-            EXPECT_TRUE(stamp == localTimeStamp(before) || stamp == localTimeStamp(after)) << stamp;
-            EXPECT_EQ(written.substr(20), c.line);
-        }
-
-        PlainPlatform plain(PlainPlatform::Stamp::none, out.writeEnd(), err.writeEnd());
-        plain.line(c.text);
-        EXPECT_EQ(out.take(), c.line);
-        EXPECT_EQ(err.take(), "");
-        plain.problem(Severity::warning, c.text);
-        EXPECT_EQ(err.take(), c.line);
-        EXPECT_EQ(out.take(), "");
+    bool writeLine(Severity severity, std::string_view text) override {
+        lines.push_back(Line{severity, std::string(text)});
+        return true;
     }
-}
+    std::vector<Line> lines;
+};
 
-TEST(PlainPlatform, TimeStampIsLocalDateAndTime) {
-    const std::time_t when = 1700000000;
-    std::tm local{};
-    ASSERT_NE(::localtime_r(&when, &local), nullptr);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    EXPECT_EQ(localTimeStamp(when), expected);
+// The run's own lines go to the output, problems to the error output, each
+// with its severity, as given: the line output gives them their form.
+TEST(PlainPlatform, LinesGoToTheOutputAndProblemsToTheErrorOutput) {
+    RecordedLines out;
+    RecordedLines err;
+    PlainPlatform platform(out, err);
+    platform.line("Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
+    platform.line("ZORVELIX.DAT was rebuilt.", Severity::warning);
+    platform.problem(Severity::error, "a\x1b[31mb");
+    platform.problem(Severity::warning, "busy");
+    EXPECT_EQ(out.lines, (std::vector<RecordedLines::Line>{
+                             {Severity::info, "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written."},
+                             {Severity::warning, "ZORVELIX.DAT was rebuilt."},
+                         }));
+    EXPECT_EQ(err.lines, (std::vector<RecordedLines::Line>{
+                             {Severity::error, "a\x1b[31mb"},
+                             {Severity::warning, "busy"},
+                         }));
 }
 
 TEST(PlainPlatform, TheScreensTextIsNoPartOfTheLog) {
-    Pipe out;
-    Pipe err;
-    PlainPlatform platform(PlainPlatform::Stamp::none, out.writeEnd(), err.writeEnd());
+    RecordedLines out;
+    RecordedLines err;
+    PlainPlatform platform(out, err);
     platform.noteText("Moving wanderers...");
-    EXPECT_EQ(out.take(), "");
-    EXPECT_EQ(err.take(), "");
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_TRUE(err.lines.empty());
 }
 
 TEST(PlainPlatform, NoScreenNoKeysNoSound) {
-    Pipe out;
-    Pipe err;
-    PlainPlatform platform(PlainPlatform::Stamp::none, out.writeEnd(), err.writeEnd());
+    RecordedLines out;
+    RecordedLines err;
+    PlainPlatform platform(out, err);
     ScreenCells cells{};
     cells[0] = Cell{'X', 0x1F};
     platform.present(cells, 1, 1);
@@ -87,8 +68,8 @@ TEST(PlainPlatform, NoScreenNoKeysNoSound) {
     platform.toneOff();
     EXPECT_EQ(platform.readKey(), keys::escape);
     EXPECT_EQ(platform.readKey(), keys::escape);
-    EXPECT_EQ(out.take(), "");
-    EXPECT_EQ(err.take(), "");
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_TRUE(err.lines.empty());
 }
 
 }  // namespace

@@ -45,11 +45,11 @@ protected:
 
 TEST_F(ScreenStackTest, PopPutsBackCellsAttributeAndCursor) {
     ScreenStack stack(con);
-    ASSERT_EQ(stack.push(10, 5, 49, 9), 1);
+    ASSERT_TRUE(stack.push(10, 5, 49, 9));
     con.setAttribute(0x1F);
     stack.drawBox(10, 5, 40, 5);
     con.moveCursor(3, 3);
-    ASSERT_EQ(stack.pop(), 1);
+    ASSERT_TRUE(stack.pop());
     EXPECT_EQ(stack.depth(), 0);
     EXPECT_EQ(con.cells(), original);
     EXPECT_EQ(con.attribute(), 0x07);
@@ -61,8 +61,8 @@ TEST_F(ScreenStackTest, PopOnEmptyStackChangesNothing) {
     ScreenStack stack(con);
     con.setAttribute(0x4E);
     con.moveCursor(30, 20);
-    EXPECT_EQ(stack.pop(), 0);
-    EXPECT_EQ(stack.drop(), 0);
+    EXPECT_FALSE(stack.pop());
+    EXPECT_FALSE(stack.drop());
     EXPECT_EQ(con.cells(), original);
     EXPECT_EQ(con.attribute(), 0x4E);
     EXPECT_EQ(con.cursorColumn(), 30);
@@ -72,15 +72,15 @@ TEST_F(ScreenStackTest, PopOnEmptyStackChangesNothing) {
 TEST_F(ScreenStackTest, HoldsTenEntriesNotEleven) {
     ScreenStack stack(con);
     for (int i = 0; i < ScreenStack::kCapacity; ++i) {
-        ASSERT_EQ(stack.push(1 + i, 1 + i, 20 + i, 5 + i), 1) << i;
+        ASSERT_TRUE(stack.push(1 + i, 1 + i, 20 + i, 5 + i)) << i;
         scribble(1 + i, 1 + i, "####", static_cast<std::uint8_t>(0x10 + i));
     }
-    EXPECT_EQ(stack.push(1, 1, 80, 25), 0);
+    EXPECT_FALSE(stack.push(1, 1, 80, 25));
     EXPECT_EQ(stack.depth(), 10);
     for (int i = 0; i < ScreenStack::kCapacity; ++i) {
-        EXPECT_EQ(stack.pop(), 1);
+        EXPECT_TRUE(stack.pop());
     }
-    EXPECT_EQ(stack.pop(), 0);
+    EXPECT_FALSE(stack.pop());
     EXPECT_EQ(con.cells(), original);
     EXPECT_EQ(con.attribute(), 0x07);
     EXPECT_EQ(con.cursorColumn(), 12);
@@ -89,25 +89,25 @@ TEST_F(ScreenStackTest, HoldsTenEntriesNotEleven) {
 
 TEST_F(ScreenStackTest, InvertedRectangleIsRefusedAndPopFindsEntryBelow) {
     ScreenStack stack(con);
-    ASSERT_EQ(stack.push(5, 3, 30, 6), 1);
+    ASSERT_TRUE(stack.push(5, 3, 30, 6));
     scribble(5, 3, "below", 0x2A);
-    EXPECT_EQ(stack.push(10, 5, 9, 5), 0);
-    EXPECT_EQ(stack.push(10, 5, 10, 4), 0);
+    EXPECT_FALSE(stack.push(10, 5, 9, 5));
+    EXPECT_FALSE(stack.push(10, 5, 10, 4));
     EXPECT_EQ(stack.depth(), 1);
-    EXPECT_EQ(stack.pop(), 1);
+    EXPECT_TRUE(stack.pop());
     EXPECT_EQ(con.cells(), original);
     EXPECT_EQ(con.attribute(), 0x07);
-    EXPECT_EQ(stack.pop(), 0);
+    EXPECT_FALSE(stack.pop());
 }
 
 TEST_F(ScreenStackTest, DestructionRestoresOverlappingEntriesTopmostFirst) {
     {
         ScreenStack stack(con);
-        ASSERT_EQ(stack.push(10, 5, 40, 12), 1);
+        ASSERT_TRUE(stack.push(10, 5, 40, 12));
         scribble(10, 5, "first box", 0x1F);
-        ASSERT_EQ(stack.push(20, 8, 60, 15), 1);
+        ASSERT_TRUE(stack.push(20, 8, 60, 15));
         scribble(20, 8, "second box", 0x2F);
-        ASSERT_EQ(stack.push(5, 10, 30, 20), 1);
+        ASSERT_TRUE(stack.push(5, 10, 30, 20));
         scribble(5, 10, "third box", 0x3F);
         con.moveCursor(70, 22);
     }
@@ -119,10 +119,10 @@ TEST_F(ScreenStackTest, DestructionRestoresOverlappingEntriesTopmostFirst) {
 
 TEST_F(ScreenStackTest, DropLeavesScreenAlone) {
     ScreenStack stack(con);
-    ASSERT_EQ(stack.push(1, 1, 10, 2), 1);
+    ASSERT_TRUE(stack.push(1, 1, 10, 2));
     scribble(1, 1, "kept", 0x1F);
     const ScreenCells drawn = con.cells();
-    EXPECT_EQ(stack.drop(), 1);
+    EXPECT_TRUE(stack.drop());
     EXPECT_EQ(stack.depth(), 0);
     EXPECT_EQ(con.cells(), drawn);
     EXPECT_EQ(con.attribute(), 0x1F);
@@ -130,11 +130,11 @@ TEST_F(ScreenStackTest, DropLeavesScreenAlone) {
 
 TEST_F(ScreenStackTest, RectangleOffTheScreenIsPushedButNothingComesBack) {
     ScreenStack stack(con);
-    ASSERT_EQ(stack.push(70, 20, 85, 25), 1);
+    ASSERT_TRUE(stack.push(70, 20, 85, 25));
     EXPECT_EQ(stack.depth(), 1);
     scribble(70, 20, "drawn", 0x1F);
     const ScreenCells drawn = con.cells();
-    EXPECT_EQ(stack.pop(), 1);
+    EXPECT_TRUE(stack.pop());
     EXPECT_EQ(con.cells(), drawn);
     EXPECT_EQ(con.attribute(), 0x07);
     EXPECT_EQ(con.cursorColumn(), 12);
@@ -143,10 +143,10 @@ TEST_F(ScreenStackTest, RectangleOffTheScreenIsPushedButNothingComesBack) {
 TEST_F(ScreenStackTest, SavedCursorCountsInTheWindowInForceAtPop) {
     ScreenStack stack(con);
     con.moveCursor(5, 5);
-    ASSERT_EQ(stack.push(1, 1, 10, 10), 1);
+    ASSERT_TRUE(stack.push(1, 1, 10, 10));
     ASSERT_TRUE(con.setWindow(10, 5, 79, 24));
     con.moveCursor(40, 15);
-    ASSERT_EQ(stack.pop(), 1);
+    ASSERT_TRUE(stack.pop());
     EXPECT_EQ(con.cursorColumn(), 5);
     EXPECT_EQ(con.cursorRow(), 5);
     EXPECT_EQ(con.window(), (TextWindow{10, 5, 79, 24}));
@@ -154,10 +154,10 @@ TEST_F(ScreenStackTest, SavedCursorCountsInTheWindowInForceAtPop) {
     // A saved position outside the window now in force leaves the cursor.
     ASSERT_TRUE(con.setWindow(1, 1, 80, 25));
     con.moveCursor(60, 20);
-    ASSERT_EQ(stack.push(1, 1, 10, 10), 1);
+    ASSERT_TRUE(stack.push(1, 1, 10, 10));
     ASSERT_TRUE(con.setWindow(1, 1, 40, 10));
     con.moveCursor(7, 8);
-    ASSERT_EQ(stack.pop(), 1);
+    ASSERT_TRUE(stack.pop());
     EXPECT_EQ(con.cursorColumn(), 7);
     EXPECT_EQ(con.cursorRow(), 8);
 }

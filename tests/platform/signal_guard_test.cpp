@@ -15,7 +15,7 @@
 #include "console/escape_sequences.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/posix/terminal_platform.h"
-#include "console/console_test_support.h"
+#include "platform/posix_test_support.h"
 
 using namespace orbitrant;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/escape_sequences.h"
-#include "console/console_test_support.h"
+#include "platform/posix_test_support.h"
 
 using namespace orbitrant;
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "rules/cp437.h"
-#include "console/console_test_support.h"
+#include "platform/posix_test_support.h"
 
 using namespace orbitrant;
 
@@ -561,8 +561,7 @@ TEST(TerminalPlatformPty, KeysTypedAroundTheReplyAreKept) {
     EXPECT_EQ(platform.startColumn(), 4);
     EXPECT_EQ(platform.readKey(), 'a');
     EXPECT_EQ(platform.readKey(), 'b');
-    EXPECT_EQ(platform.readKey(), 0);
-    EXPECT_EQ(platform.readKey(), 75);
+    EXPECT_EQ(platform.readKey(), ExtendedKey::left);
 }
 
 TEST(TerminalPlatformPty, ReadsKeysAndTheLoneEscape) {
@@ -571,15 +570,13 @@ TEST(TerminalPlatformPty, ReadsKeysAndTheLoneEscape) {
     TerminalPlatform platform(pty.slave(), pty.slave(), ptyOptions());
     ASSERT_TRUE(platform.start());
     pty.type("\x1b[3~x\r");
-    EXPECT_EQ(platform.readKey(), 0);
-    EXPECT_EQ(platform.readKey(), 83);
+    EXPECT_EQ(platform.readKey(), ExtendedKey::deleteKey);
     EXPECT_EQ(platform.readKey(), 'x');
-    EXPECT_EQ(platform.readKey(), 13);
+    EXPECT_EQ(platform.readKey(), keys::enter);
     pty.type("\x1b");
-    EXPECT_EQ(platform.readKey(), 27);
+    EXPECT_EQ(platform.readKey(), keys::escape);
     pty.type("\x1bOP");
-    EXPECT_EQ(platform.readKey(), 0);
-    EXPECT_EQ(platform.readKey(), 59);
+    EXPECT_EQ(platform.readKey(), ExtendedKey::f1);
 }
 
 TEST(TerminalPlatformPty, KeysTypedDuringAWaitStayPending) {
@@ -592,7 +589,7 @@ TEST(TerminalPlatformPty, KeysTypedDuringAWaitStayPending) {
     pty.type("w");
     platform.wait(10);
     EXPECT_EQ(platform.readKey(), 'q');
-    EXPECT_EQ(platform.readKey(), 27);
+    EXPECT_EQ(platform.readKey(), keys::escape);
     EXPECT_EQ(platform.readKey(), 'w');
 }
 

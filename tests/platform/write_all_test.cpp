@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "console/console_test_support.h"
+#include "platform/posix_test_support.h"
 
 using namespace orbitrant;
 

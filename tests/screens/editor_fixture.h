@@ -46,7 +46,7 @@ public:
         ScriptedPlatform::present(cells, column, row);
         last_ = Shot{cells, console_.window(), column, row, console_.attribute()};
     }
-    int readKey() override {
+    Key readKey() override {
         if (keyShots.size() == hookedRead_ && hook_) hook_();
         keyShots.push_back(last_);
         return ScriptedPlatform::readKey();

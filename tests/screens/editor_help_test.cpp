@@ -14,9 +14,7 @@ using namespace orbitrant;
 
 namespace {
 
-constexpr int kEsc = 27;
-constexpr int kScanF1 = 59;
-constexpr int kScanDelete = 83;
+constexpr Key kEsc = keys::escape;
 
 // One piece of help text: screen column and row, the text, its colour.
 struct HelpText {
@@ -104,7 +102,7 @@ TEST_F(EditorTest, HelpShowsItsTextAndGivesTheScreenBack) {
 struct HelpCase {
     const char* title;
     EditorMode mode;
-    std::vector<int> keysAtHelp;  // one key press, extended keys as 0 and scan code
+    Key keyAtHelp;
 };
 
 void PrintTo(const HelpCase& c, std::ostream* out) { *out << c.title; }
@@ -116,22 +114,17 @@ TEST_P(EditorHelpTest, AnyKeyClosesTheHelpAndTheFormIsAsBefore) {
     writeGame(threeWanderers(), distinctRegens(14));
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
-    platform.queueExtended(kScanF1);
-    for (int key : c.keysAtHelp) {
-        platform.queueKeys({key});
-    }
-    platform.queueKeys({kEsc});
+    platform.queueKeys({ExtendedKey::f1, c.keyAtHelp, kEsc});
 
     EXPECT_EQ(runEditor(c.mode), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
 
-    // Reads: 0, 59, the help's key(s), then the editor's ESC.
-    const std::size_t helpKeys = c.keysAtHelp.size();
-    ASSERT_EQ(platform.keyShots.size(), 3 + helpKeys);
+    // Reads: F1, the help's key, then the editor's ESC.
+    ASSERT_EQ(platform.keyShots.size(), 3u);
     const Shot& form = platform.keyShots[0];
-    const Shot& help = platform.keyShots[2];
-    const Shot& back = platform.keyShots[2 + helpKeys];
+    const Shot& help = platform.keyShots[1];
+    const Shot& back = platform.keyShots[2];
     expectHelpScreen(help);
     EXPECT_EQ(back.cells, form.cells);
     EXPECT_EQ(back.window, (TextWindow{16, 6, 64, 21}));
@@ -146,27 +139,24 @@ TEST_P(EditorHelpTest, AnyKeyClosesTheHelpAndTheFormIsAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, EditorHelpTest,
-    ::testing::Values(HelpCase{"escInWandererMode", EditorMode::perWanderer, {kEsc}},
-                      HelpCase{"escInDefaultMode", EditorMode::defaults, {kEsc}},
-                      HelpCase{"letter", EditorMode::perWanderer, {'c'}},
-                      HelpCase{"plus", EditorMode::perWanderer, {'+'}},
-                      HelpCase{"deleteKey", EditorMode::perWanderer, {0, kScanDelete}},
-                      HelpCase{"f1Again", EditorMode::defaults, {0, kScanF1}}),
+    ::testing::Values(HelpCase{"escInWandererMode", EditorMode::perWanderer, kEsc},
+                      HelpCase{"escInDefaultMode", EditorMode::defaults, kEsc},
+                      HelpCase{"letter", EditorMode::perWanderer, 'c'},
+                      HelpCase{"plus", EditorMode::perWanderer, '+'},
+                      HelpCase{"deleteKey", EditorMode::perWanderer, ExtendedKey::deleteKey},
+                      HelpCase{"f1Again", EditorMode::defaults, ExtendedKey::f1}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.title; });
 
 TEST_F(EditorTest, HelpCanBeShownAgainAndTheEditorGoesOn) {
     writeGame(threeWanderers(), distinctRegens(14));
-    platform.queueExtended(kScanF1);
-    platform.queueKeys({kEsc});
-    platform.queueText("+");
-    platform.queueExtended(kScanF1);
-    platform.queueKeys({kEsc, kEsc});
+    platform.queueKeys({ExtendedKey::f1, kEsc, '+', ExtendedKey::f1, kEsc, kEsc});
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
-    ASSERT_EQ(platform.keyShots.size(), 8u);
-    expectHelpScreen(platform.keyShots[6]);
+    // Reads: F1, ESC at the help, +, F1, ESC at the help, ESC.
+    ASSERT_EQ(platform.keyShots.size(), 6u);
+    expectHelpScreen(platform.keyShots[4]);
     // After the second help, the second wanderer is on the form.
-    EXPECT_EQ(platform.keyShots[7].text(formColumn(8), formRow(2), 4), "Beta");
-    EXPECT_EQ(platform.keyShots[7].cells, platform.keyShots[4].cells);
+    EXPECT_EQ(platform.keyShots[5].text(formColumn(8), formRow(2), 4), "Beta");
+    EXPECT_EQ(platform.keyShots[5].cells, platform.keyShots[3].cells);
 }
 
 }  // namespace

@@ -78,10 +78,8 @@ TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
     drawMenuScreen(console());
     const ScreenCells before = console().cells();
     // F7 and F8 have the scan codes of 'A' and 'B'; Home that of 'G'.
-    platform.queueExtended(65);
-    platform.queueExtended(66);
-    platform.queueExtended(71);
-    platform.queueExtended(59);
+    // F7 and F8 (scan codes 65 and 66, the codes of A and B), Home, F1.
+    platform.queueKeys({ExtendedKey::f7, ExtendedKey::f8, ExtendedKey::home, ExtendedKey::f1});
     platform.queueKeys({'x', 'Z', '1', keys::enter, keys::backspace, keys::escape});
     runMenuLoop(console());
     EXPECT_EQ(platform.exhaustedReads, 0);
@@ -171,7 +169,7 @@ namespace {
 // the rows under the count until the next action.
 struct ActionCase {
     const char* name;
-    std::vector<int> keys;  // the action's keys, ESC at the menu not included
+    std::vector<Key> keys;  // the action's keys, ESC at the menu not included
     int countAfter;         // with a third wanderer planted by the game
 };
 
@@ -197,11 +195,11 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     makeWanderer("Third", 5).encode(planets.data() + 2 * kPlanetFileRecordSize);
     dir.writeFile("TWPLAN.DAT", planets);
 
-    std::vector<int> keys = GetParam().keys;
+    std::vector<Key> keys = GetParam().keys;
     keys.push_back('g');  // the next action: the notice goes
     keys.push_back(' ');
     keys.push_back(keys::escape);
-    for (int key : keys) platform.queueKeys({key});
+    for (const Key key : keys) platform.queueKey(key);
     runMenuLoop(console());
     EXPECT_EQ(platform.exhaustedReads, 0);
 

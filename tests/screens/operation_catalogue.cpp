@@ -57,8 +57,8 @@ int editDefaults(Console& console) {
 // 1 when the report was written, else 0.
 int reportWritten(Outcome outcome) { return outcome == Outcome::done ? 1 : 0; }
 
-constexpr int kEsc = keys::escape;
-constexpr int kEnter = keys::enter;
+constexpr Key kEsc = keys::escape;
+constexpr Key kEnter = keys::enter;
 
 bool screenShows(const ScreenCells& cells, std::string_view text) {
     for (int row = 0; row < kScreenRows; ++row) {
@@ -133,7 +133,7 @@ const Operation kEditMinus{"EditorMinus",
 // second.
 const Operation kEditDelete{"EditorDelete",
                             [](ScriptedPlatform& p) {
-                                p.queueExtended(keys::scanDelete);
+                                p.queueKey(ExtendedKey::deleteKey);
                                 p.queueText("y");
                                 p.queueKeys({kEsc});
                             },

@@ -17,8 +17,7 @@ using namespace orbitrant;
 
 namespace {
 
-constexpr int kEsc = 27;
-constexpr int kScanDelete = 83;
+constexpr Key kEsc = keys::escape;
 
 constexpr const char* kNotSaved = "Could not write the data files.";
 
@@ -68,7 +67,7 @@ const KeyFaultCase kKeyFaultCases[] = {
     {"Plus", EditorMode::perWanderer, "A+\x1b", "ZORVELIX", 2, kNotSaved},
     {"Minus", EditorMode::perWanderer, "+A-\x1b", "ZORVELIX", 3, kNotSaved},
     // DEL: the small box says so, and the notice stands on the form.
-    {"Delete", EditorMode::perWanderer, "!y\x1b", "TWPLAN", 3, kNotSaved},
+    {"Delete", EditorMode::perWanderer, "!y\x1b", "TWPLAN", 2, kNotSaved},
 };
 
 class EditorKeyFault : public EditorFaultTest, public ::testing::WithParamInterface<KeyFaultCase> {};
@@ -80,9 +79,9 @@ TEST_P(EditorKeyFault, FailedWriteIsShownInsideTheForm) {
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
     for (const char* key = c.keys; *key != '\0'; ++key) {
         if (*key == '!') {
-            platform.queueExtended(kScanDelete);
+            platform.queueKey(ExtendedKey::deleteKey);
         } else {
-            platform.queueKeys({static_cast<unsigned char>(*key)});
+            platform.queueKey(*key);
         }
     }
     {

@@ -12,9 +12,8 @@ using namespace orbitrant;
 
 namespace {
 
-constexpr int kEsc = 27;
-constexpr int kEnter = 13;
-constexpr int kScanDelete = 83;
+constexpr Key kEsc = keys::escape;
+constexpr Key kEnter = keys::enter;
 
 // Screen rows of the form's fields: window rows 4 to 13.
 int fieldRow(char key) { return formRow(4 + (key - 'A')); }
@@ -212,15 +211,15 @@ TEST_P(DeletionTest, ShowsTheRightWandererAfterwards) {
     writeGame(threeWanderers(), distinctRegens(14));
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     platform.queueText(c.stepsBefore);
-    platform.queueExtended(kScanDelete);
+    platform.queueKey(ExtendedKey::deleteKey);
     platform.queueText("y");
     platform.queueKeys({kEsc});
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
 
     const std::size_t steps = std::string(c.stepsBefore).size();
-    ASSERT_EQ(platform.keyShots.size(), steps + 4);  // steps, 0 and 83, y, ESC
+    ASSERT_EQ(platform.keyShots.size(), steps + 3);  // steps, Delete, y, ESC
     const Shot& before = platform.keyShots[steps];
-    const Shot& after = platform.keyShots[steps + 3];
+    const Shot& after = platform.keyShots[steps + 2];
     EXPECT_EQ(nameText(after), padded(c.nameAfter, 30));
     EXPECT_EQ(ordinalText(after), c.ordinalAfter);
 
@@ -269,7 +268,7 @@ TEST_F(EditorTest, DeletingTheOnlyWandererEndsTheEditorAndWritesTwoBytes) {
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
 
-    platform.queueExtended(kScanDelete);
+    platform.queueKey(ExtendedKey::deleteKey);
     platform.queueText("Y");
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
@@ -297,14 +296,14 @@ class DeleteQuestionTest : public EditorTest, public ::testing::WithParamInterfa
 TEST_P(DeleteQuestionTest, OnlyYDeletes) {
     writeGame(threeWanderers(), distinctRegens(14));
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
-    platform.queueExtended(kScanDelete);
+    platform.queueKey(ExtendedKey::deleteKey);
     GetParam().answer(platform);
     platform.queueKeys({kEsc});
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
 
     // The question, at the answer's key read.
-    const Shot& asked = platform.keyShots[2];
+    const Shot& asked = platform.keyShots[1];
     EXPECT_EQ(asked.text(formColumn(2), formRow(14), 20), "Delete Alpha? (y/N) ");
     EXPECT_EQ(asked.at(formColumn(2), formRow(14)).attribute, onBlue(colours::lightRed));
     // Gone after the answer.
@@ -327,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteAnswerCase{"N", [](RecordingPlatform& p) { p.queueText("n"); }, false},
                       DeleteAnswerCase{"Enter", [](RecordingPlatform& p) { p.queueKeys({kEnter}); }, false},
                       DeleteAnswerCase{"Esc", [](RecordingPlatform& p) { p.queueKeys({kEsc}); }, false},
-                      DeleteAnswerCase{"DelAgain", [](RecordingPlatform& p) { p.queueExtended(kScanDelete); }, false}),
+                      DeleteAnswerCase{"DelAgain", [](RecordingPlatform& p) { p.queueKey(ExtendedKey::deleteKey); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The name row shows exactly the current name: a 41-character name leaves
@@ -458,7 +457,7 @@ TEST_F(EditorTest, ARefusedNumberCanBeTypedAgain) {
 TEST_F(EditorTest, LeftArrowTakesBackACharacter) {
     writeGame(threeWanderers(), distinctRegens(14));
     platform.queueText("J98");
-    platform.queueExtended(75);
+    platform.queueKey(ExtendedKey::left);
     platform.queueText("7");
     platform.queueKeys({kEnter, kEsc});
     runEditor(EditorMode::defaults);
@@ -554,15 +553,15 @@ TEST_F(EditorTest, DefaultModeIgnoresSteppingKeysAndWritesSlotZero) {
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
 
     platform.queueText("+-");
-    platform.queueExtended(kScanDelete);
+    platform.queueKey(ExtendedKey::deleteKey);
     platform.queueText("D321");
     platform.queueKeys({kEnter, kEsc});
     EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
 
     EXPECT_TRUE(platform.tones.empty());
     EXPECT_TRUE(platform.waits.empty());
-    ASSERT_GE(platform.keyShots.size(), 5u);
-    for (std::size_t i = 1; i <= 4; ++i) {  // "-", 0, 83 and "D" read on an unchanged form
+    ASSERT_GE(platform.keyShots.size(), 4u);
+    for (std::size_t i = 1; i <= 3; ++i) {  // "-", Delete and "D" read on an unchanged form
         EXPECT_EQ(platform.keyShots[i].cells, platform.keyShots[0].cells) << i;
     }
     regens[0].orgAmount = 321;
@@ -572,14 +571,13 @@ TEST_F(EditorTest, DefaultModeIgnoresSteppingKeysAndWritesSlotZero) {
 
 TEST_F(EditorTest, OtherExtendedKeysAreSwallowedWhole) {
     writeGame(threeWanderers(), distinctRegens(14));
-    platform.queueExtended('C');  // scan code 67 (F9) must not act as "C"
-    platform.queueExtended(72);
+    platform.queueKeys({ExtendedKey::f9, ExtendedKey::up});  // F9's scan code 67 must not act as "C"
     platform.queueKeys({kEsc});
     EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
     EXPECT_EQ(platform.pendingKeys(), 0u);
-    EXPECT_EQ(platform.keyShots.size(), 5u);
+    EXPECT_EQ(platform.keyShots.size(), 3u);
+    EXPECT_EQ(platform.keyShots[1].cells, platform.keyShots[0].cells);
     EXPECT_EQ(platform.keyShots[2].cells, platform.keyShots[0].cells);
-    EXPECT_EQ(platform.keyShots[4].cells, platform.keyShots[0].cells);
 }
 
 // ---------------------------------------------------------------- no wanderers, no records

@@ -473,7 +473,7 @@ TEST_F(CreatorTest, EscapeAtTheQuestionEndsAtOnce) {
     writeGame(layout(2), regensFor(6));
     const Bytes before = dir.readFile("TWPLAN.DAT");
     platform().queueText("2\r");
-    platform().queueKeys({27, 'k'});
+    platform().queueKeys({keys::escape, 'k'});
 
     EXPECT_EQ(create(CreationMode::batch), Outcome::done);
     EXPECT_EQ(platform().pendingKeys(), 1u) << "no key wait";
@@ -485,8 +485,8 @@ TEST_F(CreatorTest, EscapeAtTheQuestionEndsAtOnce) {
 TEST_F(CreatorTest, ExtendedKeysAtTheQuestionAreIgnoredWhole) {
     writeGame(layout(2), regensFor(6));
     platform().queueText("1\r");
-    platform().queueExtended(75);   // Left arrow
-    platform().queueExtended('Y');  // a scan code that equals the code of Y
+    platform().queueKey(ExtendedKey::left);
+    platform().queueKey(static_cast<ExtendedKey>('Y'));  // an extended key whose scan code is the code of Y
     platform().queueKeys({'x', 'N', 'k'});
 
     EXPECT_EQ(create(CreationMode::batch,

@@ -1,0 +1,46 @@
+#include "platform/posix/log_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/posix/write_all.h"
+
+namespace orbitrant {
+
+std::optional<StreamId> parseJournalStream(const char* value) {
+    if (value == nullptr) return std::nullopt;
+    const std::string_view text = value;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+    StreamId id;
+    const char* const end = text.data() + text.size();
+    const auto [deviceEnd, deviceError] = std::from_chars(text.data(), text.data() + colon, id.device);
+    const auto [inodeEnd, inodeError] = std::from_chars(text.data() + colon + 1, end, id.inode);
+    if (deviceError != std::errc() || deviceEnd != text.data() + colon || inodeError != std::errc() ||
+        inodeEnd != end) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool isJournalStream(int fd, const char* journalStream) {
+    const std::optional<StreamId> id = parseJournalStream(journalStream);
+    struct stat file {};
+    return id && ::fstat(fd, &file) == 0 && static_cast<unsigned long long>(file.st_dev) == id->device &&
+           static_cast<unsigned long long>(file.st_ino) == id->inode;
+}
+
+bool errorOutputIsTheJournal() { return isJournalStream(STDERR_FILENO, std::getenv("JOURNAL_STREAM")); }
+
+bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp) {
+    const LineDestination destination = errorOutputIsTheJournal() ? LineDestination::journal
+                                        : stamp == LineStamp::localTime                    ? LineDestination::stampedLog
+                                                                                           : LineDestination::plain;
+    return writeAll(fd, logLineBytes(text, severity, destination, std::time(nullptr)));
+}
+
+}  // namespace orbitrant
