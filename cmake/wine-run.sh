@@ -46,7 +46,9 @@ mkdir -p "$prefix"
   if wineserver -p"$persist" </dev/null >/dev/null 2>&1 9>&-; then
     started=yes
   fi
-  if [ ! -f "$prefix/.orbitrant-ready" ]; then
+  # A prefix that wine has set up before (its registry is there) is used as
+  # it is.
+  if [ ! -f "$prefix/.orbitrant-ready" ] && [ ! -f "$prefix/system.reg" ]; then
     wine wineboot -i </dev/null >/dev/null 2>&1 9>&-
     : >"$prefix/.orbitrant-ready"
   elif [ "$started" = yes ]; then
