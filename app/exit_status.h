@@ -1,7 +1,7 @@
 #pragma once
 // The program's exit statuses.
 
-#include "rules/outcome.h"
+#include "rules/result.h"
 
 namespace orbitrant {
 

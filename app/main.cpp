@@ -72,7 +72,7 @@ int runUnattendedMove(Console& console) {
     };
     for (const StoreNotice& notice : summary.notices) say(notice.text, Severity::warning);
     if (summary.passDone) say(summaryLine(summary), Severity::info);
-    return exitStatusOf(summary.outcome);
+    return exitStatusOf(summary.result.outcome);
 }
 
 int runMenu(Console& console) {

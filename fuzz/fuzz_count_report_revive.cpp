@@ -40,13 +40,13 @@ void CountReportReviveRun::all() {
 }
 
 void CountReportReviveRun::revive() {
-    std::optional<StoreResult<int>> revived;
+    Revival revived;
     {
         PlanetStore store;
-        revived.emplace(reviveAll(store));
+        revived = reviveAll(store);
     }
     if (!s_.planetPresent) {
-        FUZZ_CHECK(revived->status() == StoreStatus::planetFileMissing, "reviveAll without TWPLAN.DAT");
+        FUZZ_CHECK(revived.result.problem == "TWPLAN.DAT: No such file or directory", "reviveAll without TWPLAN.DAT");
         checkNoWrites("revive refused");
         checkUnchanged(expected(), "revive refused");
         return;
@@ -61,8 +61,8 @@ void CountReportReviveRun::revive() {
             ++count;
         }
     }
-    FUZZ_CHECK(revived->ok() && **revived == count,
-               "reviveAll gave " + (revived->ok() ? str(**revived) : std::string(describe(revived->status()))) +
+    FUZZ_CHECK(revived.result.isDone() && revived.revived == count,
+               "reviveAll gave " + (revived.result.isDone() ? str(revived.revived) : revived.result.problem) +
                    ", expected " + str(count));
     planetFile_ = want;
     checkWritesWithinChanges(planetBefore, *regenFile_, "revive");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "store/records.h"
 #include "store_run.h"
@@ -140,7 +141,7 @@ void PlanetStoreRun::sessionReads(PlanetStore& store) {
                     FUZZ_CHECK(session.slotCount() == count_, what + ": slotCount " + str(session.slotCount()));
                     FUZZ_CHECK(probe_.exclusive(0, 0) == withSettings && probe_.anyLock(0, 0),
                                what + " without its lock of the whole of TWPLAN.DAT");
-                    return session.forEachWanderer(filter, withSettings, [&](Slot slot, const RecordPair& pair) {
+                    return session.forEachWanderer(filter, withSettings ? SettingsReading::read : SettingsReading::skipped, [&](Slot slot, const RecordPair& pair) {
                         FUZZ_CHECK(slot >= 1 && slot < count_, what + " visited slot " + str(slot));
                         got.push_back(slot);
                         FUZZ_CHECK(std::memcmp(planetImage(pair.planet).data(), recordAt(planet, slot), kPlanet) == 0,
@@ -201,7 +202,7 @@ void PlanetStoreRun::changesOfNothing(PlanetStore& store) {
     std::vector<std::int32_t> visited;
     const StoreStatus passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
         const StoreStatus read = session.forEachWanderer(
-            WandererFilter::destroyedToo, true, [&](Slot slot, const RecordPair& before) {
+            WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
                 visited.push_back(slot);
                 FUZZ_CHECK(session.change(slot, before, before) == StoreStatus::done,
                            "a pass's change of nothing in slot " + str(slot) + " failed");

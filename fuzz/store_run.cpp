@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "rules/random.h"
+#include "rules/status_texts.h"
 #include "rules/wanderer_listing.h"
 #include "screens/location_report.h"
 
@@ -319,13 +320,13 @@ void StoreRun::wandererCount() {
                "showWandererCount gave " + str(count) + ", expected " + str(static_cast<std::int64_t>(want)));
     {
         PlanetStore store;
-        const StoreResult<int> counted = countWanderers(store);
+        const WandererCount counted = countWanderers(store);
         if (s_.planetPresent) {
-            FUZZ_CHECK(counted.ok() && static_cast<std::size_t>(*counted) == want,
-                       "countWanderers gave " +
-                           (counted.ok() ? str(*counted) : std::string(describe(counted.status()))));
+            FUZZ_CHECK(counted.result.isDone() && counted.shown && static_cast<std::size_t>(*counted.shown) == want,
+                       "countWanderers gave " + (counted.shown ? str(*counted.shown) : counted.result.problem));
         } else {
-            FUZZ_CHECK(counted.status() == StoreStatus::planetFileMissing, "countWanderers without TWPLAN.DAT");
+            FUZZ_CHECK(counted.result.problem == "TWPLAN.DAT: No such file or directory" && counted.shown == 0,
+                       "countWanderers without TWPLAN.DAT");
         }
     }
     checkNoWrites("wanderer count");

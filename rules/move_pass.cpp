@@ -1,28 +1,72 @@
 #include "rules/move_pass.h"
 
+#include <cerrno>
+#include <optional>
 #include <vector>
 
-#include "rules/random.h"
+#include "platform/file_access.h"
 #include "rules/move_rules.h"
+#include "rules/random.h"
 #include "rules/report_file.h"
+#include "rules/status_texts.h"
+#include "rules/store_result.h"
+#include "store/directory_name.h"
+#include "store/records.h"
 
 namespace orbitrant {
 
-MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
-    MoveResult result;
-    result.store = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+namespace {
+
+// The store's failure in the move's words.
+Result passFailure(const PlanetStore& store, StoreStatus status) {
+    const FailureDetail detail = store.failureDetail();
+    return Result::with(outcomeOf(status), {texts::moveBoxLine(status, detail)},
+                        texts::moveProblemLine(status, detail));
+}
+
+}  // namespace
+
+MoveStart prepareMove() {
+    MoveStart start;
+    // A directory without a planet file is no game directory: said first,
+    // before anything else is looked at.
+    const std::string planetName = resolveFileName("TWPLAN.DAT");
+    if (!fileAccess().statusOf(planetName) && errno == ENOENT) {
+        start.result = texts::noGameDirectory(currentDirectoryName());
+        return start;
+    }
+    std::string sectorProblem;
+    const std::optional<std::int16_t> sectorCount = readSectorCount(&sectorProblem);
+    if (!sectorCount) {
+        start.result = texts::noSectorCount(sectorProblem);
+    } else if (*sectorCount < 1) {
+        start.result = texts::badSectorCount(*sectorCount);
+    } else {
+        start.sectorCount = *sectorCount;
+    }
+    return start;
+}
+
+MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
+    MoveTally run;
+    if (!store.isOpen()) {
+        run.result = passFailure(store, store.openStatus());
+        return run;
+    }
+    Result report;
+    const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
         std::vector<ReportRow> rows;
         StoreStatus written = StoreStatus::done;
-        const StoreStatus read =
-            session.forEachWanderer(WandererFilter::destroyedToo, true, [&](Slot slot, const RecordPair& before) {
+        const StoreStatus read = session.forEachWanderer(
+            WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
                 if (written != StoreStatus::done || !isMoved(before.planet, before.regen)) return;
                 const auto sector = static_cast<std::int16_t>(randomBelow(sectorCount) + 1);
                 RecordPair after = before;
                 after.planet = moveWanderer(before.planet, before.regen, sector);
                 written = session.change(slot, before, after);
                 if (written != StoreStatus::done) return;
-                ++result.moved;
-                if (isRecreated(before.planet, before.regen)) ++result.recreated;
+                ++run.moved;
+                if (isRecreated(before.planet, before.regen)) ++run.recreated;
                 rows.push_back({after.planet.name(), after.planet.sector});
             });
         if (read != StoreStatus::done) return read;
@@ -33,10 +77,26 @@ MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         // Nor does it list moves that went into a file no longer under the name.
         const StoreStatus named = session.confirmPlanetFile();
         if (named != StoreStatus::done) return named;
-        result.reportWritten = writeReportFile(rows, session.planetFile(), &result.reportProblem);
+        report = writeReportFile(rows, session.planetFile());
         return StoreStatus::done;
     });
-    return result;
+    if (status != StoreStatus::done) {
+        // Nothing of a pass that did not finish is told as done.
+        run.moved = 0;
+        run.recreated = 0;
+        run.result = passFailure(store, status);
+        return run;
+    }
+    run.passDone = true;
+    run.reportWritten = report.isDone();
+    if (!run.reportWritten) run.result = texts::reportNotWrittenAfterMove(report);
+    return run;
+}
+
+std::string summaryLine(const MoveTally& run) {
+    return "Moved " + std::to_string(run.moved) + (run.moved == 1 ? " wanderer, " : " wanderers, ") +
+           std::to_string(run.recreated) + " of them recreated; KESTRUM.RPT " +
+           (run.reportWritten ? "written." : "not written.");
 }
 
 }  // namespace orbitrant

@@ -4,19 +4,25 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
+#include "rules/result.h"
 #include "store/planet_store.h"
 #include "store/records.h"
-#include "store/store_status.h"
 
 namespace orbitrant {
 
-struct PlantingResult {
-    std::vector<Slot> slots;                  // the slots planted, in order
-    bool noRoom = false;                      // a planet found no free slot left
-    StoreStatus failure = StoreStatus::done;  // why planting stopped, when the files failed it
+enum class CreationMode {
+    one,    // menu key A
+    batch,  // menu key B: asks how many, and whether to name them from a list file
+};
+
+struct Planting {
+    // done when every planet asked for was planted; nothingToDo when a planet
+    // found no free slot left; failed or busy when the files failed it, with
+    // the reason in the words of the creation's dialogue.
+    Result result;
+    std::vector<Slot> slots;  // the slots planted, in order
 };
 
 // Plants up to `count` copies of `planet`, each with the default settings of
@@ -24,8 +30,9 @@ struct PlantingResult {
 // planet, once a free slot is known for it, `name` may rename it (the
 // batch's names come from a list file one at a time, and only for planets
 // that find a slot); it is then given to `announce` before it is written.
-PlantingResult plantWanderers(PlanetStore& store, const PlanetRecord& planet, int count,
-                              const std::function<void(PlanetRecord&)>& name,
-                              const std::function<void(const PlanetRecord&)>& announce);
+// `mode` says whose words tell a failure.
+Planting plantWanderers(PlanetStore& store, CreationMode mode, const PlanetRecord& planet, int count,
+                        const std::function<void(PlanetRecord&)>& name,
+                        const std::function<void(const PlanetRecord&)>& announce);
 
 }  // namespace orbitrant

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/file_access.h"
+#include "rules/status_texts.h"
 #include "store/file_replace.h"
 #include "store/records.h"
 #include "store/system_reason.h"
@@ -73,15 +74,12 @@ std::string reportText(const std::vector<ReportRow>& rows) {
     return text;
 }
 
-bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile, std::string* problem) {
+Result writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile) {
     // A report that is a link (published elsewhere, say) is replaced where
     // the link leads; anything but a regular file is left alone.
     std::string target = resolveFileName(kReportName);
     const std::string shownName = target;
-    const auto failed = [&](int error) {
-        if (problem != nullptr) *problem = shownName + ": " + systemReason(error);
-        return false;
-    };
+    const auto failed = [&](int error) { return texts::reportNotWritten(shownName + ": " + systemReason(error)); };
     struct stat entry {};
     if (::lstat(target.c_str(), &entry) == 0) {
         char* resolved = ::realpath(target.c_str(), nullptr);
@@ -103,7 +101,7 @@ bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& plane
     errno = 0;
     if (replaceFile(
             tempName, target, [&](int fd) { return writeFully(fd, text.data(), text.size(), 0); }, planetFile, true)) {
-        return true;
+        return Result::ok();
     }
     return failed(errno != 0 ? errno : EIO);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "rules/result.h"
 
 namespace orbitrant {
 
@@ -21,10 +22,10 @@ struct ReportRow {
 std::string reportText(const std::vector<ReportRow>& rows);
 
 // Replaces KESTRUM.RPT with the report, whole: on any failure the old report
-// stays as it was. True when the new one is in place. A new report takes the
-// owner and permissions of `planetFile`. When it is not, `problem` (when
-// given) tells why: "KESTRUM.RPT: Is a directory".
-bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile,
-                     std::string* problem = nullptr);
+// stays as it was. done when the new one is in place; a new report takes the
+// owner and permissions of `planetFile`. failed when it is not, saying why:
+// "Cannot write KESTRUM.RPT: Is a directory." on the screen, "KESTRUM.RPT: Is
+// a directory" as a problem line.
+Result writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile);
 
 }  // namespace orbitrant

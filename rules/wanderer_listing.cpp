@@ -3,32 +3,54 @@
 #include <vector>
 
 #include "rules/report_file.h"
+#include "rules/status_texts.h"
+#include "rules/store_result.h"
+#include "store/directory_name.h"
 
 namespace orbitrant {
 
-StoreResult<int> countWanderers(PlanetStore& store) {
+WandererCount countWanderers(PlanetStore& store) {
     int count = 0;
-    const StoreStatus status = store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
-        return session.forEachWanderer(WandererFilter::existing, false, [&](Slot, const RecordPair&) { ++count; });
-    });
-    if (status != StoreStatus::done) return status;
-    return count;
+    const StoreStatus status = !store.isOpen() ? store.openStatus()
+                                               : store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
+                                                     return session.forEachWanderer(
+                                                         WandererFilter::existing, SettingsReading::skipped,
+                                                         [&](Slot, const RecordPair&) { ++count; });
+                                                 });
+    WandererCount counted;
+    if (status == StoreStatus::done) {
+        counted.shown = count;
+    } else if (status == StoreStatus::planetFileMissing) {
+        counted.shown = 0;
+        counted.result = Result::with(Outcome::failed, {texts::noPlanetFileIn(currentDirectoryName())},
+                                      explain(store, status));
+    } else {
+        counted.result = failureOf(store, status);
+    }
+    return counted;
 }
 
-ReportResult writeReport(PlanetStore& store) {
-    ReportResult result;
-    result.store = store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
+WandererReport writeReport(PlanetStore& store) {
+    WandererReport report;
+    if (!store.isOpen()) {
+        report.result = failureOf(store, store.openStatus());
+        return report;
+    }
+    const StoreStatus status = store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
         std::vector<ReportRow> rows;
-        const StoreStatus read =
-            session.forEachWanderer(WandererFilter::existing, false, [&](Slot, const RecordPair& pair) {
-                rows.push_back({pair.planet.name(), pair.planet.sector});
-            });
+        const StoreStatus read = session.forEachWanderer(
+            WandererFilter::existing, SettingsReading::skipped,
+            [&](Slot, const RecordPair& pair) { rows.push_back({pair.planet.name(), pair.planet.sector}); });
         if (read != StoreStatus::done) return read;
-        result.rows = static_cast<int>(rows.size());
-        result.written = writeReportFile(rows, session.planetFile(), &result.problem);
+        report.rows = static_cast<int>(rows.size());
+        report.result = writeReportFile(rows, session.planetFile());
         return StoreStatus::done;
     });
-    return result;
+    if (status != StoreStatus::done) {
+        report.rows.reset();
+        report.result = failureOf(store, status);
+    }
+    return report;
 }
 
 }  // namespace orbitrant

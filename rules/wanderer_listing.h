@@ -3,26 +3,34 @@
 // wanderers, and the location report. Both read TWPLAN.DAT under a shared
 // lock of the whole file.
 
-#include <string>
+#include <optional>
 
+#include "rules/result.h"
 #include "store/planet_store.h"
-#include "store/store_status.h"
 
 namespace orbitrant {
 
-// The number of existing wanderers (slots from 1 that carry the creator
-// marker and are not destroyed).
-StoreResult<int> countWanderers(PlanetStore& store);
-
-struct ReportResult {
-    StoreStatus store = StoreStatus::done;  // why the planets could not be read
-    bool written = false;                   // KESTRUM.RPT replaced by the new report
-    int rows = 0;                           // the existing wanderers listed
-    std::string problem;                    // why the report was not written
+// The count of existing wanderers (slots from 1 that carry the creator
+// marker and are not destroyed), as the menu shows it.
+struct WandererCount {
+    Result result;
+    // The count shown: none when it could not be had (it is not guessed);
+    // 0 when there is no planet file, so no wanderer on file.
+    std::optional<int> shown;
 };
+// Without a planet file, the result's line names the directory:
+// "TWPLAN.DAT was not found in /srv/game.".
+WandererCount countWanderers(PlanetStore& store);
 
+// The location report as written.
+struct WandererReport {
+    Result result;
+    // The existing wanderers listed, when the planets could be read (the
+    // report may still have failed).
+    std::optional<int> rows;
+};
 // Replaces KESTRUM.RPT with the list of the existing wanderers, read under the
 // lock that the report is written under.
-ReportResult writeReport(PlanetStore& store);
+WandererReport writeReport(PlanetStore& store);
 
 }  // namespace orbitrant

@@ -5,7 +5,6 @@
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
-#include "store/directory_name.h"
 #include "store/planet_store.h"
 #include "screens/operation_box.h"
 #include "rules/wanderer_listing.h"
@@ -21,9 +20,6 @@ constexpr int kWarningRow = 16;
 // A warning never reaches the last column, so writing it never wraps.
 constexpr std::size_t kWarningWidth = kScreenColumns - 1;
 
-constexpr std::string_view kReportNotWritten = "Cannot write KESTRUM.RPT.";
-
-
 }  // namespace
 
 std::int16_t showWandererCount(Console& console) {
@@ -37,26 +33,10 @@ std::int16_t showWandererCount(Console& console) {
 
     // Counting only reads: a planet file that may not be written is counted.
     PlanetStore store(StoreUse::read);
-    const StoreResult<int> count = store.isOpen() ? countWanderers(store) : StoreResult<int>(store.openStatus());
+    const WandererCount count = countWanderers(store);
     stack.pop();
-
-    // Without a planet file there is no wanderer on file; when the count
-    // could not be had, it is not guessed.
-    const StoreStatus failure = count.status();
-    std::optional<int> shown;
-    if (count.ok()) {
-        shown = *count;
-    } else if (failure == StoreStatus::planetFileMissing) {
-        shown = 0;
-    }
-    std::string problem;
-    if (failure == StoreStatus::planetFileMissing) {
-        problem = "TWPLAN.DAT was not found in " + currentDirectoryName() + ".";
-    } else if (failure != StoreStatus::done) {
-        problem = store.screenText(failure);
-    }
-    drawWandererCount(console, shown, problem);
-    return static_cast<std::int16_t>(count.ok() ? *count : 0);
+    drawWandererCount(console, count.shown, count.result.firstLine());
+    return static_cast<std::int16_t>(count.result.isDone() && count.shown ? *count.shown : 0);
 }
 
 void drawWandererCount(Console& console, std::optional<int> count, std::string_view problem) {
@@ -83,20 +63,18 @@ void drawWandererCount(Console& console, std::optional<int> count, std::string_v
 Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers) {
     ScreenStack stack(console);
     OperationBox box(stack, "Creating file: KESTRUM.RPT");
-    const bool waitForKey = form == ReportForm::interactive;
+    const BoxEnd end = form == ReportForm::interactive ? BoxEnd::waitForKey : BoxEnd::noWait;
 
     // The report only reads the planets: a read-only planet file is reported.
     PlanetStore store(StoreUse::read);
-    const ReportResult report = store.isOpen() ? writeReport(store) : ReportResult{store.openStatus(), false, 0, {}};
-    if (wanderers != nullptr && report.store == StoreStatus::done) *wanderers = report.rows;
-    if (report.store != StoreStatus::done || !report.written) {
-        box.showProblem(report.store != StoreStatus::done ? store.screenText(report.store)
-                        : report.problem.empty()     ? std::string(kReportNotWritten)
-                                                     : "Cannot write " + report.problem + ".");
-        box.endAfterProblem(waitForKey);
-        return report.store == StoreStatus::busy ? Outcome::busy : Outcome::failed;
+    const WandererReport report = writeReport(store);
+    if (wanderers != nullptr && report.rows) *wanderers = report.rows;
+    if (!report.result.isDone()) {
+        box.showProblem(report.result.firstLine());
+        box.endAfterProblem(end);
+        return report.result.outcome;
     }
-    box.showDone(waitForKey);
+    box.showDone(end);
     return Outcome::done;
 }
 

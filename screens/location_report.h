@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "rules/outcome.h"
+#include "rules/result.h"
 
 namespace orbitrant {
 

@@ -1,6 +1,5 @@
 #include "screens/menu.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,7 +16,7 @@
 #include "screens/regen_editor.h"
 #include "screens/location_report.h"
 #include "screens/move_screen.h"
-#include "rules/revive.h"
+#include "screens/revive_screen.h"
 #include "screens/wanderer_creator.h"
 
 namespace orbitrant {
@@ -134,7 +133,7 @@ ActionResult moveNow(Console& console) {
     MoveSummary summary = moveWanderers(console, MoveForm::interactive);
     resetWindow(console);
     ActionResult result;
-    result.outcome = summary.outcome;
+    result.outcome = summary.result.outcome;
     // Every wanderer that exists after the move was moved.
     if (summary.passDone) result.wanderers = summary.moved;
     result.notices = std::move(summary.notices);
@@ -152,42 +151,11 @@ ActionResult reportNow(Console& console) {
 // after it waits for no second lock: the whole action ends within one lock
 // wait.
 ActionResult reviveAndCount(Console& console) {
-    ScreenStack screenStack(console);
-    PlanetStore store;
-    ConsoleStream out(console);
-    out << foreground(colours::white) << background(colours::blue);
-    screenStack.push(10, 5, 50, 10);
-    screenStack.drawBox(10, 5, 40, 5);
-    out << foreground(colours::lightGreen);
-    console.present();  // the revive may wait for a lock on the files
-    int existing = 0;
-    const StoreResult<int> revived =
-        store.isOpen() ? reviveAll(store, &existing) : StoreResult<int>(store.openStatus());
+    ReviveShown shown = reviveWanderers(console);
     ActionResult result;
-    result.notices = store.takeNotices();
-    if (revived.ok()) {
-        result.wanderers = existing;
-        drawWandererCount(console, existing, "");
-    } else {
-        result.outcome = revived.status() == StoreStatus::busy ? Outcome::busy : Outcome::failed;
-    }
-    out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
-    if (revived.ok()) {
-        out << "Destroyed planets have been revived.";
-    } else {
-        // A failure is never shown as success. A reason too long for the
-        // box widens it, up to the screen's edge.
-        const std::string problem = store.screenText(revived.status());
-        const int width = std::min(kScreenColumns - 9, std::max(40, static_cast<int>(problem.size()) + 4));
-        if (width > 40) {
-            out << foreground(colours::white);
-            screenStack.push(10, 5, 10 + width, 10);
-            screenStack.drawBox(10, 5, width, 5);
-        }
-        out << foreground(colours::lightRed) << moveTo(12, 7)
-            << glyphs(std::string_view(problem).substr(0, static_cast<std::size_t>(width - 4)));
-    }
-    waitKey(console);
+    result.outcome = shown.result.outcome;
+    result.wanderers = shown.wanderers;
+    result.notices = std::move(shown.notices);
     return result;
 }
 
@@ -253,7 +221,5 @@ void runMenuLoop(Console& console) {
         ConsoleStream(console) << foreground(colours::magenta);
     }
 }
-
-void reviveWanderers(Console& console) { reviveAndCount(console); }
 
 }  // namespace orbitrant

@@ -1,5 +1,5 @@
 #pragma once
-// The main menu: its screen, its key loop and the revive action (key E).
+// The main menu: its screen and its key loop.
 
 #include "console/console.h"
 
@@ -10,9 +10,5 @@ void drawMenuScreen(Console& console);
 
 // Reads menu keys and runs their actions until ESC.
 void runMenuLoop(Console& console);
-
-// Key E: revives every destroyed wanderer and says so in a box; the count
-// on the menu is the one taken in the revive's own pass.
-void reviveWanderers(Console& console);
 
 }  // namespace orbitrant

@@ -53,16 +53,16 @@ void OperationBox::showProblem(std::string_view problem) {
              << (problem.size() > room ? problem.substr(0, room) : problem);
 }
 
-void OperationBox::showDone(bool waitForKey) {
+void OperationBox::showDone(BoxEnd end) {
     out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Done.";
-    if (waitForKey) {
+    if (end == BoxEnd::waitForKey) {
         out_ << moveTo(24, kTop + 3) << "Press a key...";
         waitKey(stack_.console());
     }
 }
 
-void OperationBox::endAfterProblem(bool waitForKey) {
-    if (waitForKey) {
+void OperationBox::endAfterProblem(BoxEnd end) {
+    if (end == BoxEnd::waitForKey) {
         out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 3) << "Press a key...";
         waitKey(stack_.console());
     }

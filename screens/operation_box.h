@@ -12,6 +12,12 @@
 
 namespace orbitrant {
 
+// How the box ends once its last line is shown.
+enum class BoxEnd {
+    waitForKey,  // "Press a key..." and a key wait
+    noWait,      // nothing more: the box is put back at once
+};
+
 class OperationBox {
 public:
     // Saves the screen under the box on `stack`, draws it on the stack's
@@ -20,12 +26,10 @@ public:
 
     // The problem on row 7.
     void showProblem(std::string_view problem);
-    // "Done." on row 8; with `waitForKey`, "Press a key..." beside it and a
-    // key wait.
-    void showDone(bool waitForKey);
-    // After a problem: "Press a key..." on row 8 and a key wait, when
-    // `waitForKey`.
-    void endAfterProblem(bool waitForKey);
+    // "Done." on row 8; waiting for a key, "Press a key..." beside it.
+    void showDone(BoxEnd end);
+    // After a problem: waiting for a key, "Press a key..." on row 8.
+    void endAfterProblem(BoxEnd end);
 
 private:
     void draw(int width);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +10,10 @@
 #include "console/console.h"
 #include "console/console_stream.h"
 #include "console/input.h"
+#include "rules/deletion.h"
+#include "rules/settings_fields.h"
+#include "rules/status_texts.h"
+#include "rules/store_result.h"
 #include "screens/editor_help.h"
 
 namespace orbitrant {
@@ -31,118 +33,38 @@ constexpr std::array<const char*, 10> kLabels = {
     "A)      Revive:", "B) Commodities:", "C)         Ore:", "D)         Org:", "E)         Equ:",
     "F)   Colonists:", "G)    Fighters:", "H)    Fighters:", "I)     Credits:", "J)  Credit Amt:"};
 
-// A field whose value is typed as a number. Exactly one of the two member
-// pointers is set: `fighterAmount` is 16 bits wide, the others 32.
-// The limit is the most the field takes: the game's limit for the amount,
-// or what the record's field can hold when that is less (fighterAmount is 16
-// bits wide).
-struct AmountField {
-    char key;
-    int row;
-    int capacity;  // readLine capacity: one more than the characters taken
-    std::int32_t limit;
-    const char* name;  // as the range line names it
-    std::int32_t RegenRecord::*wide;
-    std::int16_t RegenRecord::*narrow;
-};
+// The row of a field on the form: one a row, from A.
+int rowOf(SettingsField field) { return kFirstFieldRow + static_cast<int>(field); }
 
-constexpr std::array<AmountField, 6> kAmountFields = {{
-    {'C', 6, 7, 100000, "Ore", &RegenRecord::oreAmount, nullptr},
-    {'D', 7, 7, 100000, "Org", &RegenRecord::orgAmount, nullptr},
-    {'E', 8, 7, 100000, "Equ", &RegenRecord::equAmount, nullptr},
-    {'F', 9, 7, 90000, "Colonists", &RegenRecord::colonistAmount, nullptr},
-    {'H', 11, 8, INT16_MAX, "Fighters", nullptr, &RegenRecord::fighterAmount},
-    {'J', 13, 11, 1000000000, "Credit Amt", &RegenRecord::creditAmount, nullptr},
-}};
-
-// A field toggled between Fixed (1) and Cumulative (2).
-struct ModeField {
-    char key;
-    int row;
-    std::int16_t RegenRecord::*member;
-};
-
-constexpr std::array<ModeField, 3> kModeFields = {{
-    {'B', 5, &RegenRecord::commodityMode},
-    {'G', 10, &RegenRecord::fighterMode},
-    {'I', 12, &RegenRecord::creditMode},
-}};
-
-constexpr int kReviveRow = 4;
-
-const AmountField* amountFieldFor(int key) {
-    for (const AmountField& field : kAmountFields) {
-        if (field.key == key) {
-            return &field;
-        }
+// How many characters an amount takes as typed (readLine's capacity is one
+// more): enough for its limit, and a sign.
+int capacityOf(SettingsField field) {
+    switch (field) {
+    case SettingsField::fighterAmount:
+        return 8;
+    case SettingsField::creditAmount:
+        return 11;
+    default:
+        return 7;
     }
-    return nullptr;
 }
 
-const ModeField* modeFieldFor(int key) {
-    for (const ModeField& field : kModeFields) {
-        if (field.key == key) {
-            return &field;
-        }
-    }
-    return nullptr;
+int blankWidth(SettingsField field) { return isNarrow(field) ? 7 : 10; }
+
+void blankValue(ConsoleStream& out, SettingsField field) {
+    out << moveTo(kValueColumn, rowOf(field)) << std::string(static_cast<std::size_t>(blankWidth(field)), ' ');
 }
-
-int blankWidth(const AmountField& field) { return field.narrow != nullptr ? 7 : 10; }
-
-void blankValue(ConsoleStream& out, const AmountField& field) {
-    out << moveTo(kValueColumn, field.row) << std::string(static_cast<std::size_t>(blankWidth(field)), ' ');
-}
-
-// What a typed number stores: nothing when it is above the limit or beyond
-// what the field can hold (the field keeps its value); negative numbers are
-// kept.
-std::optional<std::int32_t> storedAmount(const AmountField& field, const TypedNumber& number) {
-    if (number.outOfRange || number.value > field.limit) {
-        return std::nullopt;
-    }
-    if (field.narrow != nullptr && number.value < INT16_MIN) {
-        return std::nullopt;
-    }
-    return number.value;
-}
-
-// The line that refuses a number: "Ore: 0 to 100000".
-std::string rangeLine(const AmountField& field) {
-    return std::string(field.name) + ": 0 to " + std::to_string(field.limit);
-}
-
-// The settings fields, by the key that edits each; applyEdits() writes those
-// that the operator touched.
-struct EditedField {
-    char key;
-    std::int16_t RegenRecord::*narrow;
-    std::int32_t RegenRecord::*wide;
-};
-constexpr std::array<EditedField, 10> kEditedFields = {{
-    {'A', &RegenRecord::revive, nullptr},
-    {'B', &RegenRecord::commodityMode, nullptr},
-    {'C', nullptr, &RegenRecord::oreAmount},
-    {'D', nullptr, &RegenRecord::orgAmount},
-    {'E', nullptr, &RegenRecord::equAmount},
-    {'F', nullptr, &RegenRecord::colonistAmount},
-    {'G', &RegenRecord::fighterMode, nullptr},
-    {'H', &RegenRecord::fighterAmount, nullptr},
-    {'I', &RegenRecord::creditMode, nullptr},
-    {'J', nullptr, &RegenRecord::creditAmount},
-}};
-
-std::size_t fieldIndex(char key) { return static_cast<std::size_t>(key - 'A'); }
 
 // One run of the editor over the editor's stack and store.
 class EditSession {
 public:
-    EditSession(ScreenStack& screenStack, PlanetStore& store, bool perWanderer)
+    EditSession(ScreenStack& screenStack, PlanetStore& store, EditorMode mode)
         : console_(screenStack.console()),
           out_(console_),
           screenStack_(screenStack),
           store_(store),
-          perWanderer_(perWanderer) {}
+          mode_(mode),
+          perWanderer_(mode == EditorMode::perWanderer) {}
 
     Outcome run();
 
@@ -152,12 +74,10 @@ private:
     Outcome reportNoWanderers(StoreStatus failure);
     void redraw();
     void showWanderer();
-    void showAmount(const AmountField& field);
+    void showAmount(SettingsField field);
     void act(Key pressed);
     void actExtended(ExtendedKey pressed);
-    void toggleRevive();
-    void toggleMode(const ModeField& field);
-    void numericEntry(const AmountField& field);
+    void numericEntry(SettingsField field);
     void step(Direction direction);
     void deleteWanderer();
     // Asks "Delete <name>? (y/N)" on the message row; only Y answers yes.
@@ -165,8 +85,6 @@ private:
     void chooseAfterDeletion();
     bool load(Slot slot);
     bool save();
-    // Puts the operator's edits onto the settings as they are on file.
-    void applyEdits(RegenRecord& onFile) const;
     std::string noticeFor(StoreStatus failure) const;
     void showNotice(std::string_view message);
     void pressAKeyAfterNotice();
@@ -176,19 +94,17 @@ private:
     ConsoleStream out_;
     ScreenStack& screenStack_;
     PlanetStore& store_;
-    bool perWanderer_;
+    EditorMode mode_;
+    bool perWanderer_;  // mode_ is perWanderer
     Slot current_ = 0;
     std::int16_t ordinal_ = 1;
     bool done_ = false;
     bool noticeShown_ = false;
     bool rangeShown_ = false;  // the notice is a refused number's range
-    // The fields the operator toggled or typed since the settings were read
-    // (bit k: the field of key 'A' + k).
-    std::bitset<10> touched_;
     // The planet's name as last read, and the settings as last read with the
     // operator's edits on them.
     std::string name_;
-    RegenRecord edited_ = RegenRecord::builtInDefaults();
+    SettingsEdits edits_;
     // Why the settings shown could not be read (nothing is written then).
     StoreStatus unreadable_ = StoreStatus::done;
 };
@@ -244,7 +160,7 @@ void EditSession::drawLegend() {
 Outcome EditSession::reportNoWanderers(StoreStatus failure) {
     // Without its files the store finds no wanderer: say why instead, in a
     // box wide enough for the reason.
-    const std::string reason = store_.screenText(failure);
+    const std::string reason = screenText(store_, failure);
     const int width = std::min(70, std::max(33, static_cast<int>(reason.size()) + 4));
     out_ << setWindow(1, 1, 80, 25) << foreground(colours::white);
     screenStack_.push(10, 12, 10 + width, 17);
@@ -256,8 +172,7 @@ Outcome EditSession::reportNoWanderers(StoreStatus failure) {
     }
     out_ << foreground(colours::lightGreen) << moveTo(12, 15) << "Press a key...";
     waitKey(console_);
-    if (failure == StoreStatus::done) return Outcome::nothingToDo;
-    return failure == StoreStatus::busy ? Outcome::busy : Outcome::failed;
+    return failure == StoreStatus::done ? Outcome::nothingToDo : outcomeOf(failure);
 }
 
 void EditSession::redraw() {
@@ -265,14 +180,21 @@ void EditSession::redraw() {
     if (perWanderer_) {
         showWanderer();
     }
-    const RegenRecord& regen = edited_;
-    out_ << moveTo(kValueColumn, kReviveRow) << (regen.revive != 0 ? "Yes" : "No ");
-    for (const ModeField& field : kModeFields) {
-        out_ << moveTo(kValueColumn, field.row)
-                 << (regen.*field.member == kCumulative ? "Cumulative" : "Fixed     ");
-    }
-    for (const AmountField& field : kAmountFields) {
-        showAmount(field);
+    const RegenRecord& regen = edits_.values();
+    for (int i = 0; i < kSettingsFieldCount; ++i) {
+        const auto field = static_cast<SettingsField>(i);
+        switch (kindOf(field)) {
+        case FieldKind::yesNo:
+            out_ << moveTo(kValueColumn, rowOf(field)) << (valueOf(regen, field) != 0 ? "Yes" : "No ");
+            break;
+        case FieldKind::mode:
+            out_ << moveTo(kValueColumn, rowOf(field))
+                 << (valueOf(regen, field) == kCumulative ? "Cumulative" : "Fixed     ");
+            break;
+        case FieldKind::amount:
+            showAmount(field);
+            break;
+        }
     }
     out_ << moveTo(kSelectColumn, kSelectRow) << ' ' << moveTo(kSelectColumn, kSelectRow);
 }
@@ -285,14 +207,13 @@ void EditSession::showWanderer() {
          << glyphs(std::string_view(name_).substr(0, kTextCapacity));
 }
 
-void EditSession::showAmount(const AmountField& field) {
-    const RegenRecord& regen = edited_;
+void EditSession::showAmount(SettingsField field) {
     blankValue(out_, field);
-    out_ << moveTo(kValueColumn, field.row);
-    if (field.narrow != nullptr) {
-        out_ << static_cast<short>(regen.*field.narrow);
+    out_ << moveTo(kValueColumn, rowOf(field));
+    if (isNarrow(field)) {
+        out_ << static_cast<short>(valueOf(edits_.values(), field));
     } else {
-        out_ << static_cast<int>(regen.*field.wide);
+        out_ << static_cast<int>(valueOf(edits_.values(), field));
     }
 }
 
@@ -318,12 +239,12 @@ void EditSession::act(Key pressed) {
         if (perWanderer_) {
             step(key == '+' ? Direction::forward : Direction::backward);
         }
-    } else if (key == 'A') {
-        toggleRevive();
-    } else if (const ModeField* mode = modeFieldFor(key.character())) {
-        toggleMode(*mode);
-    } else if (const AmountField* amount = amountFieldFor(key.character())) {
-        numericEntry(*amount);
+    } else if (const std::optional<SettingsField> field = settingsFieldFor(key.character())) {
+        if (kindOf(*field) == FieldKind::amount) {
+            numericEntry(*field);
+        } else {
+            edits_.toggle(*field);
+        }
     }
 }
 
@@ -335,38 +256,19 @@ void EditSession::actExtended(ExtendedKey pressed) {
     }
 }
 
-void EditSession::toggleRevive() {
-    std::int16_t& revive = edited_.revive;
-    revive = revive == 0 ? 1 : 0;
-    touched_.set(fieldIndex('A'));
-}
-
-void EditSession::toggleMode(const ModeField& field) {
-    std::int16_t& mode = edited_.*field.member;
-    mode = mode == kCumulative ? kFixed : kCumulative;
-    touched_.set(fieldIndex(field.key));
-}
-
-void EditSession::numericEntry(const AmountField& field) {
-    out_ << field.key;
+void EditSession::numericEntry(SettingsField field) {
+    out_ << keyOf(field);
     blankValue(out_, field);
-    out_ << moveTo(kValueColumn, field.row);
-    const TypedNumber number = parseTypedNumber(readLine(console_, field.capacity));
+    out_ << moveTo(kValueColumn, rowOf(field));
+    const TypedNumber number = parseTypedNumber(readLine(console_, capacityOf(field)));
     blankValue(out_, field);
-    const std::optional<std::int32_t> value = storedAmount(field, number);
-    if (!value) {
+    const Result entered =
+        edits_.enter(field, number.outOfRange ? std::nullopt : std::optional<std::int32_t>(number.value));
+    if (!entered.isDone()) {
         // Refused: the field keeps its value, and the range is said.
-        showNotice(rangeLine(field));
+        showNotice(entered.firstLine());
         rangeShown_ = true;
-        return;
     }
-    if (field.narrow != nullptr) {
-        edited_.*field.narrow = static_cast<std::int16_t>(*value);
-    } else {
-        edited_.*field.wide = *value;
-    }
-    // Typed is touched, even when the value equals the one read.
-    touched_.set(fieldIndex(field.key));
 }
 
 // Saves the edits, then shows the next or the previous wanderer as it is on
@@ -377,7 +279,7 @@ void EditSession::step(Direction direction) {
     const Slot start = direction == Direction::forward ? current_ + 1 : current_ - 1;
     const StoreResult<std::optional<Slot>> found = store_.findWanderer(start, direction, WandererFilter::existing);
     if (!found.ok()) {
-        showNotice(store_.screenText(found.status()));
+        showNotice(screenText(store_, found.status()));
         return;
     }
     if (!found->has_value() || **found < 1) {
@@ -411,13 +313,7 @@ void EditSession::deleteWanderer() {
     screenStack_.drawBox(3, 3, 25, 3);
     const StoreResult<ChangeVerdict> deleted = unreadable_ != StoreStatus::done
         ? StoreResult<ChangeVerdict>(unreadable_)
-        : store_.changePair(current_, [&](RecordPair& onFile) {
-              if (!carriesMarker(onFile.planet)) return ChangeVerdict::decline;
-              applyEdits(onFile.regen);
-              onFile.planet.creatorText[0] = 0;
-              onFile.planet.active = 0;
-              return ChangeVerdict::apply;
-          });
+        : store_.changePair(current_, [&](RecordPair& onFile) { return applyDeletion(onFile, edits_); });
     const char* said = "Planet deleted.";
     if (!deleted.ok()) {
         said = "Could not delete.";
@@ -435,7 +331,7 @@ void EditSession::deleteWanderer() {
         screenStack_.pop();
         return;
     }
-    touched_.reset();
+    edits_.saved();
     chooseAfterDeletion();
     pause(console_, 1000);
     screenStack_.pop();
@@ -459,7 +355,7 @@ void EditSession::chooseAfterDeletion() {
     }
     if (!next.ok() || !previous.ok()) {
         // Unknown whether a wanderer is left: the form stays, and says why.
-        showNotice(store_.screenText(next.ok() ? previous.status() : next.status()));
+        showNotice(screenText(store_, next.ok() ? previous.status() : next.status()));
         return;
     }
     done_ = true;
@@ -473,27 +369,14 @@ bool EditSession::load(Slot slot) {
         // The form shows the built-in defaults and writes nothing.
         unreadable_ = pair.status();
         name_.clear();
-        edited_ = RegenRecord::builtInDefaults();
-        touched_.reset();
+        edits_.reread(RegenRecord::builtInDefaults());
         if (perWanderer_ || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
         return false;
     }
     unreadable_ = StoreStatus::done;
     name_ = pair->planet.name();
-    edited_ = pair->regen;
-    touched_.reset();
+    edits_.reread(pair->regen);
     return true;
-}
-
-void EditSession::applyEdits(RegenRecord& onFile) const {
-    for (const EditedField& field : kEditedFields) {
-        if (!touched_.test(fieldIndex(field.key))) continue;
-        if (field.narrow != nullptr) {
-            onFile.*field.narrow = edited_.*field.narrow;
-        } else {
-            onFile.*field.wide = edited_.*field.wide;
-        }
-    }
 }
 
 // Writes the fields that the operator changed onto the settings as they are
@@ -501,13 +384,13 @@ void EditSession::applyEdits(RegenRecord& onFile) const {
 // on the notice row, which stays until a later write succeeds; the cursor is
 // left after the message.
 bool EditSession::save() {
-    if (touched_.none()) {
+    if (!edits_.anyTouched()) {
         return true;
     }
     StoreStatus failure = unreadable_;
     if (failure == StoreStatus::done) {
         const StoreResult<ChangeVerdict> saved = store_.changePair(current_, [&](RecordPair& onFile) {
-            applyEdits(onFile.regen);
+            edits_.applyTo(onFile.regen);
             return ChangeVerdict::apply;
         });
         failure = saved.status();
@@ -516,17 +399,13 @@ bool EditSession::save() {
         showNotice(noticeFor(failure));
         return false;
     }
-    touched_.reset();
+    edits_.saved();
     clearNotice();
     return true;
 }
 
 std::string EditSession::noticeFor(StoreStatus failure) const {
-    // The notice row is short: a failed write is said as such.
-    if (failure == StoreStatus::writeFailed) return std::string(describe(failure));
-    // The defaults live beside slot 0, which an empty planet file lacks.
-    if (failure == StoreStatus::slotGone && !perWanderer_) return "TWPLAN.DAT holds no planet record.";
-    return store_.screenText(failure);
+    return texts::settingsNotice(failure, store_.failureDetail(), mode_);
 }
 
 // "Press a key..." after the notice when it fits in the row, else after
@@ -557,7 +436,7 @@ void EditSession::clearNotice() {
 }  // namespace
 
 Outcome RegenEditor::editRegeneration(EditorMode mode) {
-    EditSession session(screenStack_, store_, mode == EditorMode::perWanderer);
+    EditSession session(screenStack_, store_, mode);
     return session.run();
 }
 

@@ -7,14 +7,10 @@
 #include "console/console.h"
 #include "console/screen_stack.h"
 #include "store/planet_store.h"
-#include "rules/outcome.h"
+#include "rules/result.h"
+#include "rules/settings_fields.h"  // EditorMode: menu key D is perWanderer, key C defaults
 
 namespace orbitrant {
-
-enum class EditorMode {
-    perWanderer,  // menu key D: the settings of each existing wanderer in turn
-    defaults,     // menu key C: record 0, the settings of every new wanderer
-};
 
 class RegenEditor {
 public:

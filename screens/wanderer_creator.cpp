@@ -13,6 +13,8 @@
 #include "rules/list_file.h"
 #include "rules/new_wanderer.h"
 #include "rules/planting.h"
+#include "rules/status_texts.h"
+#include "rules/store_result.h"
 
 namespace orbitrant {
 
@@ -53,14 +55,6 @@ std::string cannotOpenLine(const std::string& name, int error, std::size_t width
     return std::string(kCannotOpen) + shown + reason;
 }
 
-Outcome outcomeOf(StoreStatus failure) { return failure == StoreStatus::busy ? Outcome::busy : Outcome::failed; }
-
-// Why a planet was not planted; a failed write is told in the dialogue's
-// own words.
-std::string_view plantingFailure(StoreStatus status, std::string_view writeFailed) {
-    return status == StoreStatus::writeFailed ? writeFailed : describe(status);
-}
-
 }  // namespace
 
 WandererCreator::WandererCreator(Console& console)
@@ -93,7 +87,7 @@ Outcome WandererCreator::showRefusal(ConsoleStream& out, int column, int row, st
 
 std::string WandererCreator::refusal() const {
     if (!store_.isOpen()) {
-        return store_.screenText(store_.openStatus());
+        return screenText(store_, store_.openStatus());
     }
     if (!sectorCountUsable()) {
         return std::string(kSectorCountLine1);
@@ -128,17 +122,19 @@ Outcome WandererCreator::createOne() {
     }
 
     console_.present();  // the planting may wait for a lock on the files
-    const PlantingResult planted = plantWanderers(store_, planet_, 1, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
-    if (planted.failure != StoreStatus::done) {
-        const std::string_view why = plantingFailure(planted.failure, "Could not write the new wanderer.");
-        out << foreground(colours::lightRed) << moveTo(2, 3) << clipped(why, kSingleTextWidth);
-        // The file and the system's reason, such as "No space left on device".
-        if (planted.failure == StoreStatus::writeFailed) {
-            out << moveTo(2, 4) << clipped(store_.writeFailureReason(), kSingleTextWidth);
+    const Planting planted =
+        plantWanderers(store_, CreationMode::one, planet_, 1, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
+    if (planted.result.outcome == Outcome::failed || planted.result.outcome == Outcome::busy) {
+        // The reason, then for a failed write the file and the system's
+        // reason, such as "No space left on device".
+        out << foreground(colours::lightRed);
+        int row = 3;
+        for (const std::string& line : planted.result.lines) {
+            out << moveTo(2, row++) << clipped(line, kSingleTextWidth);
         }
         out << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
         waitKey(console_);
-        return outcomeOf(planted.failure);
+        return planted.result.outcome;
     }
     if (planted.slots.empty()) {
         out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
@@ -211,8 +207,8 @@ Outcome WandererCreator::createMany() {
     // The settings and every free slot are read as they are on file when
     // each planet is planted; a list that has run out names no further
     // planet of the batch.
-    const PlantingResult planted = plantWanderers(
-        store_, planet_, count,
+    const Planting planted = plantWanderers(
+        store_, CreationMode::batch, planet_, count,
         [&](PlanetRecord& planet) {
             std::string name;
             if (namesFromList && list->nextName(name)) {
@@ -224,12 +220,9 @@ Outcome WandererCreator::createMany() {
         },
         [&](const PlanetRecord& planet) { out << "   " << glyphs(planet.name()) << endLine; });
     const auto created = static_cast<int>(planted.slots.size());
-    if (planted.failure != StoreStatus::done) {
-        out << endLine
-            << clipped(plantingFailure(planted.failure, "Could not write to the planet data file."), kBatchTextWidth);
-        if (planted.failure == StoreStatus::writeFailed && !store_.writeFailureReason().empty()) {
-            out << endLine << clipped(store_.writeFailureReason(), kBatchTextWidth);
-        }
+    const bool filesFailed = planted.result.outcome == Outcome::failed || planted.result.outcome == Outcome::busy;
+    if (filesFailed) {
+        for (const std::string& line : planted.result.lines) out << endLine << clipped(line, kBatchTextWidth);
     } else if (created < count) {
         out << endLine << "No more room in planet data file.";
     }
@@ -237,7 +230,7 @@ Outcome WandererCreator::createMany() {
     list.reset();
     out << endLine << endLine << "Press a key...";
     waitKey(console_);
-    return planted.failure == StoreStatus::done ? Outcome::done : outcomeOf(planted.failure);
+    return filesFailed ? planted.result.outcome : Outcome::done;
 }
 
 }  // namespace orbitrant

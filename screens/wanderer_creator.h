@@ -11,14 +11,10 @@
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
 #include "store/planet_store.h"
-#include "rules/outcome.h"
+#include "rules/planting.h"  // CreationMode
+#include "rules/result.h"
 
 namespace orbitrant {
-
-enum class CreationMode {
-    one,    // menu key A
-    batch,  // menu key B: asks how many, and whether to name them from a list file
-};
 
 class WandererCreator {
 public:

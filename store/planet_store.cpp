@@ -191,58 +191,13 @@ StoreStatus PlanetStore::noted(StoreStatus status, std::string file) {
     return status;
 }
 
-std::string PlanetStore::explain(StoreStatus status) const {
-    const std::string planetFile = planetName_.empty() ? std::string(kPlanetFileName) : planetName_;
-    const auto withReason = [&](std::string text) {
-        return failedReason_.empty() ? text : text + ": " + failedReason_;
-    };
-    switch (status) {
-    case StoreStatus::done:
-        return "";
-    case StoreStatus::planetFileMissing:
-        return planetFile + ": No such file or directory";
-    case StoreStatus::planetFileUnreadable:
-        return withReason(planetFile);
-    case StoreStatus::planetFileReadOnly:
-        return planetFile + " is read-only";
-    case StoreStatus::regenFileNotReady:
-        return withReason(failedFile_.empty() ? std::string("ZORVELIX.DAT") : failedFile_);
-    case StoreStatus::busy:
-        return planetFile + ": locked by another program for " + std::to_string(lockWait_.count() / 1000) +
-               " seconds";
-    case StoreStatus::lockFailed:
-        return planetFile + ": cannot be locked";
-    case StoreStatus::slotGone:
-        return planetFile + ": shortened by another program";
-    case StoreStatus::planetFileReplaced:
-        return planetFile + ": replaced by another file while it was written";
-    case StoreStatus::readFailed:
-        return planetFile + " or ZORVELIX.DAT: a read failed";
-    case StoreStatus::writeFailed:
-        return (failedFile_.empty() ? planetFile + " or ZORVELIX.DAT" : failedFile_) + ": " +
-               (failedReason_.empty() ? "a write failed" : failedReason_);
-    }
-    return "";
-}
-
-std::string PlanetStore::screenText(StoreStatus status) const {
-    std::string text(describe(status));
-    switch (status) {
-    case StoreStatus::planetFileUnreadable:
-    case StoreStatus::regenFileNotReady:
-    case StoreStatus::lockFailed:
-    case StoreStatus::readFailed:
-    case StoreStatus::writeFailed:
-        // "Cannot open TWPLAN.DAT: Permission denied."
-        if (!failedReason_.empty() && !text.empty() && text.back() == '.') {
-            text.pop_back();
-            text += ": " + failedReason_ + ".";
-        }
-        break;
-    default:
-        break;
-    }
-    return text;
+FailureDetail PlanetStore::failureDetail() const {
+    FailureDetail detail;
+    if (!planetName_.empty()) detail.planetFile = planetName_;
+    detail.file = failedFile_;
+    detail.reason = failedReason_;
+    detail.lockWait = lockWait_;
+    return detail;
 }
 
 void PlanetStore::repairLeftovers() {
@@ -268,7 +223,7 @@ void PlanetStore::noteRepair(const RepairTally& tally) {
 StoreStatus PlanetStore::writeFailure(std::string_view file) {
     if (errno == ENXIO) return StoreStatus::slotGone;
     noted(StoreStatus::writeFailed, std::string(file));
-    writeFailureReason_ = explain(StoreStatus::writeFailed);
+    writeFailure_ = failureDetail();
     return StoreStatus::writeFailed;
 }
 
@@ -277,7 +232,7 @@ StoreStatus PlanetStore::commitJournal() {
     if (error == 0) return StoreStatus::done;
     errno = error;
     noted(StoreStatus::writeFailed, RecordJournal::fileName());
-    writeFailureReason_ = explain(StoreStatus::writeFailed);
+    writeFailure_ = failureDetail();
     return StoreStatus::writeFailed;
 }
 
@@ -457,8 +412,9 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     return worked;
 }
 
-StoreStatus RecordSession::forEachWanderer(WandererFilter filter, bool withSettings,
+StoreStatus RecordSession::forEachWanderer(WandererFilter filter, SettingsReading settings,
                                            const std::function<void(Slot, const RecordPair&)>& visit) {
+    const bool withSettings = settings == SettingsReading::read;
     const auto pieceSlots = static_cast<std::size_t>(std::min(kPieceSlots, slots_));
     std::vector<std::uint8_t>& planets = store_.buffer_;
     planets.resize(pieceSlots * kPlanetFileRecordSize);

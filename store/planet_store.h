@@ -60,6 +60,12 @@ enum class WandererFilter {
     destroyedToo,     // existing and destroyed alike
 };
 
+// Whether a pass over the wanderers reads their settings too.
+enum class SettingsReading {
+    skipped,  // the planets alone: the settings given are the built-in defaults
+    read,     // each planet's settings record as well
+};
+
 // What a change function decided on the pair it was given.
 enum class ChangeVerdict {
     apply,    // write what it changed
@@ -102,17 +108,12 @@ public:
     // ZORVELIX.DAT, records repaired), for the operator; the notices are
     // handed over once.
     std::vector<StoreNotice> takeNotices();
-    // A failure of this store as a problem line's text: the file and the
-    // system's reason where there is one, such as "TWPLAN.DAT: Permission
-    // denied" or "TWPLAN.DAT is read-only".
-    std::string explain(StoreStatus status) const;
-    // The same as a screen says it: describe()'s line, with the system's
-    // reason where there is one ("Cannot open TWPLAN.DAT: Permission
-    // denied.").
-    std::string screenText(StoreStatus status) const;
-    // The file and the system's reason of the last failed write, such as
-    // "TWPLAN.DAT: No space left on device"; empty when none failed.
-    const std::string& writeFailureReason() const { return writeFailureReason_; }
+    // What the store knows of its last failure (the file and the system's
+    // reason), for the texts of rules/status_texts.h.
+    FailureDetail failureDetail() const;
+    // The same of the last failed write, which later failures leave as it
+    // is; none when no write failed.
+    const std::optional<FailureDetail>& lastWriteFailure() const { return writeFailure_; }
 
     // The number of whole records in TWPLAN.DAT as it is now (records beyond
     // slot 32766 not counted).
@@ -192,7 +193,7 @@ private:
     std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
     RecordJournal journal_;
     bool repairDue_ = false;  // a killed run left a journal
-    std::string writeFailureReason_;
+    std::optional<FailureDetail> writeFailure_;
 };
 
 // Both files during one pass under the whole file's lock. What it reads
@@ -206,8 +207,8 @@ public:
 
     // Calls `visit` for each slot from 1 whose planet carries the creator
     // marker, in slot order, with the pair as on file (the settings record
-    // only `withSettings`; otherwise it holds the built-in defaults).
-    StoreStatus forEachWanderer(WandererFilter filter, bool withSettings,
+    // only when `settings` is read; otherwise it holds the built-in defaults).
+    StoreStatus forEachWanderer(WandererFilter filter, SettingsReading settings,
                                 const std::function<void(Slot, const RecordPair&)>& visit);
     // Writes the bytes in which `after` differs from `before`, the pair as
     // read in this pass: one write per record, collected and made in

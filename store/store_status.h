@@ -1,8 +1,10 @@
 #pragma once
-// What became of a store operation, and one line for the operator about it.
+// What became of a store operation, and what the store knows of a failure;
+// the operator's texts for them are in rules/status_texts.h.
 
 #include <cassert>
-#include <string_view>
+#include <chrono>
+#include <string>
 #include <utility>
 
 namespace orbitrant {
@@ -21,8 +23,13 @@ enum class StoreStatus {
     planetFileReplaced,    // TWPLAN.DAT's name led to another file after the writes
 };
 
-// The operator's line, such as "TWPLAN.DAT not found."; empty for done.
-std::string_view describe(StoreStatus status);
+// What the store knows of a failure, for the texts that tell of it.
+struct FailureDetail {
+    std::string planetFile = "TWPLAN.DAT";  // the planet file's name as found in the directory
+    std::string file;                      // the file that failed, when known
+    std::string reason;                    // the system's reason, when there is one
+    std::chrono::milliseconds lockWait{0};  // how long a lock was waited for
+};
 
 // A value, or the reason there is none. The values are plain ones that
 // have a default.

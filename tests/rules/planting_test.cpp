@@ -31,13 +31,12 @@ TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
     PlanetStore store;
     std::vector<std::string> announced;
     int named = 0;
-    const PlantingResult result = plantWanderers(
-        store, makeWanderer("Wanderer", 9), 5,
+    const Planting result = plantWanderers(
+        store, CreationMode::batch, makeWanderer("Wanderer", 9), 5,
         [&](PlanetRecord& planet) { planet.setName("Nova " + std::to_string(++named), false); },
         [&](const PlanetRecord& planet) { announced.push_back(planet.name()); });
     EXPECT_EQ(result.slots, (std::vector<Slot>{1, 3, 5}));
-    EXPECT_TRUE(result.noRoom);
-    EXPECT_EQ(result.failure, StoreStatus::done);
+    EXPECT_EQ(result.result.outcome, Outcome::nothingToDo) << "a planet found no slot";
     EXPECT_EQ(named, 3) << "no name is taken for a planet without a slot";
     EXPECT_EQ(announced, (std::vector<std::string>{"Nova 1", "Nova 2", "Nova 3"}));
     const Bytes planets = dir.readFile("TWPLAN.DAT");
@@ -55,11 +54,13 @@ TEST(Planting, AFailedWriteStopsItAndSaysWhy) {
     FaultyFileAccess files;
     files.failCall(FileOperation::writeRecords, 2, "TWPLAN");  // the second planet
     PlanetStore store;
-    const PlantingResult result =
-        plantWanderers(store, makeWanderer("Wanderer", 9), 3, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
+    const Planting result = plantWanderers(store, CreationMode::batch, makeWanderer("Wanderer", 9), 3,
+                                           [](PlanetRecord&) {}, [](const PlanetRecord&) {});
     EXPECT_EQ(result.slots, std::vector<Slot>{1});
-    EXPECT_FALSE(result.noRoom);
-    EXPECT_EQ(result.failure, StoreStatus::writeFailed);
+    EXPECT_EQ(result.result.outcome, Outcome::failed);
+    ASSERT_EQ(result.result.lines.size(), 2u);
+    EXPECT_EQ(result.result.lines[0], "Could not write to the planet data file.");
+    EXPECT_EQ(result.result.lines[1].rfind("TWPLAN.DAT: ", 0), 0u) << result.result.lines[1];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/exit_status.h"
 #include "screens/menu.h"
+#include "screens/revive_screen.h"
 #include "console/keys.h"
 #include "rules/random.h"
 #include "screens/regen_editor.h"
@@ -90,9 +91,9 @@ GameFiles readGame(const GameDirectory& dir) {
                      fileIfAny(dir, "ZORVELIX.BAK"), fileIfAny(dir, "KESTRUM.RPT")};
 }
 
-const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::interactive).outcome); }, "Done.", true,
+const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::interactive).result.outcome); }, "Done.", true,
                           Operation::Form::interactive};
-const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::unattended).outcome); }, "", true,
+const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::unattended).result.outcome); }, "", true,
                                 Operation::Form::unattendedMove};
 const Operation kCreateOne{"CreateOne", noKeys, createOne, "Wanderer Created.", false,
                            Operation::Form::interactive};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"

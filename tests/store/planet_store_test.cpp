@@ -153,7 +153,7 @@ TEST_F(StoreTest, FailedReadsAreReportedAsSuch) {
     EXPECT_EQ(store.firstFreeSlot().status(), StoreStatus::readFailed);
     EXPECT_EQ(store.withAllRecords(LockKind::shared,
                                    [](RecordSession& session) {
-                                       return session.forEachWanderer(WandererFilter::existing, false,
+                                       return session.forEachWanderer(WandererFilter::existing, SettingsReading::skipped,
                                                                       [](Slot, const RecordPair&) {});
                                    }),
               StoreStatus::readFailed);
@@ -450,7 +450,7 @@ TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
                                        [&](RecordSession& session) {
                                            EXPECT_EQ(session.slotCount(), 9);
                                            return session.forEachWanderer(
-                                               filter, true, [&](Slot slot, const RecordPair& pair) {
+                                               filter, SettingsReading::read, [&](Slot slot, const RecordPair& pair) {
                                                    visited.push_back(slot);
                                                    EXPECT_EQ(pair.planet, planetAt(planetBytes, slot));
                                                    EXPECT_EQ(pair.regen, regenAt(regenBytes, slot));
@@ -476,7 +476,7 @@ TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
         ASSERT_EQ(store.withAllRecords(LockKind::exclusive,
                                        [&](RecordSession& session) {
                                            return session.forEachWanderer(
-                                               kExisting, false, [&](Slot slot, const RecordPair& before) {
+                                               kExisting, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
                                                    RecordPair after = before;
                                                    after.planet.ore = -1;     // bytes 100-103
                                                    after.planet.sector = -1;  // bytes 121-122
@@ -505,7 +505,7 @@ TEST_F(StoreTest, PassStopsWritingAtTheFirstFailedWrite) {
     EXPECT_EQ(store.withAllRecords(LockKind::exclusive,
                                    [&](RecordSession& session) {
                                        return session.forEachWanderer(
-                                           kExisting, false, [&](Slot slot, const RecordPair& before) {
+                                           kExisting, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
                                                RecordPair after = before;
                                                after.planet.ore = -1;  // four bytes changed
                                                session.change(slot, before, after);

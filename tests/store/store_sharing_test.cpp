@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "platform/posix/record_writes.h"
 #include "support/faulty_file_access.h"
@@ -261,7 +262,7 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
         // Another program that ignores the lock cuts the file in the middle
         // of the pass.
         bool cutDone = false;
-        return session.forEachWanderer(WandererFilter::existing, false, [&](Slot slot, const RecordPair& before) {
+        return session.forEachWanderer(WandererFilter::existing, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
             if (slot == 1100 && !cutDone) {
                 cutDone = true;
                 EXPECT_EQ(::truncate("TWPLAN.DAT", cut), 0);

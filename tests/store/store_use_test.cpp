@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "rules/wanderer_listing.h"
 #include "support/game_dir.h"
@@ -92,20 +93,20 @@ TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
     {
         PlanetStore reading(StoreUse::read);
         ASSERT_TRUE(reading.isOpen());
-        const StoreResult<int> counted = countWanderers(reading);
-        ASSERT_TRUE(counted.ok());
-        EXPECT_EQ(*counted, 1);
-        const ReportResult report = writeReport(reading);
-        EXPECT_EQ(report.store, StoreStatus::done);
-        EXPECT_TRUE(report.written);
+        const WandererCount counted = countWanderers(reading);
+        ASSERT_TRUE(counted.result.isDone());
+        EXPECT_EQ(counted.shown, 1);
+        const WandererReport report = writeReport(reading);
+        EXPECT_EQ(report.rows, 1);
+        EXPECT_TRUE(report.result.isDone());
     }
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT")) << "a reading store leaves the settings alone";
     {
         PlanetStore changing;
         EXPECT_EQ(changing.openStatus(), StoreStatus::planetFileReadOnly);
         EXPECT_EQ(describe(changing.openStatus()), "TWPLAN.DAT is read-only.");
-        EXPECT_EQ(changing.screenText(changing.openStatus()), "TWPLAN.DAT is read-only.");
-        EXPECT_EQ(changing.explain(changing.openStatus()), "TWPLAN.DAT is read-only");
+        EXPECT_EQ(screenText(changing, changing.openStatus()), "TWPLAN.DAT is read-only.");
+        EXPECT_EQ(explain(changing, changing.openStatus()), "TWPLAN.DAT is read-only");
     }
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
 }
@@ -115,15 +116,15 @@ TEST(StoreExplanationTest, NamesTheFileAndTheReason) {
     GameDirectory dir;
     {
         PlanetStore missing;
-        EXPECT_EQ(missing.explain(missing.openStatus()), "TWPLAN.DAT: No such file or directory");
+        EXPECT_EQ(explain(missing, missing.openStatus()), "TWPLAN.DAT: No such file or directory");
     }
     ASSERT_EQ(::mkdir((dir.path() + "/TWPLAN.DAT").c_str(), 0755), 0);
     {
         PlanetStore directory;
-        EXPECT_EQ(directory.explain(directory.openStatus()), "TWPLAN.DAT: Is a directory");
-        EXPECT_EQ(directory.screenText(directory.openStatus()), "Cannot open TWPLAN.DAT: Is a directory.");
+        EXPECT_EQ(explain(directory, directory.openStatus()), "TWPLAN.DAT: Is a directory");
+        EXPECT_EQ(screenText(directory, directory.openStatus()), "Cannot open TWPLAN.DAT: Is a directory.");
         PlanetStore reading(StoreUse::read);
-        EXPECT_EQ(reading.explain(reading.openStatus()), "TWPLAN.DAT: Is a directory");
+        EXPECT_EQ(explain(reading, reading.openStatus()), "TWPLAN.DAT: Is a directory");
     }
 }
 

@@ -1,0 +1,171 @@
+#include "rules/status_texts.h"
+
+#include "store/planet_store.h"
+
+namespace orbitrant {
+
+std::string_view describe(StoreStatus status) {
+    switch (status) {
+    case StoreStatus::done:
+        return "";
+    case StoreStatus::planetFileMissing:
+        return "TWPLAN.DAT not found.";
+    case StoreStatus::planetFileUnreadable:
+        return "Cannot open TWPLAN.DAT.";
+    case StoreStatus::planetFileReadOnly:
+        return "TWPLAN.DAT is read-only.";
+    case StoreStatus::regenFileNotReady:
+        return "Cannot prepare ZORVELIX.DAT.";
+    case StoreStatus::busy:
+        return "The game files are busy; try again.";
+    case StoreStatus::lockFailed:
+        return "Cannot lock TWPLAN.DAT.";
+    case StoreStatus::slotGone:
+        return "A slot is no longer in TWPLAN.DAT.";
+    case StoreStatus::readFailed:
+        return "Could not read the data files.";
+    case StoreStatus::writeFailed:
+        return "Could not write the data files.";
+    case StoreStatus::planetFileReplaced:
+        return "TWPLAN.DAT is no longer the file written.";
+    }
+    return "";
+}
+
+std::string explain(StoreStatus status, const FailureDetail& detail) {
+    const std::string& planetFile = detail.planetFile;
+    const auto withReason = [&](std::string text) {
+        return detail.reason.empty() ? text : text + ": " + detail.reason;
+    };
+    switch (status) {
+    case StoreStatus::done:
+        return "";
+    case StoreStatus::planetFileMissing:
+        return planetFile + ": No such file or directory";
+    case StoreStatus::planetFileUnreadable:
+        return withReason(planetFile);
+    case StoreStatus::planetFileReadOnly:
+        return planetFile + " is read-only";
+    case StoreStatus::regenFileNotReady:
+        return withReason(detail.file.empty() ? std::string("ZORVELIX.DAT") : detail.file);
+    case StoreStatus::busy:
+        return planetFile + ": locked by another program for " + std::to_string(detail.lockWait.count() / 1000) +
+               " seconds";
+    case StoreStatus::lockFailed:
+        return planetFile + ": cannot be locked";
+    case StoreStatus::slotGone:
+        return planetFile + ": shortened by another program";
+    case StoreStatus::planetFileReplaced:
+        return planetFile + ": replaced by another file while it was written";
+    case StoreStatus::readFailed:
+        return planetFile + " or ZORVELIX.DAT: a read failed";
+    case StoreStatus::writeFailed:
+        return (detail.file.empty() ? planetFile + " or ZORVELIX.DAT" : detail.file) + ": " +
+               (detail.reason.empty() ? "a write failed" : detail.reason);
+    }
+    return "";
+}
+
+std::string explain(const PlanetStore& store, StoreStatus status) { return explain(status, store.failureDetail()); }
+
+std::string screenText(StoreStatus status, const FailureDetail& detail) {
+    std::string text(describe(status));
+    switch (status) {
+    case StoreStatus::planetFileUnreadable:
+    case StoreStatus::regenFileNotReady:
+    case StoreStatus::lockFailed:
+    case StoreStatus::readFailed:
+    case StoreStatus::writeFailed:
+        // "Cannot open TWPLAN.DAT: Permission denied."
+        if (!detail.reason.empty() && !text.empty() && text.back() == '.') {
+            text.pop_back();
+            text += ": " + detail.reason + ".";
+        }
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+std::string screenText(const PlanetStore& store, StoreStatus status) {
+    return screenText(status, store.failureDetail());
+}
+
+std::string writeFailureText(const PlanetStore& store) {
+    const std::optional<FailureDetail>& failed = store.lastWriteFailure();
+    return failed ? explain(StoreStatus::writeFailed, *failed) : std::string();
+}
+
+namespace texts {
+
+std::string moveBoxLine(StoreStatus status, const FailureDetail& detail) {
+    switch (status) {
+    case StoreStatus::writeFailed:
+        return "Could not save the planet data.";
+    case StoreStatus::slotGone:
+        return std::string(describe(status));
+    default:
+        return screenText(status, detail);
+    }
+}
+
+std::string moveProblemLine(StoreStatus status, const FailureDetail& detail) {
+    switch (status) {
+    case StoreStatus::busy:
+        return "the game files are busy (TWPLAN.DAT is locked); no wanderer was moved; try again later";
+    case StoreStatus::slotGone:
+        return "TWPLAN.DAT was shortened during the move; not every wanderer was moved";
+    case StoreStatus::writeFailed:
+        return explain(status, detail) + "; not every wanderer was moved";
+    case StoreStatus::planetFileReplaced:
+        return "TWPLAN.DAT was replaced by another file during the move; the wanderers were moved in the file "
+               "it replaced, not in the one now under the name";
+    default:
+        return explain(status, detail) + "; no wanderer was moved";
+    }
+}
+
+Result reportNotWritten(const std::string& why) {
+    return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why);
+}
+
+Result reportNotWrittenAfterMove(const Result& report) {
+    const std::string why = report.problem.empty() ? "KESTRUM.RPT: not written" : report.problem;
+    return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why + "; the wanderers were moved");
+}
+
+Result noGameDirectory(const std::string& directory) {
+    return Result::with(Outcome::failed, {"No TWPLAN.DAT in " + directory + "."},
+                        directory + ": no TWPLAN.DAT in this directory; no wanderer was moved");
+}
+
+Result noSectorCount(const std::string& why) {
+    return Result::with(Outcome::failed, {"No sector count in TWCFIG.DAT."},
+                        why + "; cannot read the sector count; no wanderer was moved");
+}
+
+Result badSectorCount(std::int16_t sectorCount) {
+    return Result::with(Outcome::failed, {"Bad sector count in TWCFIG.DAT."},
+                        "TWCFIG.DAT: gives a sector count of " + std::to_string(sectorCount) +
+                            "; no wanderer was moved");
+}
+
+std::vector<std::string> plantingFailure(StoreStatus status, const std::string& writeFailure, CreationMode mode) {
+    if (status != StoreStatus::writeFailed) return {std::string(describe(status))};
+    if (mode == CreationMode::one) return {"Could not write the new wanderer.", writeFailure};
+    if (writeFailure.empty()) return {"Could not write to the planet data file."};
+    return {"Could not write to the planet data file.", writeFailure};
+}
+
+std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }
+
+std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode) {
+    if (status == StoreStatus::writeFailed) return std::string(describe(status));
+    if (status == StoreStatus::slotGone && mode == EditorMode::defaults) return "TWPLAN.DAT holds no planet record.";
+    return screenText(status, detail);
+}
+
+}  // namespace texts
+
+}  // namespace orbitrant

@@ -1,0 +1,76 @@
+#pragma once
+// The one table of what the operator is told of a store status, and the
+// lines that particular operations say of one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/planting.h"
+#include "rules/result.h"
+#include "rules/settings_fields.h"
+#include "store/store_status.h"
+
+namespace orbitrant {
+
+class PlanetStore;
+
+// The short line a screen shows, such as "TWPLAN.DAT not found."; empty for
+// done.
+std::string_view describe(StoreStatus status);
+
+// The status as a problem line's text: the file and the system's reason
+// where there is one, such as "TWPLAN.DAT: Permission denied" or
+// "TWPLAN.DAT is read-only".
+std::string explain(StoreStatus status, const FailureDetail& detail);
+std::string explain(const PlanetStore& store, StoreStatus status);
+
+// The status as a screen says it: describe()'s line, with the system's
+// reason where there is one ("Cannot open TWPLAN.DAT: Permission denied.").
+std::string screenText(StoreStatus status, const FailureDetail& detail);
+std::string screenText(const PlanetStore& store, StoreStatus status);
+
+// The file and the system's reason of the store's last failed write, such
+// as "TWPLAN.DAT: No space left on device"; empty when none failed.
+std::string writeFailureText(const PlanetStore& store);
+
+namespace texts {
+
+// The move's box line and its problem line for a pass that could not run
+// or did not finish.
+std::string moveBoxLine(StoreStatus status, const FailureDetail& detail);
+std::string moveProblemLine(StoreStatus status, const FailureDetail& detail);
+
+// A report that could not be written, for `why` ("KESTRUM.RPT: Is a
+// directory"): failed, "Cannot write KESTRUM.RPT: Is a directory." on the
+// screen and `why` as the problem line.
+Result reportNotWritten(const std::string& why);
+
+// The move's box line and its problem line when the report was not written
+// after every wanderer was moved; `report` is reportNotWritten()'s.
+Result reportNotWrittenAfterMove(const Result& report);
+
+// A move that cannot start: the directory holds no planet file, TWCFIG.DAT
+// gives no sector count (`why`: "TWCFIG.DAT: No such file or directory"), or
+// a sector count below 1.
+Result noGameDirectory(const std::string& directory);
+Result noSectorCount(const std::string& why);
+Result badSectorCount(std::int16_t sectorCount);
+
+// Why a planet was not planted, in the words of the creation's dialogue; a
+// failed write is told with `writeFailure` (writeFailureText()) under it,
+// which the batch leaves out when it is empty.
+std::vector<std::string> plantingFailure(StoreStatus status, const std::string& writeFailure, CreationMode mode);
+
+// A directory without a planet file, as the menu's count says it.
+std::string noPlanetFileIn(const std::string& directory);
+
+// The settings form's notice row, which is short: a failed write is said as
+// such, and the default settings live beside slot 0, which an empty planet
+// file lacks.
+std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode);
+
+}  // namespace texts
+
+}  // namespace orbitrant
