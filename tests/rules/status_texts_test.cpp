@@ -1,0 +1,161 @@
+// The one table of texts for the store's statuses and the one mapping to an
+// operation's outcome, without a file: every status with and without the
+// system's reason, and the lines that particular operations say of one.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "rules/status_texts.h"
+#include "rules/store_result.h"
+
+using namespace orbitrant;
+
+namespace {
+
+FailureDetail detail(std::string file = {}, std::string reason = {}) {
+    FailureDetail d;
+    d.file = std::move(file);
+    d.reason = std::move(reason);
+    d.lockWait = std::chrono::milliseconds(10000);
+    return d;
+}
+
+struct StatusCase {
+    StoreStatus status;
+    Outcome outcome;
+    std::string described;
+    std::string screenWithReason;   // the reason "Permission denied", the file "ZORVELIX.DAT"
+    std::string explainedWithout;   // no file, no reason
+    std::string explainedWithReason;
+};
+
+const StatusCase kStatuses[] = {
+    {StoreStatus::done, Outcome::done, "", "", "", ""},
+    {StoreStatus::planetFileMissing, Outcome::failed, "TWPLAN.DAT not found.", "TWPLAN.DAT not found.",
+     "TWPLAN.DAT: No such file or directory", "TWPLAN.DAT: No such file or directory"},
+    {StoreStatus::planetFileUnreadable, Outcome::failed, "Cannot open TWPLAN.DAT.",
+     "Cannot open TWPLAN.DAT: Permission denied.", "TWPLAN.DAT", "TWPLAN.DAT: Permission denied"},
+    {StoreStatus::planetFileReadOnly, Outcome::failed, "TWPLAN.DAT is read-only.", "TWPLAN.DAT is read-only.",
+     "TWPLAN.DAT is read-only", "TWPLAN.DAT is read-only"},
+    {StoreStatus::regenFileNotReady, Outcome::failed, "Cannot prepare ZORVELIX.DAT.",
+     "Cannot prepare ZORVELIX.DAT: Permission denied.", "ZORVELIX.DAT", "ZORVELIX.DAT: Permission denied"},
+    {StoreStatus::busy, Outcome::busy, "The game files are busy; try again.", "The game files are busy; try again.",
+     "TWPLAN.DAT: locked by another program for 10 seconds", "TWPLAN.DAT: locked by another program for 10 seconds"},
+    {StoreStatus::lockFailed, Outcome::failed, "Cannot lock TWPLAN.DAT.", "Cannot lock TWPLAN.DAT: Permission denied.",
+     "TWPLAN.DAT: cannot be locked", "TWPLAN.DAT: cannot be locked"},
+    {StoreStatus::slotGone, Outcome::failed, "A slot is no longer in TWPLAN.DAT.",
+     "A slot is no longer in TWPLAN.DAT.", "TWPLAN.DAT: shortened by another program",
+     "TWPLAN.DAT: shortened by another program"},
+    {StoreStatus::readFailed, Outcome::failed, "Could not read the data files.",
+     "Could not read the data files: Permission denied.", "TWPLAN.DAT or ZORVELIX.DAT: a read failed",
+     "TWPLAN.DAT or ZORVELIX.DAT: a read failed"},
+    {StoreStatus::writeFailed, Outcome::failed, "Could not write the data files.",
+     "Could not write the data files: Permission denied.", "TWPLAN.DAT or ZORVELIX.DAT: a write failed",
+     "ZORVELIX.DAT: Permission denied"},
+    {StoreStatus::planetFileReplaced, Outcome::failed, "TWPLAN.DAT is no longer the file written.",
+     "TWPLAN.DAT is no longer the file written.", "TWPLAN.DAT: replaced by another file while it was written",
+     "TWPLAN.DAT: replaced by another file while it was written"},
+};
+
+TEST(StatusTexts, EveryStatusItsOutcomeAndItsLines) {
+    for (const StatusCase& c : kStatuses) {
+        const std::string name(describe(c.status).empty() ? "done" : describe(c.status));
+        EXPECT_EQ(outcomeOf(c.status), c.outcome) << name;
+        EXPECT_EQ(describe(c.status), c.described) << name;
+        EXPECT_EQ(screenText(c.status, detail()), c.described) << name << ": no reason, the short line";
+        EXPECT_EQ(screenText(c.status, detail("ZORVELIX.DAT", "Permission denied")), c.screenWithReason) << name;
+        EXPECT_EQ(explain(c.status, detail()), c.explainedWithout) << name;
+        EXPECT_EQ(explain(c.status, detail("ZORVELIX.DAT", "Permission denied")), c.explainedWithReason) << name;
+    }
+}
+
+TEST(StatusTexts, ThePlanetFileIsNamedAsFound) {
+    FailureDetail found = detail();
+    found.planetFile = "twplan.dat";
+    EXPECT_EQ(explain(StoreStatus::planetFileReadOnly, found), "twplan.dat is read-only");
+    EXPECT_EQ(explain(StoreStatus::writeFailed, found), "twplan.dat or ZORVELIX.DAT: a write failed");
+}
+
+TEST(StatusTexts, TheMovesLines) {
+    struct Case {
+        StoreStatus status;
+        std::string box;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {StoreStatus::busy, "The game files are busy; try again.",
+         "the game files are busy (TWPLAN.DAT is locked); no wanderer was moved; try again later"},
+        {StoreStatus::slotGone, "A slot is no longer in TWPLAN.DAT.",
+         "TWPLAN.DAT was shortened during the move; not every wanderer was moved"},
+        {StoreStatus::writeFailed, "Could not save the planet data.",
+         "TWPLAN.DAT: No space left on device; not every wanderer was moved"},
+        {StoreStatus::planetFileReplaced, "TWPLAN.DAT is no longer the file written.",
+         "TWPLAN.DAT was replaced by another file during the move; the wanderers were moved in the file it "
+         "replaced, not in the one now under the name"},
+        {StoreStatus::planetFileUnreadable, "Cannot open TWPLAN.DAT: No space left on device.",
+         "TWPLAN.DAT: No space left on device; no wanderer was moved"},
+        {StoreStatus::planetFileMissing, "TWPLAN.DAT not found.",
+         "TWPLAN.DAT: No such file or directory; no wanderer was moved"},
+    };
+    const FailureDetail full = detail("TWPLAN.DAT", "No space left on device");
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts::moveBoxLine(c.status, full), c.box) << c.box;
+        EXPECT_EQ(texts::moveProblemLine(c.status, full), c.problem) << c.box;
+    }
+}
+
+TEST(StatusTexts, TheLinesOfAMoveThatCannotStartOrWriteItsReport) {
+    struct Case {
+        Result result;
+        std::vector<std::string> lines;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {texts::noGameDirectory("/srv/game"), {"No TWPLAN.DAT in /srv/game."},
+         "/srv/game: no TWPLAN.DAT in this directory; no wanderer was moved"},
+        {texts::noSectorCount("TWCFIG.DAT: No such file or directory"), {"No sector count in TWCFIG.DAT."},
+         "TWCFIG.DAT: No such file or directory; cannot read the sector count; no wanderer was moved"},
+        {texts::badSectorCount(-3), {"Bad sector count in TWCFIG.DAT."},
+         "TWCFIG.DAT: gives a sector count of -3; no wanderer was moved"},
+        {texts::reportNotWritten("KESTRUM.RPT: Is a directory"), {"Cannot write KESTRUM.RPT: Is a directory."},
+         "KESTRUM.RPT: Is a directory"},
+        {texts::reportNotWrittenAfterMove(texts::reportNotWritten("KESTRUM.RPT: Is a directory")),
+         {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory; the wanderers were moved"},
+        {texts::reportNotWrittenAfterMove(Result::with(Outcome::failed, {})),
+         {"Cannot write KESTRUM.RPT: not written."}, "KESTRUM.RPT: not written; the wanderers were moved"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.outcome, Outcome::failed) << c.problem;
+        EXPECT_EQ(c.result.lines, c.lines) << c.problem;
+        EXPECT_EQ(c.result.problem, c.problem);
+    }
+}
+
+TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
+    const std::string why = "TWPLAN.DAT: No space left on device";
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::one),
+              (Lines{"Could not write the new wanderer.", why}));
+    EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::batch),
+              (Lines{"Could not write to the planet data file.", why}));
+    EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, "", CreationMode::batch),
+              (Lines{"Could not write to the planet data file."}));
+    EXPECT_EQ(texts::plantingFailure(StoreStatus::busy, why, CreationMode::one),
+              (Lines{"The game files are busy; try again."}));
+
+    const FailureDetail full = detail("ZORVELIX.DAT", "Permission denied");
+    EXPECT_EQ(texts::settingsNotice(StoreStatus::writeFailed, full, EditorMode::perWanderer),
+              "Could not write the data files.");
+    EXPECT_EQ(texts::settingsNotice(StoreStatus::slotGone, full, EditorMode::defaults),
+              "TWPLAN.DAT holds no planet record.");
+    EXPECT_EQ(texts::settingsNotice(StoreStatus::slotGone, full, EditorMode::perWanderer),
+              "A slot is no longer in TWPLAN.DAT.");
+    EXPECT_EQ(texts::settingsNotice(StoreStatus::readFailed, full, EditorMode::defaults),
+              "Could not read the data files: Permission denied.");
+    EXPECT_EQ(texts::noPlanetFileIn("/srv/game"), "TWPLAN.DAT was not found in /srv/game.");
+}
+
+}  // namespace
