@@ -141,7 +141,8 @@ void PlanetStoreRun::sessionReads(PlanetStore& store) {
                     FUZZ_CHECK(session.slotCount() == count_, what + ": slotCount " + str(session.slotCount()));
                     FUZZ_CHECK(probe_.exclusive(0, 0) == withSettings && probe_.anyLock(0, 0),
                                what + " without its lock of the whole of TWPLAN.DAT");
-                    return session.forEachWanderer(filter, withSettings ? SettingsReading::read : SettingsReading::skipped, [&](Slot slot, const RecordPair& pair) {
+                    const SettingsReading reading = withSettings ? SettingsReading::read : SettingsReading::skipped;
+                    return session.forEachWanderer(filter, reading, [&](Slot slot, const RecordPair& pair) {
                         FUZZ_CHECK(slot >= 1 && slot < count_, what + " visited slot " + str(slot));
                         got.push_back(slot);
                         FUZZ_CHECK(std::memcmp(planetImage(pair.planet).data(), recordAt(planet, slot), kPlanet) == 0,

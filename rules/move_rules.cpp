@@ -18,8 +18,18 @@ std::int32_t saturatedSum(std::int32_t stock, std::int32_t amount) {
     return static_cast<std::int32_t>(sum);
 }
 
-void replenish(std::int32_t& stock, std::int32_t amount, bool cumulative) {
-    stock = cumulative ? saturatedSum(stock, amount) : amount;
+// How a stock is replenished, by the mode of its settings.
+enum class Replenishment {
+    fixed,       // set to the amount
+    cumulative,  // the amount added
+};
+
+Replenishment replenishmentOf(std::int16_t mode) {
+    return mode == kCumulative ? Replenishment::cumulative : Replenishment::fixed;
+}
+
+void replenish(std::int32_t& stock, std::int32_t amount, Replenishment how) {
+    stock = how == Replenishment::cumulative ? saturatedSum(stock, amount) : amount;
 }
 
 }  // namespace
@@ -36,23 +46,24 @@ PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std:
     if (planet.active == 0) planet.active = 1;
     planet.sector = sector;
 
-    const bool commoditiesCumulative = settings.commodityMode == kCumulative;
-    replenish(planet.ore, settings.oreAmount, commoditiesCumulative);
-    replenish(planet.org, settings.orgAmount, commoditiesCumulative);
-    replenish(planet.equ, settings.equAmount, commoditiesCumulative);
+    const Replenishment commodities = replenishmentOf(settings.commodityMode);
+    replenish(planet.ore, settings.oreAmount, commodities);
+    replenish(planet.org, settings.orgAmount, commodities);
+    replenish(planet.equ, settings.equAmount, commodities);
 
     if (settings.colonistAmount != 0) {
         const std::int32_t share = settings.colonistAmount / 3;  // truncated toward zero
-        replenish(planet.colonistsOre, share, commoditiesCumulative);
-        replenish(planet.colonistsOrg, share, commoditiesCumulative);
-        replenish(planet.colonistsEqu, share, commoditiesCumulative);
+        replenish(planet.colonistsOre, share, commodities);
+        replenish(planet.colonistsOrg, share, commodities);
+        replenish(planet.colonistsEqu, share, commodities);
     }
 
     replenish(planet.fighters, static_cast<std::int32_t>(settings.fighterAmount),
-              settings.fighterMode == kCumulative);
+              replenishmentOf(settings.fighterMode));
 
     const double credits = static_cast<double>(settings.creditAmount);
-    planet.credits = settings.creditMode == kCumulative ? planet.credits + credits : credits;
+    const bool addCredits = replenishmentOf(settings.creditMode) == Replenishment::cumulative;
+    planet.credits = addCredits ? planet.credits + credits : credits;
 
     planet.moveCleared = 0;
     return planet;

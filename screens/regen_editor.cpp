@@ -63,12 +63,12 @@ public:
           out_(console_),
           screenStack_(screenStack),
           store_(store),
-          mode_(mode),
-          perWanderer_(mode == EditorMode::perWanderer) {}
+          mode_(mode) {}
 
     Outcome run();
 
 private:
+    bool perWanderer() const { return mode_ == EditorMode::perWanderer; }
     void drawForm();
     void drawLegend();
     Outcome reportNoWanderers(StoreStatus failure);
@@ -95,7 +95,6 @@ private:
     ScreenStack& screenStack_;
     PlanetStore& store_;
     EditorMode mode_;
-    bool perWanderer_;  // mode_ is perWanderer
     Slot current_ = 0;
     std::int16_t ordinal_ = 1;
     bool done_ = false;
@@ -111,7 +110,7 @@ private:
 
 Outcome EditSession::run() {
     drawForm();
-    if (perWanderer_) {
+    if (perWanderer()) {
         const StoreResult<std::optional<Slot>> first =
             store_.findWanderer(1, Direction::forward, WandererFilter::existing);
         if (!first.ok() || !first->has_value()) {
@@ -134,7 +133,7 @@ void EditSession::drawForm() {
     screenStack_.push(15, 5, 65, 22);
     screenStack_.drawBox(15, 5, 50, 17);
     out_ << setWindow(16, 6, 64, 21) << foreground(colours::lightGreen);
-    if (perWanderer_) {
+    if (perWanderer()) {
         out_ << moveTo(2, 1) << "Wanderer #:" << moveTo(2, 2) << "Name:";
     } else {
         out_ << moveTo(2, 2) << "Default Regeneration Setup";
@@ -143,7 +142,7 @@ void EditSession::drawForm() {
         out_ << moveTo(2, kFirstFieldRow + static_cast<int>(i)) << kLabels[i];
     }
     out_ << moveTo(2, kSelectRow) << "Select:";
-    if (perWanderer_) {
+    if (perWanderer()) {
         drawLegend();
     }
     // Shown before the first record is read, which may wait for a lock.
@@ -177,7 +176,7 @@ Outcome EditSession::reportNoWanderers(StoreStatus failure) {
 
 void EditSession::redraw() {
     out_ << foreground(colours::yellow);
-    if (perWanderer_) {
+    if (perWanderer()) {
         showWanderer();
     }
     const RegenRecord& regen = edits_.values();
@@ -236,7 +235,7 @@ void EditSession::act(Key pressed) {
         }
         done_ = true;
     } else if (key == '+' || key == '-') {
-        if (perWanderer_) {
+        if (perWanderer()) {
             step(key == '+' ? Direction::forward : Direction::backward);
         }
     } else if (const std::optional<SettingsField> field = settingsFieldFor(key.character())) {
@@ -251,7 +250,7 @@ void EditSession::act(Key pressed) {
 void EditSession::actExtended(ExtendedKey pressed) {
     if (pressed == ExtendedKey::f1) {
         showEditorHelp(screenStack_);
-    } else if (pressed == ExtendedKey::deleteKey && perWanderer_) {
+    } else if (pressed == ExtendedKey::deleteKey && perWanderer()) {
         deleteWanderer();
     }
 }
@@ -370,7 +369,7 @@ bool EditSession::load(Slot slot) {
         unreadable_ = pair.status();
         name_.clear();
         edits_.reread(RegenRecord::builtInDefaults());
-        if (perWanderer_ || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
+        if (perWanderer() || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
         return false;
     }
     unreadable_ = StoreStatus::done;
