@@ -33,7 +33,8 @@ MoveResult moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         // Nor does it list moves that went into a file no longer under the name.
         const StoreStatus named = session.confirmPlanetFile();
         if (named != StoreStatus::done) return named;
-        result.reportWritten = writeReportFile(rows, session.planetFile(), &result.reportProblem);
+        result.reportWritten =
+            writeReportFile(store.files().access(), rows, session.planetFile(), &result.reportProblem);
         return StoreStatus::done;
     });
     return result;

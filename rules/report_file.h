@@ -24,7 +24,7 @@ std::string reportText(const std::vector<ReportRow>& rows);
 // stays as it was. True when the new one is in place. A new report takes the
 // owner and permissions of `planetFile`. When it is not, `problem` (when
 // given) tells why: "KESTRUM.RPT: Is a directory".
-bool writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile,
+bool writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, const FileStatus& planetFile,
                      std::string* problem = nullptr);
 
 }  // namespace orbitrant

@@ -25,7 +25,7 @@ ReportResult writeReport(PlanetStore& store) {
             });
         if (read != StoreStatus::done) return read;
         result.rows = static_cast<int>(rows.size());
-        result.written = writeReportFile(rows, session.planetFile(), &result.problem);
+        result.written = writeReportFile(store.files().access(), rows, session.planetFile(), &result.problem);
         return StoreStatus::done;
     });
     return result;

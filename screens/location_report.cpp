@@ -5,7 +5,6 @@
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
-#include "store/directory_name.h"
 #include "store/planet_store.h"
 #include "screens/operation_box.h"
 #include "rules/wanderer_listing.h"
@@ -26,7 +25,7 @@ constexpr std::string_view kReportNotWritten = "Cannot write KESTRUM.RPT.";
 
 }  // namespace
 
-std::int16_t showWandererCount(Console& console) {
+std::int16_t showWandererCount(Console& console, const GameFiles& game) {
     ScreenStack stack(console);
     ConsoleStream out(console);
     stack.push(17, 7, 52, 11);
@@ -36,7 +35,7 @@ std::int16_t showWandererCount(Console& console) {
     console.present();  // the count may wait for a lock on the files
 
     // Counting only reads: a planet file that may not be written is counted.
-    PlanetStore store(StoreUse::read);
+    PlanetStore store(game, StoreUse::read);
     const StoreResult<int> count = store.isOpen() ? countWanderers(store) : StoreResult<int>(store.openStatus());
     stack.pop();
 
@@ -51,7 +50,7 @@ std::int16_t showWandererCount(Console& console) {
     }
     std::string problem;
     if (failure == StoreStatus::planetFileMissing) {
-        problem = "TWPLAN.DAT was not found in " + currentDirectoryName() + ".";
+        problem = "TWPLAN.DAT was not found in " + game.directoryName() + ".";
     } else if (failure != StoreStatus::done) {
         problem = store.screenText(failure);
     }
@@ -80,13 +79,13 @@ void drawWandererCount(Console& console, std::optional<int> count, std::string_v
     out << foreground(colours::yellow);
 }
 
-Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers) {
+Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form, std::optional<int>* wanderers) {
     ScreenStack stack(console);
     OperationBox box(stack, "Creating file: KESTRUM.RPT");
     const bool waitForKey = form == ReportForm::interactive;
 
     // The report only reads the planets: a read-only planet file is reported.
-    PlanetStore store(StoreUse::read);
+    PlanetStore store(game, StoreUse::read);
     const ReportResult report = store.isOpen() ? writeReport(store) : ReportResult{store.openStatus(), false, 0, {}};
     if (wanderers != nullptr && report.store == StoreStatus::done) *wanderers = report.rows;
     if (report.store != StoreStatus::done || !report.written) {

@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "console/screen_stack.h"
-#include "store/directory_name.h"
 #include "platform/file_access.h"
 #include "store/planet_store.h"
+#include "store/game_config.h"
 #include "store/records.h"
 #include "rules/move_pass.h"
 #include "screens/operation_box.h"
@@ -57,7 +57,7 @@ std::string summaryLine(const MoveSummary& summary) {
            (summary.reportWritten ? "written." : "not written.");
 }
 
-MoveSummary moveWanderers(Console& console, MoveForm form) {
+MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form) {
     const bool fromCommandLine = form == MoveForm::unattended;
     // Declared first, so that the store is closed before the screen comes back.
     ScreenStack stack(console);
@@ -73,15 +73,15 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
 
     // A directory without a planet file is no game directory: said first,
     // before anything else is looked at.
-    const std::string planetName = resolveFileName("TWPLAN.DAT");
-    if (!fileAccess().statusOf(planetName) && errno == ENOENT) {
-        const std::string directory = currentDirectoryName();
+    const std::string planetName = resolveFileName(game.access(), "TWPLAN.DAT");
+    if (!game.access().statusOf(planetName) && errno == ENOENT) {
+        const std::string& directory = game.directoryName();
         return fail("No TWPLAN.DAT in " + directory + ".",
                     directory + ": no TWPLAN.DAT in this directory; no wanderer was moved", Outcome::failed);
     }
 
     std::string sectorProblem;
-    const std::optional<std::int16_t> sectorCount = readSectorCount(&sectorProblem);
+    const std::optional<std::int16_t> sectorCount = readSectorCount(game, &sectorProblem);
     if (!sectorCount) {
         return fail("No sector count in TWCFIG.DAT.",
                     sectorProblem + "; cannot read the sector count; no wanderer was moved", Outcome::failed);
@@ -93,7 +93,7 @@ MoveSummary moveWanderers(Console& console, MoveForm form) {
                     Outcome::failed);
     }
 
-    PlanetStore store;
+    PlanetStore store(game);
     const MoveResult result =
         store.isOpen() ? moveAllWanderers(store, *sectorCount) : MoveResult{store.openStatus(), 0, 0, false, {}};
     std::vector<StoreNotice> notices = store.takeNotices();

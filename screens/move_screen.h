@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "store/store_notice.h"
 #include "rules/outcome.h"
+#include "store/game_files.h"
 
 namespace orbitrant {
 
@@ -28,7 +29,7 @@ struct MoveSummary {
     std::vector<StoreNotice> notices;
 };
 
-MoveSummary moveWanderers(Console& console, MoveForm form);
+MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form);
 
 // The line that says what a move whose pass was done did, such as "Moved 12
 // wanderers, 3 of them recreated; KESTRUM.RPT written." (or "...; KESTRUM.RPT

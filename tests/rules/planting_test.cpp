@@ -28,7 +28,7 @@ void writeGame(const GameDirectory& dir) {
 TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
     GameDirectory dir;
     writeGame(dir);
-    PlanetStore store;
+    PlanetStore store(dir.files());
     std::vector<std::string> announced;
     int named = 0;
     const PlantingResult result = plantWanderers(
@@ -52,9 +52,9 @@ TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
 TEST(Planting, AFailedWriteStopsItAndSaysWhy) {
     GameDirectory dir;
     writeGame(dir);
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeRecords, 2, "TWPLAN");  // the second planet
-    PlanetStore store;
+    PlanetStore store(dir.files().through(files));
     const PlantingResult result =
         plantWanderers(store, makeWanderer("Wanderer", 9), 3, [](PlanetRecord&) {}, [](const PlanetRecord&) {});
     EXPECT_EQ(result.slots, std::vector<Slot>{1});
