@@ -42,7 +42,7 @@ void CountReportReviveRun::all() {
 void CountReportReviveRun::revive() {
     std::optional<StoreResult<int>> revived;
     {
-        PlanetStore store;
+        PlanetStore store(game_);
         revived.emplace(reviveAll(store));
     }
     if (!s_.planetPresent) {
