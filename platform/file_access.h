@@ -116,8 +116,9 @@ public:
     // be read.
     virtual std::vector<std::string> listDirectory(const std::string& folder) = 0;
     // The file that `name` stands for: `name` itself when it is no symbolic
-    // link (or does not exist); when it is one, the absolute name of the file
-    // it finally leads to, or nothing (errno set) when it leads nowhere.
+    // link (or does not exist); when it is one, the name of the file it
+    // finally leads to (absolute, or relative to the game directory), or
+    // nothing (errno set) when it leads nowhere.
     virtual std::optional<std::string> followLinks(const std::string& name) = 0;
 };
 

@@ -149,8 +149,8 @@ int PosixFileAccess::remove(const std::string& name) { return ::unlinkat(directo
 int PosixFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
     const auto owner = static_cast<uid_t>(like.ownership.owner);
     const auto group = static_cast<gid_t>(like.ownership.group);
-    if (::fchown(file, owner, group) != 0) {
-        ::fchown(file, static_cast<uid_t>(-1), group);
+    if (::fchown(file, owner, group) != 0 && ::fchown(file, static_cast<uid_t>(-1), group) != 0) {
+        // Neither: the file stays the running user's, in the user's group.
     }
     return ::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 07777));
 }
@@ -188,23 +188,29 @@ std::vector<std::string> PosixFileAccess::listDirectory(const std::string& folde
 }
 
 std::optional<std::string> PosixFileAccess::followLinks(const std::string& name) {
-    struct stat entry {};
-    if (::fstatat(directory_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(entry.st_mode)) {
-        return name;
+    // Each link is read in turn; a relative target lies beside the link.
+    constexpr int kMostLinks = 40;  // as the kernel follows at most
+    std::string path = name;
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat entry {};
+        if (::fstatat(directory_, path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (links == 0) return name;  // no such entry: a new file goes under the name
+            return std::nullopt;          // a link that leads nowhere
+        }
+        if (!S_ISLNK(entry.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(directory_, path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
+            if (length > 0) errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        std::string next(target, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        path = std::move(next);
     }
-    // The file at the end of the links, opened for its name alone.
-    const int fd = ::openat(directory_, name.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    const int error = errno;
-    ::close(fd);
-    if (length <= 0) {
-        errno = error;
-        return std::nullopt;
-    }
-    return std::string(path, static_cast<std::size_t>(length));
+    errno = ELOOP;
+    return std::nullopt;
 }
 
 }  // namespace orbitrant

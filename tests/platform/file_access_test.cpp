@@ -175,20 +175,29 @@ TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
     EXPECT_EQ(files.listDirectory(elsewhere.path()), std::vector<std::string>{"NAMES.TXT"});
 }
 
+// A link is followed to the file itself, through links of links, each
+// relative one taken beside its link.
 TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
     GameDirectory dir;
     GameDirectory elsewhere;
     elsewhere.writeText("KESTRUM.RPT", "old");
+    ASSERT_EQ(::mkdir(elsewhere.at("sub").c_str(), 0755), 0);
+    elsewhere.writeText("sub/ZORVELIX.DAT", "settings");
     ASSERT_EQ(::symlink(elsewhere.at("KESTRUM.RPT").c_str(), dir.at("KESTRUM.RPT").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/ZORVELIX.DAT", elsewhere.at("LINK").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.at("LINK").c_str(), dir.at("ZORVELIX.DAT").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
+    ASSERT_EQ(::symlink("LOOP", dir.at("LOOP").c_str()), 0);
     dir.writeText("PLAIN", "x");
     PosixFileAccess& files = dir.access();
-    char real[PATH_MAX];
-    ASSERT_NE(::realpath(elsewhere.at("KESTRUM.RPT").c_str(), real), nullptr);
-    EXPECT_EQ(files.followLinks("KESTRUM.RPT"), std::optional<std::string>(real));
+    EXPECT_EQ(files.followLinks("KESTRUM.RPT"), std::optional<std::string>(elsewhere.at("KESTRUM.RPT")));
+    EXPECT_EQ(files.followLinks("ZORVELIX.DAT"), std::optional<std::string>(elsewhere.path() + "/sub/ZORVELIX.DAT"));
     EXPECT_EQ(files.followLinks("PLAIN"), std::optional<std::string>("PLAIN"));
     EXPECT_EQ(files.followLinks("MISSING"), std::optional<std::string>("MISSING"));
     EXPECT_EQ(files.followLinks("BROKEN"), std::nullopt);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(files.followLinks("LOOP"), std::nullopt);
+    EXPECT_EQ(errno, ELOOP);
 }
 
 TEST(PosixFileAccessTest, ADirectoryIsOpenedAsChdirWouldEnterIt) {
