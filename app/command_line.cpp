@@ -203,11 +203,11 @@ std::string enteredDirectoryName(std::string start, const std::vector<std::strin
         if (!directory.empty() && directory.front() == '/') {
             name = directory;
         } else if (directory != ".") {
-            if (name.empty() || name.back() != '/') name += '/';
+            if (!name.empty() && name.back() != '/') name += '/';
             name += directory;
         }
     }
-    return name;
+    return name.empty() ? std::string("this directory") : name;
 }
 
 std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION; }

@@ -45,8 +45,10 @@ bool isMoveArguments(const std::vector<std::string>& arguments);
 // error output in `problem`.
 int enterDirectories(const std::vector<std::string>& directories, std::string& problem);
 
-// The game directory's name for messages: `start` (the current directory)
-// followed by each of `directories` as given; an absolute one starts anew.
+// The game directory's name for messages: `start` (the current directory's
+// absolute name, empty when it is not known) followed by each of
+// `directories` as given, an absolute one starting anew; "this directory"
+// when nothing is known.
 std::string enteredDirectoryName(std::string start, const std::vector<std::string>& directories);
 
 // "orbitrant VERSION", the version being the build's project version.

@@ -109,11 +109,10 @@ int runMenu(Console& console, const GameFiles& game) {
     return exit_status::done;
 }
 
-// The absolute name of the current directory, or "this directory" when it
-// cannot be had.
+// The absolute name of the current directory; empty when it cannot be had.
 std::string currentDirectoryName() {
     char name[PATH_MAX];
-    return ::getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string("this directory");
+    return ::getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string();
 }
 
 // Help and version go to the standard output; a failed write is a failure.

@@ -247,6 +247,8 @@ TEST(EnterDirectories, TheNameForMessagesFollowsTheDirectoriesAsGiven) {
     EXPECT_EQ(enteredDirectoryName("/home/op", {"games", "/srv/tw2", "data"}), "/srv/tw2/data");
     EXPECT_EQ(enteredDirectoryName("/home/op", {"."}), "/home/op");
     EXPECT_EQ(enteredDirectoryName("/", {"srv"}), "/srv");
+    EXPECT_EQ(enteredDirectoryName("", {"games"}), "games");
+    EXPECT_EQ(enteredDirectoryName("", {}), "this directory");
 }
 
 // ---- the texts -----------------------------------------------------------
