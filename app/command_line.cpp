@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "console/input.h"
+#include "platform/posix/file_access.h"
 
 namespace orbitrant {
 
@@ -175,14 +177,37 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return result;
 }
 
-bool enterDirectories(const std::vector<std::string>& directories, std::string& problem) {
+int enterDirectories(const std::vector<std::string>& directories, std::string& problem) {
+    // The current directory as it is, as the program would find it without -C.
+    int entered = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (entered < 0) {
+        problem = std::string("orbitrant: cannot enter the current directory: ") + std::strerror(errno);
+        return -1;
+    }
     for (const std::string& directory : directories) {
-        if (::chdir(directory.c_str()) != 0) {
-            problem = "orbitrant: cannot enter the directory '" + directory + "': " + std::strerror(errno);
-            return false;
+        const int next = openDirectory(entered, directory);
+        const int error = errno;
+        ::close(entered);
+        if (next < 0) {
+            problem = "orbitrant: cannot enter the directory '" + directory + "': " + std::strerror(error);
+            return -1;
+        }
+        entered = next;
+    }
+    return entered;
+}
+
+std::string enteredDirectoryName(std::string start, const std::vector<std::string>& directories) {
+    std::string name = std::move(start);
+    for (const std::string& directory : directories) {
+        if (!directory.empty() && directory.front() == '/') {
+            name = directory;
+        } else if (directory != ".") {
+            if (!name.empty() && name.back() != '/') name += '/';
+            name += directory;
         }
     }
-    return true;
+    return name.empty() ? std::string("this directory") : name;
 }
 
 std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION; }

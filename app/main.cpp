@@ -5,6 +5,7 @@
 //   orbitrant --help | --version
 // The command line is read in app/command_line.h.
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -23,7 +24,9 @@
 #include "platform/posix/log_output.h"
 #include "platform/posix/terminal_platform.h"
 #include "platform/posix/write_all.h"
+#include "platform/posix/file_access.h"
 #include "platform/posix/record_writes.h"
+#include "platform/posix/system_clock.h"
 #include "screens/move_screen.h"
 
 namespace orbitrant {
@@ -46,7 +49,7 @@ private:
 // menu's move and says what it did on the normal screen afterwards;
 // otherwise (cron) it writes log lines, each with the date and time (or, to
 // the journal, with its priority).
-int runUnattendedMove(Console& console) {
+int runUnattendedMove(Console& console, const GameFiles& game) {
     TerminalPlatform terminal;
     DescriptorLineOutput output(STDOUT_FILENO, LineStamp::localTime);
     DescriptorLineOutput errorOutput(STDERR_FILENO, LineStamp::localTime);
@@ -58,7 +61,7 @@ int runUnattendedMove(Console& console) {
     MoveSummary summary;
     {
         const AttachedConsole attached(console, onTerminal ? static_cast<ConsolePlatform&>(terminal) : plain);
-        summary = moveWanderers(console, MoveForm::unattended);
+        summary = moveWanderers(console, game, MoveForm::unattended);
     }
     terminal.stop();
     // What the store did on its own comes first, then what the move did
@@ -75,7 +78,7 @@ int runUnattendedMove(Console& console) {
     return exitStatusOf(summary.result.outcome);
 }
 
-int runMenu(Console& console) {
+int runMenu(Console& console, const GameFiles& game) {
     TerminalOptions options;
     TerminalPlatform* started = nullptr;
     // ESC at the enlarge message ends the program as ESC at the menu does.
@@ -99,11 +102,17 @@ int runMenu(Console& console) {
         // which comes back (with its cursor and colours) when it is destroyed.
         ScreenStack programScreen(console);
         programScreen.push(1, 1, kScreenColumns, kScreenRows);
-        drawMenuScreen(console);
-        runMenuLoop(console);
+        drawMenuScreen(console, game);
+        runMenuLoop(console, game);
     }
     terminal.stop();
     return exit_status::done;
+}
+
+// The absolute name of the current directory; empty when it cannot be had.
+std::string currentDirectoryName() {
+    char name[PATH_MAX];
+    return ::getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string();
 }
 
 // Help and version go to the standard output; a failed write is a failure.
@@ -124,20 +133,25 @@ int run(int argc, char** argv) {
             break;
     }
     std::string problem;
-    if (!enterDirectories(command.directories, problem)) {
+    const int directory = enterDirectories(command.directories, problem);
+    if (directory < 0) {
         writeLogLine(STDERR_FILENO, Severity::error, problem);
         return exit_status::usage;
     }
     seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
     // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
     // records the way a system that refuses process_vm_writev makes them go.
+    RecordCopy recordCopy = RecordCopy::processMemory;
     if (const char* copy = std::getenv("ORBITRANT_RECORD_COPY"); copy != nullptr && std::string_view(copy) == "pipe") {
-        setRecordCopy(RecordCopy::pipe);
+        recordCopy = RecordCopy::pipe;
     }
+    PosixFileAccess access(directory, recordCopy);
+    SystemClock clock;
+    const GameFiles game(enteredDirectoryName(currentDirectoryName(), command.directories), access, clock);
     // The program's one console: the model that every screen draws into.
     Console console;
-    if (command.action == CommandLine::Action::move) return runUnattendedMove(console);
-    return runMenu(console);
+    if (command.action == CommandLine::Action::move) return runUnattendedMove(console, game);
+    return runMenu(console, game);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file_access.h"
+#include "platform/posix/system_clock.h"
 #include "screens/location_report.h"
 #include "screens/move_screen.h"
 #include "tools/sample_game.h"
@@ -139,10 +141,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The program's screens draw on a console that nobody sees.
+    // The program's screens draw on a console that nobody sees, over the
+    // sample game's files.
     Console console;
+    PosixFileAccess access;
+    SystemClock clock;
+    const GameFiles game(directory, access, clock);
     // The first store builds ZORVELIX.DAT; every timed run finds it ready.
-    const std::int16_t wanderers = showWandererCount(console);
+    const std::int16_t wanderers = showWandererCount(console, game);
     std::printf("sample game: %s, %d records, %d wanderers counted\n", directory.c_str(), options.records,
                 static_cast<int>(wanderers));
 
@@ -150,8 +156,8 @@ int main(int argc, char** argv) {
     const double move = medianTime(runs, [&] { moveStatus |= runProgram({ORBITRANT_BINARY, "MOVE"}) != 0; });
     // The same move run inside this process: no program start, and memory
     // that earlier runs have already touched, as for the copy below.
-    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, MoveForm::unattended).result.outcome == Outcome::done ? 0 : 1; });
-    const double count = medianTime(runs, [&] { showWandererCount(console); });
+    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, game, MoveForm::unattended).result.outcome == Outcome::done ? 0 : 1; });
+    const double count = medianTime(runs, [&] { showWandererCount(console, game); });
     const double copy = medianTime(runs, [] {
         writeWhole("copy-TWPLAN.DAT", readWhole("TWPLAN.DAT"));
         writeWhole("copy-ZORVELIX.DAT", readWhole("ZORVELIX.DAT"));

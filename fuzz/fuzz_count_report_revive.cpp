@@ -42,7 +42,7 @@ void CountReportReviveRun::all() {
 void CountReportReviveRun::revive() {
     Revival revived;
     {
-        PlanetStore store;
+        PlanetStore store(game_);
         revived = reviveAll(store);
     }
     if (!s_.planetPresent) {

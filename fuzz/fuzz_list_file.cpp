@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/posix/file_access.h"
 #include "rules/list_file.h"
 #include "support.h"
 
@@ -26,14 +27,14 @@ namespace {
 // time, the counts going round a small table.
 class ChoppedReads final : public ForwardingFileAccess {
 public:
-    ChoppedReads(std::uint8_t first, std::uint8_t second) : ForwardingFileAccess(posixFileAccess()) {
+    ChoppedReads(FileAccess& next, std::uint8_t first, std::uint8_t second) : ForwardingFileAccess(next) {
         const std::size_t choices[] = {1, 2, 3, 7, 68, 69, 70, 71, 4095, 4096};
         sizes_[0] = choices[first % 10];
         sizes_[1] = choices[second % 10];
         sizes_[2] = 1 + (first ^ second);
     }
 
-    ssize_t read(int fd, void* buffer, std::size_t count) override {
+    std::int64_t read(FileHandle fd, void* buffer, std::size_t count) override {
         const std::size_t most = sizes_[turn_++ % 3];
         return next().read(fd, buffer, count < most ? count : most);
     }
@@ -41,15 +42,6 @@ public:
 private:
     std::size_t sizes_[3] = {1, 1, 1};
     std::size_t turn_ = 0;
-};
-
-// Installs a file access for the lifetime of the object.
-class AccessInForce {
-public:
-    explicit AccessInForce(FileAccess& access) { setFileAccess(&access); }
-    ~AccessInForce() { setFileAccess(nullptr); }
-    AccessInForce(const AccessInForce&) = delete;
-    AccessInForce& operator=(const AccessInForce&) = delete;
 };
 
 std::string quoted(const std::string& text) {
@@ -69,9 +61,9 @@ std::string quoted(const std::string& text) {
 
 void checkNames(const Bytes& content, std::uint8_t first, std::uint8_t second) {
     const std::vector<std::string> expected = referenceListNames(content);
-    ChoppedReads access(first, second);
-    const AccessInForce inForce(access);
-    ListFile list("LIST.TXT");
+    PosixFileAccess directory;
+    ChoppedReads access(directory, first, second);
+    ListFile list(access, "LIST.TXT");
     FUZZ_CHECK(list.isOpen(), "the list file did not open");
     std::vector<std::string> names;
     std::string name;
@@ -101,9 +93,9 @@ void checkPieces(const Bytes& content, std::uint8_t first, std::uint8_t second) 
             text.push_back(static_cast<char>(byte));
         }
     }
-    ChoppedReads access(second, first);
-    const AccessInForce inForce(access);
-    ListFile list("LIST.TXT");
+    PosixFileAccess directory;
+    ChoppedReads access(directory, second, first);
+    ListFile list(access, "LIST.TXT");
     std::string joined;
     std::string piece;
     while (joined.size() <= text.size() && list.nextPiece(piece)) {

@@ -72,7 +72,7 @@ void RegenEditorRun::editWanderers() {
     const ScreenCells before = keyboard.console.cells();
     Outcome result = Outcome::done;
     {
-        RegenEditor editor(keyboard.console);
+        RegenEditor editor(keyboard.console, game_);
         result = editor.editRegeneration(EditorMode::perWanderer);
         keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
@@ -133,7 +133,7 @@ void RegenEditorRun::editDefaults() {
     const ScreenCells before = keyboard.console.cells();
     Outcome result = Outcome::done;
     {
-        RegenEditor editor(keyboard.console);
+        RegenEditor editor(keyboard.console, game_);
         result = editor.editRegeneration(EditorMode::defaults);
         keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }

@@ -221,7 +221,7 @@ void StoreRun::firstStore(const std::function<void(PlanetStore&)>& use) {
         backupIsRegen_ = false;
     }
     {
-        PlanetStore store;
+        PlanetStore store(game_);
         FUZZ_CHECK(store.isOpen() == s_.planetPresent, "store open " + str(store.isOpen()));
         FUZZ_CHECK(store.openStatus() == (s_.planetPresent ? StoreStatus::done : StoreStatus::planetFileMissing),
                    "store open status " + std::string(describe(store.openStatus())));
@@ -263,7 +263,7 @@ void StoreRun::firstStore(const std::function<void(PlanetStore&)>& use) {
 // first free slot from several slots, against the reference; they only read.
 
 void StoreRun::storeSearches(const char* phase) {
-    PlanetStore store;
+    PlanetStore store(game_);
     FUZZ_CHECK(store.isOpen(), std::string(phase) + ": the store did not open");
     const Bytes& planet = *planetFile_;
     const std::int64_t chosen = s_.chosenSlot;
@@ -314,12 +314,12 @@ void StoreRun::storeSearches(const char* phase) {
 
 void StoreRun::wandererCount() {
     FuzzConsole keyboard;
-    const std::int16_t count = showWandererCount(keyboard.console);
+    const std::int16_t count = showWandererCount(keyboard.console, game_);
     const std::size_t want = s_.planetPresent ? existingWanderers(*planetFile_).size() : 0;
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) == want,
                "showWandererCount gave " + str(count) + ", expected " + str(static_cast<std::int64_t>(want)));
     {
-        PlanetStore store;
+        PlanetStore store(game_);
         const WandererCount counted = countWanderers(store);
         if (s_.planetPresent) {
             FUZZ_CHECK(counted.result.isDone() && counted.shown && static_cast<std::size_t>(*counted.shown) == want,
@@ -341,7 +341,7 @@ void StoreRun::locationReport() {
         keyboard.platform.queueKey('x');
         const ScreenCells before = keyboard.console.cells();
         const Outcome written =
-            writeLocationReport(keyboard.console, silent != 0 ? ReportForm::silent : ReportForm::interactive);
+            writeLocationReport(keyboard.console, game_, silent != 0 ? ReportForm::silent : ReportForm::interactive);
         FUZZ_CHECK(written == (s_.planetPresent ? Outcome::done : Outcome::failed),
                    "writeLocationReport gave " + str(static_cast<int>(written)));
         FUZZ_CHECK(keyboard.console.cells() == before, "the report's box stayed on the screen");

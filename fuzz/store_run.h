@@ -26,6 +26,9 @@
 #include "store/planet_store.h"
 #include "store_input.h"
 #include "store_reference.h"
+#include "platform/posix/file_access.h"
+#include "platform/posix/system_clock.h"
+#include "store/game_files.h"
 #include "store_watch.h"
 
 namespace orbitrant::fuzzing {
@@ -43,7 +46,8 @@ std::string sizeOf(const std::optional<Bytes>& file);
 
 class StoreRun {
 public:
-    explicit StoreRun(const Scenario& scenario) : s_(scenario), files_(probe_), inForce_(files_) {}
+    explicit StoreRun(const Scenario& scenario)
+        : s_(scenario), files_(directory_, probe_), game_(ScratchDirectory::instance().path(), files_, clock_) {}
     StoreRun(const StoreRun&) = delete;
     StoreRun& operator=(const StoreRun&) = delete;
 
@@ -87,8 +91,10 @@ protected:
 
     const Scenario& s_;
     LockProbe probe_;
+    PosixFileAccess directory_;  // the scratch directory, entered by the Visit
+    SystemClock clock_;
     WatchedFiles files_;
-    AccessInForce inForce_;
+    GameFiles game_;  // the game's files as the operations reach them
     std::optional<Bytes> planetFile_;  // TWPLAN.DAT as it should now stand
     std::optional<Bytes> regenFile_;   // ZORVELIX.DAT as it should now stand
     std::optional<Bytes> backupFile_;  // ZORVELIX.BAK as it should now stand

@@ -34,27 +34,27 @@ std::string baseNameUpper(const std::string& path) {
 
 bool isDataFile(const std::string& upperName) { return upperName == kPlanetName || upperName == kRegenName; }
 
-int WatchedFiles::open(const std::string& path, int flags, mode_t mode) {
-    const int fd = next().open(path, flags, mode);
-    if (fd >= 0) {
+FileHandle WatchedFiles::open(const std::string& path, OpenMode mode) {
+    const FileHandle fd = next().open(path, mode);
+    if (fd != kNoFile) {
         names_[fd] = baseNameUpper(path);
     }
     return fd;
 }
 
-int WatchedFiles::close(int fd) {
+int WatchedFiles::close(FileHandle fd) {
     names_.erase(fd);
     return next().close(fd);
 }
 
-ssize_t WatchedFiles::writeAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+std::int64_t WatchedFiles::writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) {
     const std::string name = nameOf(fd);
     FUZZ_CHECK(!isDataFile(name), name + " written with a plain write of " + str(static_cast<std::int64_t>(count)) +
                                       " bytes at " + str(offset) + ", which could lengthen it");
     return next().writeAt(fd, buffer, count, offset);
 }
 
-std::size_t WatchedFiles::writeRecords(int fd, std::span<const RecordWrite> records) {
+std::size_t WatchedFiles::writeRecords(FileHandle fd, std::span<const RecordWrite> records) {
     const std::string name = nameOf(fd);
     if (!isDataFile(name)) {
         return next().writeRecords(fd, records);
@@ -77,7 +77,7 @@ std::size_t WatchedFiles::writeRecords(int fd, std::span<const RecordWrite> reco
     return written;
 }
 
-int WatchedFiles::tryLock(int fd, LockKind kind, ByteRange range) {
+int WatchedFiles::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
     if (takeArmed_ && kind == LockKind::exclusive && range.length == static_cast<off_t>(kRecord) &&
         nameOf(fd) == kPlanetName) {
         takeArmed_ = false;

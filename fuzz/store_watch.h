@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -113,7 +114,7 @@ bool isDataFile(const std::string& upperName);
 
 class WatchedFiles final : public ForwardingFileAccess {
 public:
-    explicit WatchedFiles(const LockProbe& probe) : ForwardingFileAccess(posixFileAccess()), probe_(probe) {}
+    WatchedFiles(FileAccess& next, const LockProbe& probe) : ForwardingFileAccess(next), probe_(probe) {}
 
     std::vector<LoggedWrite> takeWrites() { return std::exchange(writes_, {}); }
     // Writes to TWPLAN.DAT fail once `records` more have been written.
@@ -131,11 +132,11 @@ public:
     }
     std::optional<std::int32_t> takenSlot() const { return taken_; }
 
-    int open(const std::string& path, int flags, mode_t mode) override;
-    int close(int fd) override;
-    ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
-    std::size_t writeRecords(int fd, std::span<const RecordWrite> records) override;
-    int tryLock(int fd, LockKind kind, ByteRange range) override;
+    FileHandle open(const std::string& path, OpenMode mode) override;
+    int close(FileHandle fd) override;
+    std::int64_t writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) override;
+    std::size_t writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
+    int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
     int rename(const std::string& from, const std::string& to) override;
     int link(const std::string& from, const std::string& to) override;
 
@@ -156,15 +157,6 @@ private:
     bool refused_ = false;
     bool takeArmed_ = false;
     std::optional<std::int32_t> taken_;
-};
-
-// Puts a file access in force for the lifetime of the object.
-class AccessInForce {
-public:
-    explicit AccessInForce(FileAccess& access) { setFileAccess(&access); }
-    ~AccessInForce() { setFileAccess(nullptr); }
-    AccessInForce(const AccessInForce&) = delete;
-    AccessInForce& operator=(const AccessInForce&) = delete;
 };
 
 }  // namespace orbitrant::fuzzing

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "platform/posix/file_access.h"
+
 #include "rules/cp437.h"
 #include "platform/file_access.h"
 
@@ -150,7 +152,7 @@ void writeFile(const std::string& name, const Bytes& bytes) {
     ::close(fd);
 }
 
-std::vector<std::string> directoryNames() { return posixFileAccess().listDirectory(); }
+std::vector<std::string> directoryNames() { return PosixFileAccess().listDirectory(""); }
 
 std::string upperCased(std::string_view text) {
     std::string upper(text);

@@ -1,11 +1,11 @@
 #pragma once
-// The file access of the data layer and of the reports, behind one seam so
-// that tests can make any call fail or come up short. Files are plain POSIX
-// descriptors in the current directory.
+// The files and locks of the game directory, behind one seam: the store and
+// the reports reach every file through a FileAccess made for one directory,
+// so that tests can run them over files in memory, or make any call fail or
+// come up short. Names are taken relative to that directory (an absolute
+// name stands for itself). A failed call leaves the system's reason in
+// errno, as the operator is told it.
 
-#include <sys/types.h>
-
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,17 +16,40 @@
 
 namespace orbitrant {
 
-// What fstat(2) or stat(2) tells of a file.
-struct FileStatus {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    mode_t mode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
+// An open file, as the access that opened it hands it out.
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
 
-    bool isRegular() const;
-    // The same file: the same inode on the same device.
+enum class OpenMode {
+    read,       // an existing file, for reading
+    readWrite,  // an existing file, for reading and writing
+    replace,    // a file for reading and writing, made empty or created (only
+                // the owner may use a new one); never through a symbolic link
+    createNew,  // as replace, but only when no file of the name exists
+};
+
+enum class FileKind { regular, directory, other };
+
+// Who owns a file and what its permissions allow, in the terms of the
+// system; only the access that read it makes sense of it.
+struct FileOwnership {
+    std::uint64_t owner = 0;
+    std::uint64_t group = 0;
+    std::uint32_t permissions = 0;
+};
+
+// What the system tells of a file.
+struct FileStatus {
+    // The file's identity: device and inode (on Windows the volume serial
+    // number and the file index).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    FileKind kind = FileKind::regular;
+    FileOwnership ownership;
+
+    bool isRegular() const { return kind == FileKind::regular; }
+    // The same file: the same identity.
     bool sameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
 };
 
@@ -35,15 +58,15 @@ enum class LockKind { shared, exclusive };
 // Bytes of a file; a length of 0 reaches from `start` to the end of the file
 // and beyond.
 struct ByteRange {
-    off_t start = 0;
-    off_t length = 0;
+    std::int64_t start = 0;
+    std::int64_t length = 0;
 
     static constexpr ByteRange wholeFile() { return {0, 0}; }
 };
 
 // One record's changed bytes: `length` bytes from `bytes`, to go to `offset`.
 struct RecordWrite {
-    off_t offset = 0;
+    std::int64_t offset = 0;
     const std::uint8_t* bytes = nullptr;
     std::size_t length = 0;
 };
@@ -51,39 +74,52 @@ struct RecordWrite {
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
-    // open(2): a descriptor, or -1 with errno set.
-    virtual int open(const std::string& path, int flags, mode_t mode) = 0;
-    virtual int close(int fd) = 0;
-    // fstat(2) and stat(2); nothing (errno set) when the call fails.
-    virtual std::optional<FileStatus> status(int fd) = 0;
-    virtual std::optional<FileStatus> statusOf(const std::string& path) = 0;
-    // pread(2) / pwrite(2): the bytes moved, or -1.
-    virtual ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) = 0;
-    virtual ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
-    // read(2) at the file position.
-    virtual ssize_t read(int fd, void* buffer, std::size_t count) = 0;
+    // Opens `name`: a handle, or kNoFile with errno set. An existing file is
+    // opened without waiting on it (a FIFO without a writer, a device).
+    virtual FileHandle open(const std::string& name, OpenMode mode) = 0;
+    virtual int close(FileHandle file) = 0;
+    // The status of an open file and of a name (following symbolic links);
+    // nothing (errno set) when the call fails.
+    virtual std::optional<FileStatus> status(FileHandle file) = 0;
+    virtual std::optional<FileStatus> statusOf(const std::string& name) = 0;
+    // Reads or writes at `offset`: the bytes moved, or -1.
+    virtual std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) = 0;
+    virtual std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) = 0;
+    // Reads at the file's position and moves it on.
+    virtual std::int64_t read(FileHandle file, void* buffer, std::size_t count) = 0;
     // Writes each record's bytes as a write of its own, in order, and never
     // beyond the end of the file: a record that no longer lies wholly inside
     // the file is not written. The number of records written whole; fewer
     // than asked (errno set) when one could not be written, and nothing after
     // it was written.
-    virtual std::size_t writeRecords(int fd, std::span<const RecordWrite> records) = 0;
-    virtual int sync(int fd) = 0;
-    // fsync(2) of the current directory, so that renames in it last.
+    virtual std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) = 0;
+    // Makes the file's contents durable.
+    virtual int sync(FileHandle file) = 0;
+    // Makes the game directory durable, so that renames in it last.
     virtual int syncDirectory() = 0;
+    // Puts the file of `from` under the name `to`, replacing what was there.
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // Gives the file of `from` the second name `to` (which must not exist).
     virtual int link(const std::string& from, const std::string& to) = 0;
-    virtual int remove(const std::string& path) = 0;
-    // fchown(2) and fchmod(2).
-    virtual int changeOwner(int fd, uid_t owner, gid_t group) = 0;
-    virtual int changeMode(int fd, mode_t mode) = 0;
-    // An open-file-description lock (fcntl F_OFD_SETLK): 0 when it is held,
-    // -1 with errno EAGAIN when another holder stands in its way, -1 with
-    // another errno when the call failed. Never waits.
-    virtual int tryLock(int fd, LockKind kind, ByteRange range) = 0;
-    virtual int unlock(int fd, ByteRange range) = 0;
-    // The names in the current directory.
-    virtual std::vector<std::string> listDirectory() = 0;
+    virtual int remove(const std::string& name) = 0;
+    // Gives the open file the owner, group and permissions of `like`, as far
+    // as the running user may: owner and group where it may set them, else
+    // the group alone, else neither; then the permissions.
+    virtual int copyOwnership(FileHandle file, const FileStatus& like) = 0;
+    // A lock of the open file's own (not of the process): 0 when it is
+    // held, -1 with errno EAGAIN when another holder stands in its way, -1
+    // with another errno when the call failed. Never waits. Locks of two
+    // handles conflict as those of two programs do.
+    virtual int tryLock(FileHandle file, LockKind kind, ByteRange range) = 0;
+    virtual int unlock(FileHandle file, ByteRange range) = 0;
+    // The names in `folder` (empty: the game directory); none when it cannot
+    // be read.
+    virtual std::vector<std::string> listDirectory(const std::string& folder) = 0;
+    // The file that `name` stands for: `name` itself when it is no symbolic
+    // link (or does not exist); when it is one, the name of the file it
+    // finally leads to (absolute, or relative to the game directory), or
+    // nothing (errno set) when it leads nowhere.
+    virtual std::optional<std::string> followLinks(const std::string& name) = 0;
 };
 
 // Passes every call to another access: the base of wrappers that change a
@@ -92,30 +128,34 @@ class ForwardingFileAccess : public FileAccess {
 public:
     explicit ForwardingFileAccess(FileAccess& next) : next_(next) {}
 
-    int open(const std::string& path, int flags, mode_t mode) override { return next_.open(path, flags, mode); }
-    int close(int fd) override { return next_.close(fd); }
-    std::optional<FileStatus> status(int fd) override { return next_.status(fd); }
-    std::optional<FileStatus> statusOf(const std::string& path) override { return next_.statusOf(path); }
-    ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override {
-        return next_.readAt(fd, buffer, count, offset);
+    FileHandle open(const std::string& name, OpenMode mode) override { return next_.open(name, mode); }
+    int close(FileHandle file) override { return next_.close(file); }
+    std::optional<FileStatus> status(FileHandle file) override { return next_.status(file); }
+    std::optional<FileStatus> statusOf(const std::string& name) override { return next_.statusOf(name); }
+    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override {
+        return next_.readAt(file, buffer, count, offset);
     }
-    ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override {
-        return next_.writeAt(fd, buffer, count, offset);
+    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override {
+        return next_.writeAt(file, buffer, count, offset);
     }
-    ssize_t read(int fd, void* buffer, std::size_t count) override { return next_.read(fd, buffer, count); }
-    std::size_t writeRecords(int fd, std::span<const RecordWrite> records) override {
-        return next_.writeRecords(fd, records);
+    std::int64_t read(FileHandle file, void* buffer, std::size_t count) override {
+        return next_.read(file, buffer, count);
     }
-    int sync(int fd) override { return next_.sync(fd); }
+    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override {
+        return next_.writeRecords(file, records);
+    }
+    int sync(FileHandle file) override { return next_.sync(file); }
     int syncDirectory() override { return next_.syncDirectory(); }
     int rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
     int link(const std::string& from, const std::string& to) override { return next_.link(from, to); }
-    int remove(const std::string& path) override { return next_.remove(path); }
-    int changeOwner(int fd, uid_t owner, gid_t group) override { return next_.changeOwner(fd, owner, group); }
-    int changeMode(int fd, mode_t mode) override { return next_.changeMode(fd, mode); }
-    int tryLock(int fd, LockKind kind, ByteRange range) override { return next_.tryLock(fd, kind, range); }
-    int unlock(int fd, ByteRange range) override { return next_.unlock(fd, range); }
-    std::vector<std::string> listDirectory() override { return next_.listDirectory(); }
+    int remove(const std::string& name) override { return next_.remove(name); }
+    int copyOwnership(FileHandle file, const FileStatus& like) override { return next_.copyOwnership(file, like); }
+    int tryLock(FileHandle file, LockKind kind, ByteRange range) override { return next_.tryLock(file, kind, range); }
+    int unlock(FileHandle file, ByteRange range) override { return next_.unlock(file, range); }
+    std::vector<std::string> listDirectory(const std::string& folder) override {
+        return next_.listDirectory(folder);
+    }
+    std::optional<std::string> followLinks(const std::string& name) override { return next_.followLinks(name); }
 
 protected:
     FileAccess& next() { return next_; }
@@ -124,44 +164,22 @@ private:
     FileAccess& next_;
 };
 
-// The file access in force: the real one unless a test put another in place.
-FileAccess& fileAccess();
-// Puts `access` in force (nullptr: the real one again).
-void setFileAccess(FileAccess* access);
-// The real POSIX file access.
-FileAccess& posixFileAccess();
-
-// The name under which a file of the current directory is opened: an existing
+// The name under which a file of the game directory is opened: an existing
 // entry whose name equals `upperName` without regard to letter case (the
 // upper-case name itself when it exists), else `upperName`, under which a new
 // file is created.
-std::string resolveFileName(std::string_view upperName);
+std::string resolveFileName(FileAccess& files, std::string_view upperName);
 
-// Opens an existing file by name without ever waiting on it (a FIFO, a
-// device): the descriptor when it is a regular file, else -1 with errno
-// (EISDIR for a directory, EINVAL for a file of another kind). `flags` is O_RDONLY or O_RDWR.
-int openRegularFile(const std::string& path, int flags);
+// Opens an existing file by name (OpenMode::read or readWrite) without ever
+// waiting on it: the handle when it is a regular file, else kNoFile with
+// errno (EISDIR for a directory, EINVAL for a file of another kind).
+FileHandle openRegularFile(FileAccess& files, const std::string& name, OpenMode mode);
 
 // Reads exactly `count` bytes at `offset`, continuing after short reads;
 // true when all arrived.
-bool readFully(int fd, void* buffer, std::size_t count, off_t offset);
+bool readFully(FileAccess& files, FileHandle file, void* buffer, std::size_t count, std::int64_t offset);
 // Writes exactly `count` bytes at `offset`, continuing after short writes;
 // true when all were written.
-bool writeFully(int fd, const void* buffer, std::size_t count, off_t offset);
-
-// Signals that end the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP)
-// are held while one of these lives, so that a write in progress is finished
-// before the program ends.
-class SignalHold {
-public:
-    SignalHold();
-    ~SignalHold();
-    SignalHold(const SignalHold&) = delete;
-    SignalHold& operator=(const SignalHold&) = delete;
-
-private:
-    bool held_ = false;
-    sigset_t saved_{};  // the mask in force before
-};
+bool writeFully(FileAccess& files, FileHandle file, const void* buffer, std::size_t count, std::int64_t offset);
 
 }  // namespace orbitrant

@@ -1,6 +1,5 @@
 #include "rules/list_file.h"
 
-#include <fcntl.h>
 
 #include <cerrno>
 
@@ -112,26 +111,26 @@ private:
 
 // Only a regular file is a list: a FIFO, a device or a directory is refused
 // at once, as a file that would not open.
-ListFile::ListFile(const std::string& name) {
+ListFile::ListFile(FileAccess& files, const std::string& name) : files_(files) {
     errno = 0;
-    fd_ = name.empty() ? -1 : openRegularFile(name, O_RDONLY);
+    fd_ = name.empty() ? kNoFile : openRegularFile(files, name, OpenMode::read);
     if (name.empty()) {
         openError_ = ENOENT;
-    } else if (fd_ < 0) {
+    } else if (fd_ == kNoFile) {
         openError_ = errno != 0 ? errno : EIO;
     }
 }
 
 ListFile::~ListFile() {
-    if (fd_ >= 0) {
-        fileAccess().close(fd_);
+    if (fd_ != kNoFile) {
+        files_.close(fd_);
     }
 }
 
 int ListFile::nextByte() {
     while (!ended_) {
         if (position_ == length_) {
-            const ssize_t got = fd_ >= 0 ? fileAccess().read(fd_, buffer_, sizeof buffer_) : -1;
+            const std::int64_t got = fd_ != kNoFile ? files_.read(fd_, buffer_, sizeof buffer_) : -1;
             if (got <= 0) {
                 ended_ = true;
                 break;

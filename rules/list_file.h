@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/file_access.h"
+
 namespace orbitrant {
 
 class ListFile {
@@ -20,12 +22,13 @@ public:
 
     // Opens the file under the name given, for reading, when it is a regular
     // file; isOpen() tells.
-    explicit ListFile(const std::string& name);
+    // A relative name is taken from the game directory of `files`.
+    ListFile(FileAccess& files, const std::string& name);
     ~ListFile();
     ListFile(const ListFile&) = delete;
     ListFile& operator=(const ListFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ != kNoFile; }
     // Why the file did not open (errno), when it did not.
     int openError() const { return openError_; }
 
@@ -46,7 +49,8 @@ private:
     // The next byte after the text-mode rules, or -1 at the end or on an error.
     int nextByte();
 
-    int fd_ = -1;
+    FileAccess& files_;
+    FileHandle fd_ = kNoFile;
     int openError_ = 0;
     bool ended_ = false;
     bool firstLine_ = true;

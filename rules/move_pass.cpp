@@ -10,7 +10,8 @@
 #include "rules/report_file.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
-#include "store/directory_name.h"
+#include "store/game_config.h"
+#include "store/game_files.h"
 #include "store/records.h"
 
 namespace orbitrant {
@@ -26,17 +27,17 @@ Result passFailure(const PlanetStore& store, StoreStatus status) {
 
 }  // namespace
 
-MoveStart prepareMove() {
+MoveStart prepareMove(const GameFiles& game) {
     MoveStart start;
     // A directory without a planet file is no game directory: said first,
     // before anything else is looked at.
-    const std::string planetName = resolveFileName("TWPLAN.DAT");
-    if (!fileAccess().statusOf(planetName) && errno == ENOENT) {
-        start.result = texts::noGameDirectory(currentDirectoryName());
+    const std::string planetName = resolveFileName(game.access(), "TWPLAN.DAT");
+    if (!game.access().statusOf(planetName) && errno == ENOENT) {
+        start.result = texts::noGameDirectory(game.directoryName());
         return start;
     }
     std::string sectorProblem;
-    const std::optional<std::int16_t> sectorCount = readSectorCount(&sectorProblem);
+    const std::optional<std::int16_t> sectorCount = readSectorCount(game, &sectorProblem);
     if (!sectorCount) {
         start.result = texts::noSectorCount(sectorProblem);
     } else if (*sectorCount < 1) {
@@ -77,7 +78,7 @@ MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         // Nor does it list moves that went into a file no longer under the name.
         const StoreStatus named = session.confirmPlanetFile();
         if (named != StoreStatus::done) return named;
-        report = writeReportFile(rows, session.planetFile());
+        report = writeReportFile(store.files().access(), rows, session.planetFile());
         return StoreStatus::done;
     });
     if (status != StoreStatus::done) {

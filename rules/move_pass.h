@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rules/result.h"
+#include "store/game_files.h"
 #include "store/planet_store.h"
 
 namespace orbitrant {
@@ -20,7 +21,7 @@ struct MoveStart {
     Result result;
     std::int16_t sectorCount = 0;
 };
-MoveStart prepareMove();
+MoveStart prepareMove(const GameFiles& game);
 
 // How the move went: done; failed or busy when the pass could not run or did
 // not finish (the store's reason, in the move's words); failed too when

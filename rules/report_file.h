@@ -26,6 +26,6 @@ std::string reportText(const std::vector<ReportRow>& rows);
 // owner and permissions of `planetFile`. failed when it is not, saying why:
 // "Cannot write KESTRUM.RPT: Is a directory." on the screen, "KESTRUM.RPT: Is
 // a directory" as a problem line.
-Result writeReportFile(const std::vector<ReportRow>& rows, const FileStatus& planetFile);
+Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, const FileStatus& planetFile);
 
 }  // namespace orbitrant

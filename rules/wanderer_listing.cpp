@@ -5,7 +5,6 @@
 #include "rules/report_file.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
-#include "store/directory_name.h"
 
 namespace orbitrant {
 
@@ -22,7 +21,7 @@ WandererCount countWanderers(PlanetStore& store) {
         counted.shown = count;
     } else if (status == StoreStatus::planetFileMissing) {
         counted.shown = 0;
-        counted.result = Result::with(Outcome::failed, {texts::noPlanetFileIn(currentDirectoryName())},
+        counted.result = Result::with(Outcome::failed, {texts::noPlanetFileIn(store.files().directoryName())},
                                       explain(store, status));
     } else {
         counted.result = failureOf(store, status);
@@ -43,7 +42,7 @@ WandererReport writeReport(PlanetStore& store) {
             [&](Slot, const RecordPair& pair) { rows.push_back({pair.planet.name(), pair.planet.sector}); });
         if (read != StoreStatus::done) return read;
         report.rows = static_cast<int>(rows.size());
-        report.result = writeReportFile(rows, session.planetFile());
+        report.result = writeReportFile(store.files().access(), rows, session.planetFile());
         return StoreStatus::done;
     });
     if (status != StoreStatus::done) {

@@ -22,7 +22,7 @@ constexpr std::size_t kWarningWidth = kScreenColumns - 1;
 
 }  // namespace
 
-std::int16_t showWandererCount(Console& console) {
+std::int16_t showWandererCount(Console& console, const GameFiles& game) {
     ScreenStack stack(console);
     ConsoleStream out(console);
     stack.push(17, 7, 52, 11);
@@ -32,7 +32,7 @@ std::int16_t showWandererCount(Console& console) {
     console.present();  // the count may wait for a lock on the files
 
     // Counting only reads: a planet file that may not be written is counted.
-    PlanetStore store(StoreUse::read);
+    PlanetStore store(game, StoreUse::read);
     const WandererCount count = countWanderers(store);
     stack.pop();
     drawWandererCount(console, count.shown, count.result.firstLine());
@@ -60,13 +60,13 @@ void drawWandererCount(Console& console, std::optional<int> count, std::string_v
     out << foreground(colours::yellow);
 }
 
-Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers) {
+Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form, std::optional<int>* wanderers) {
     ScreenStack stack(console);
     OperationBox box(stack, "Creating file: KESTRUM.RPT");
     const BoxEnd end = form == ReportForm::interactive ? BoxEnd::waitForKey : BoxEnd::noWait;
 
     // The report only reads the planets: a read-only planet file is reported.
-    PlanetStore store(StoreUse::read);
+    PlanetStore store(game, StoreUse::read);
     const WandererReport report = writeReport(store);
     if (wanderers != nullptr && report.rows) *wanderers = report.rows;
     if (!report.result.isDone()) {

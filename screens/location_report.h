@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "rules/result.h"
+#include "store/game_files.h"
 
 namespace orbitrant {
 
@@ -15,7 +16,7 @@ namespace orbitrant {
 // writes "Wanderers on file:" and the count at (1,15); when the count could
 // not be had, says why on row 16. Returns the count (0 when it could not be
 // had).
-std::int16_t showWandererCount(Console& console);
+std::int16_t showWandererCount(Console& console, const GameFiles& game);
 
 // Writes the count line and the warning row under it for a count that was
 // had already (an operation that counted the wanderers in its own pass);
@@ -31,6 +32,6 @@ enum class ReportForm {
 // cannot, the box says why (the interactive form then waits for a key too).
 // `wanderers`, when given, gets the number of wanderers listed when the
 // planets could be read.
-Outcome writeLocationReport(Console& console, ReportForm form, std::optional<int>* wanderers = nullptr);
+Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form, std::optional<int>* wanderers = nullptr);
 
 }  // namespace orbitrant

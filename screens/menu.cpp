@@ -57,8 +57,8 @@ struct ActionResult {
 
 // Keys A and B. The creator's store is destroyed before its screen stack, and
 // the window is reset before the stack puts its rectangles back.
-ActionResult createWanderers(Console& console, CreationMode mode) {
-    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console));
+ActionResult createWanderers(Console& console, const GameFiles& game, CreationMode mode) {
+    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console, game));
     if (!creator) return {};
     ActionResult result;
     result.outcome = creator->createWanderer(mode);
@@ -69,8 +69,8 @@ ActionResult createWanderers(Console& console, CreationMode mode) {
 }
 
 // Keys C and D.
-ActionResult editSettings(Console& console, EditorMode mode) {
-    std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console));
+ActionResult editSettings(Console& console, const GameFiles& game, EditorMode mode) {
+    std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console, game));
     if (!editor) return {};
     ActionResult result;
     result.outcome = editor->editRegeneration(mode);
@@ -121,16 +121,16 @@ void showNotices(Console& console, const std::vector<StoreNotice>& notices) {
 // The count after an action: the action's own when it counted, else read
 // again, unless the action found the files busy (reading them would wait a
 // second time; the count shown stays).
-void refreshCount(Console& console, const ActionResult& result) {
+void refreshCount(Console& console, const GameFiles& game, const ActionResult& result) {
     if (result.wanderers) {
         drawWandererCount(console, result.wanderers, "");
     } else if (result.outcome != Outcome::busy) {
-        showWandererCount(console);
+        showWandererCount(console, game);
     }
 }
 
-ActionResult moveNow(Console& console) {
-    MoveSummary summary = moveWanderers(console, MoveForm::interactive);
+ActionResult moveNow(Console& console, const GameFiles& game) {
+    MoveSummary summary = moveWanderers(console, game, MoveForm::interactive);
     resetWindow(console);
     ActionResult result;
     result.outcome = summary.result.outcome;
@@ -140,9 +140,9 @@ ActionResult moveNow(Console& console) {
     return result;
 }
 
-ActionResult reportNow(Console& console) {
+ActionResult reportNow(Console& console, const GameFiles& game) {
     ActionResult result;
-    result.outcome = writeLocationReport(console, ReportForm::interactive, &result.wanderers);
+    result.outcome = writeLocationReport(console, game, ReportForm::interactive, &result.wanderers);
     resetWindow(console);
     return result;
 }
@@ -150,8 +150,8 @@ ActionResult reportNow(Console& console) {
 // Key E. The revive counts the wanderers in its own pass, so the count
 // after it waits for no second lock: the whole action ends within one lock
 // wait.
-ActionResult reviveAndCount(Console& console) {
-    ReviveShown shown = reviveWanderers(console);
+ActionResult reviveAndCount(Console& console, const GameFiles& game) {
+    ReviveShown shown = reviveWanderers(console, game);
     ActionResult result;
     result.outcome = shown.result.outcome;
     result.wanderers = shown.wanderers;
@@ -159,22 +159,22 @@ ActionResult reviveAndCount(Console& console) {
     return result;
 }
 
-ActionResult runAction(Console& console, int key) {
+ActionResult runAction(Console& console, const GameFiles& game, int key) {
     switch (key) {
         case 'A':
-            return createWanderers(console, CreationMode::one);
+            return createWanderers(console, game, CreationMode::one);
         case 'B':
-            return createWanderers(console, CreationMode::batch);
+            return createWanderers(console, game, CreationMode::batch);
         case 'C':
-            return editSettings(console, EditorMode::defaults);
+            return editSettings(console, game, EditorMode::defaults);
         case 'D':
-            return editSettings(console, EditorMode::perWanderer);
+            return editSettings(console, game, EditorMode::perWanderer);
         case 'E':
-            return reviveAndCount(console);
+            return reviveAndCount(console, game);
         case 'F':
-            return moveNow(console);
+            return moveNow(console, game);
         default:
-            return reportNow(console);
+            return reportNow(console, game);
     }
 }
 
@@ -182,16 +182,16 @@ ActionResult runAction(Console& console, int key) {
 // menu reads anything, a store that may change the files completes what that
 // run left half written (when the files are not busy; otherwise the first
 // action that changes them does), and says so.
-std::vector<StoreNotice> repairLeftByKilledRuns() {
-    if (leftoverJournals().empty()) return {};
-    PlanetStore store;
+std::vector<StoreNotice> repairLeftByKilledRuns(const GameFiles& game) {
+    if (leftoverJournals(game.access()).empty()) return {};
+    PlanetStore store(game);
     return store.takeNotices();
 }
 
 }  // namespace
 
-void drawMenuScreen(Console& console) {
-    const std::vector<StoreNotice> notices = repairLeftByKilledRuns();
+void drawMenuScreen(Console& console, const GameFiles& game) {
+    const std::vector<StoreNotice> notices = repairLeftByKilledRuns(game);
     ConsoleStream out(console);
     out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;
     out << moveTo(18, 1) << kTitle;
@@ -200,12 +200,12 @@ void drawMenuScreen(Console& console) {
     for (int i = 0; i < 7; ++i) out << moveTo(5, kFirstItemRow + i) << static_cast<char>('A' + i);
     out << foreground(colours::magenta);
     for (int i = 0; i < 7; ++i) out << moveTo(6, kFirstItemRow + i) << kItemLabels[i];
-    showWandererCount(console);
+    showWandererCount(console, game);
     showNotices(console, notices);
     out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
 }
 
-void runMenuLoop(Console& console) {
+void runMenuLoop(Console& console, const GameFiles& game) {
     for (;;) {
         console.moveCursor(kKeyColumn, kPromptRow);
         const Key key = upperCase(readKey(console));
@@ -215,8 +215,8 @@ void runMenuLoop(Console& console) {
         if (code < 'A' || code > 'G') continue;
         // What the last action's store did on its own stays until this one.
         clearNotices(console);
-        const ActionResult result = runAction(console, code);
-        refreshCount(console, result);
+        const ActionResult result = runAction(console, game, code);
+        refreshCount(console, game, result);
         showNotices(console, result.notices);
         ConsoleStream(console) << foreground(colours::magenta);
     }

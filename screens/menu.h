@@ -2,13 +2,14 @@
 // The main menu: its screen and its key loop.
 
 #include "console/console.h"
+#include "store/game_files.h"
 
 namespace orbitrant {
 
 // Draws the menu screen over the whole screen, the wanderer count included.
-void drawMenuScreen(Console& console);
+void drawMenuScreen(Console& console, const GameFiles& game);
 
 // Reads menu keys and runs their actions until ESC.
-void runMenuLoop(Console& console);
+void runMenuLoop(Console& console, const GameFiles& game);
 
 }  // namespace orbitrant

@@ -26,20 +26,20 @@ void showProblem(Console& console, OperationBox& box, const Result& result, Move
 
 }  // namespace
 
-MoveSummary moveWanderers(Console& console, MoveForm form) {
+MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form) {
     // Declared first, so that the store is closed before the screen comes back.
     ScreenStack stack(console);
     OperationBox box(stack, "Moving wanderers...");
     MoveSummary summary;
 
-    const MoveStart start = prepareMove();
+    const MoveStart start = prepareMove(game);
     if (!start.result.isDone()) {
         summary.result = start.result;
         showProblem(console, box, summary.result, form);
         return summary;
     }
 
-    PlanetStore store;
+    PlanetStore store(game);
     static_cast<MoveTally&>(summary) = moveAllWanderers(store, start.sectorCount);
     summary.notices = store.takeNotices();
     if (!summary.passDone) {

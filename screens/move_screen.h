@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "rules/move_pass.h"
 #include "rules/result.h"
+#include "store/game_files.h"
 #include "store/store_notice.h"
 
 namespace orbitrant {
@@ -23,6 +24,6 @@ struct MoveSummary : MoveTally {
     std::vector<StoreNotice> notices;
 };
 
-MoveSummary moveWanderers(Console& console, MoveForm form);
+MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form);
 
 }  // namespace orbitrant

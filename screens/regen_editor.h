@@ -15,7 +15,7 @@ namespace orbitrant {
 class RegenEditor {
 public:
     // The store opens both data files; the form is drawn on `console`.
-    explicit RegenEditor(Console& console) : screenStack_(console) {}
+    RegenEditor(Console& console, const GameFiles& game) : screenStack_(console), store_(game) {}
     ~RegenEditor() = default;  // store closed, then the screen put back
     RegenEditor(const RegenEditor&) = delete;
     RegenEditor& operator=(const RegenEditor&) = delete;

@@ -13,9 +13,9 @@
 
 namespace orbitrant {
 
-ReviveShown reviveWanderers(Console& console) {
+ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
     ScreenStack screenStack(console);
-    PlanetStore store;
+    PlanetStore store(game);
     ConsoleStream out(console);
     out << foreground(colours::white) << background(colours::blue);
     screenStack.push(10, 5, 50, 10);

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "rules/result.h"
+#include "store/game_files.h"
 #include "store/store_notice.h"
 
 namespace orbitrant {
@@ -21,6 +22,6 @@ struct ReviveShown {
 // Revives every destroyed wanderer and says so in a box, or says why not
 // (a reason too long for the box widens it); then waits for a key. The
 // count line on the menu is redrawn with the revive's own count.
-ReviveShown reviveWanderers(Console& console);
+ReviveShown reviveWanderers(Console& console, const GameFiles& game);
 
 }  // namespace orbitrant

@@ -8,6 +8,7 @@
 #include "console/console_stream.h"
 #include "console/input.h"
 #include "rules/random.h"
+#include "store/game_config.h"
 #include "store/records.h"
 #include "store/system_reason.h"
 #include "rules/list_file.h"
@@ -57,8 +58,8 @@ std::string cannotOpenLine(const std::string& name, int error, std::size_t width
 
 }  // namespace
 
-WandererCreator::WandererCreator(Console& console)
-    : console_(console), screenStack_(console), sectorCount_(readSectorCount()) {}
+WandererCreator::WandererCreator(Console& console, const GameFiles& game)
+    : console_(console), screenStack_(console), store_(game), sectorCount_(readSectorCount(game)) {}
 
 bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
 
@@ -191,7 +192,7 @@ Outcome WandererCreator::createMany() {
         out << foreground(colours::yellow) << "Yes" << foreground(colours::lightGreen) << endLine << endLine
             << "Enter the name of the file ->" << foreground(colours::yellow);
         const std::string name = readLine(console_, kListNameCapacity);
-        list.emplace(name);
+        list.emplace(store_.files().access(), name);
         if (!list->isOpen()) {
             showListFileProblem(cannotOpenLine(name, list->openError(), kProblemBoxTextWidth));
             return Outcome::failed;

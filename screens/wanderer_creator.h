@@ -19,7 +19,7 @@ namespace orbitrant {
 class WandererCreator {
 public:
     // Opens the store and reads the game's sector count; draws on `console`.
-    explicit WandererCreator(Console& console);
+    WandererCreator(Console& console, const GameFiles& game);
     ~WandererCreator() = default;  // store closed, then the screen put back
     WandererCreator(const WandererCreator&) = delete;
     WandererCreator& operator=(const WandererCreator&) = delete;

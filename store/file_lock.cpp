@@ -1,7 +1,7 @@
 #include "store/file_lock.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 namespace orbitrant {
@@ -9,35 +9,37 @@ namespace orbitrant {
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        files_ = other.files_;
+        file_ = std::exchange(other.file_, kNoFile);
         range_ = other.range_;
     }
     return *this;
 }
 
-LockOutcome FileLock::acquire(int fd, LockKind kind, ByteRange range, std::chrono::milliseconds wait) {
+StoreStatus FileLock::acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
+                                   Clock::TimePoint deadline) {
     release();
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + wait;
     std::chrono::milliseconds pause{1};
     for (;;) {
-        if (fileAccess().tryLock(fd, kind, range) == 0) {
-            fd_ = fd;
+        if (files.tryLock(file, kind, range) == 0) {
+            files_ = &files;
+            file_ = file;
             range_ = range;
-            return LockOutcome::held;
+            return StoreStatus::done;
         }
-        if (errno != EAGAIN) return LockOutcome::failed;
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) return LockOutcome::busy;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        if (errno != EAGAIN) return StoreStatus::lockFailed;
+        const Clock::TimePoint now = clock.now();
+        if (now >= deadline) return StoreStatus::busy;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        clock.pause(std::min(pause, left));
         pause = std::min(pause * 2, std::chrono::milliseconds{50});
     }
 }
 
 void FileLock::release() {
-    if (fd_ >= 0) {
-        fileAccess().unlock(fd_, range_);
-        fd_ = -1;
+    if (file_ != kNoFile) {
+        files_->unlock(file_, range_);
+        file_ = kNoFile;
     }
 }
 

@@ -1,22 +1,18 @@
 #pragma once
-// Open-file-description locks on a data file, taken with a bounded wait.
-// They conflict with the classic POSIX record locks that the game (or a DOS
-// emulator running it) takes, so each side waits for the other.
+// Locks on a data file, taken with a bounded wait. They conflict with the
+// record locks that the game (or a DOS emulator running it) takes, so each
+// side waits for the other.
 
 #include <chrono>
 
+#include "platform/clock.h"
 #include "platform/file_access.h"
+#include "store/store_status.h"
 
 namespace orbitrant {
 
-enum class LockOutcome {
-    held,    // the lock is ours
-    busy,    // another holder kept it for the whole wait
-    failed,  // the lock call itself failed
-};
-
 // One lock on a range of an open file, released when the object goes (or
-// when the descriptor's last reference is closed).
+// when the file's last handle is closed).
 class FileLock {
 public:
     FileLock() = default;
@@ -26,14 +22,22 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Tries again and again, with short and growing pauses, until the lock
-    // is had or `wait` has passed.
-    LockOutcome acquire(int fd, LockKind kind, ByteRange range, std::chrono::milliseconds wait);
+    // Tries again and again, with short and growing pauses on `clock`, until
+    // the lock is had (done) or the time until `deadline` has passed (busy);
+    // lockFailed (errno set) when the lock call itself failed.
+    StoreStatus acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
+                             Clock::TimePoint deadline);
+    // The same with a wait of `wait` from now.
+    StoreStatus acquire(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
+                        std::chrono::milliseconds wait) {
+        return acquireUntil(files, clock, file, kind, range, clock.now() + wait);
+    }
     void release();
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return file_ != kNoFile; }
 
 private:
-    int fd_ = -1;
+    FileAccess* files_ = nullptr;
+    FileHandle file_ = kNoFile;
     ByteRange range_{};
 };
 

@@ -1,36 +1,17 @@
 #include "store/file_replace.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
-
-#include "platform/file_access.h"
 
 namespace orbitrant {
 
-namespace {
-
-// Owner and group where the user may set them (root), else the group alone
-// (a member of it), else neither; then the permission bits.
-void takeOwnershipOf(int fd, const FileStatus& like) {
-    FileAccess& files = fileAccess();
-    if (files.changeOwner(fd, like.owner, like.group) != 0) {
-        files.changeOwner(fd, static_cast<uid_t>(-1), like.group);
-    }
-    files.changeMode(fd, like.mode & 07777);
-}
-
-}  // namespace
-
-bool replaceFile(const std::string& tempName, const std::string& finalName, const std::function<bool(int)>& fill,
-                 const FileStatus& like, bool exclusive) {
-    FileAccess& files = fileAccess();
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | (exclusive ? O_EXCL : 0);
-    const int fd = files.open(tempName, flags, 0600);
-    if (fd < 0) {
+bool replaceFile(FileAccess& files, const std::string& tempName, const std::string& finalName,
+                 const std::function<bool(FileHandle)>& fill, const FileStatus& like, TemporaryName temporary) {
+    const FileHandle fd =
+        files.open(tempName, temporary == TemporaryName::shared ? OpenMode::createNew : OpenMode::replace);
+    if (fd == kNoFile) {
         return false;
     }
-    takeOwnershipOf(fd, like);
+    files.copyOwnership(fd, like);
     bool done = fill(fd);
     done = done && files.sync(fd) == 0;
     done = files.close(fd) == 0 && done;

@@ -1,5 +1,5 @@
 #pragma once
-// Replacing a file of the current directory whole: the new contents go to a
+// Replacing a file of the game directory whole: the new contents go to a
 // temporary file beside it, which is made durable and then renamed over the
 // old name, and the directory is made durable after the rename. A reader, a
 // crash or a full disk finds the old file or the new one, never a part.
@@ -11,15 +11,20 @@
 
 namespace orbitrant {
 
-// Writes the new file through `fill` (given the temporary file's descriptor;
+enum class TemporaryName {
+    ours,    // the temporary file's name is this program's alone: an old file under it is replaced
+    shared,  // other runs may use the name at the same time: created only if no file of that name exists
+};
+
+// Writes the new file through `fill` (given the temporary file's handle;
 // false when a write failed) under `tempName`, then renames it to
 // `finalName`. On any failure the temporary file is removed and `finalName`
-// is left as it was. `exclusive` creates the temporary file only if no file
-// of that name exists (for names that other runs may use at the same time).
-// The new file takes the owner, group and permission bits of `like` (the
-// game's planet file), as far as the running user may give them, so that a
-// run as root leaves no file that the game's user cannot write.
-bool replaceFile(const std::string& tempName, const std::string& finalName, const std::function<bool(int)>& fill,
-                 const FileStatus& like, bool exclusive = false);
+// is left as it was. The new file takes the owner, group and permissions of
+// `like` (the game's planet file), as far as the running user may give
+// them, so that a run as root leaves no file that the game's user cannot
+// write.
+bool replaceFile(FileAccess& files, const std::string& tempName, const std::string& finalName,
+                 const std::function<bool(FileHandle)>& fill, const FileStatus& like,
+                 TemporaryName temporary = TemporaryName::ours);
 
 }  // namespace orbitrant

@@ -1,12 +1,11 @@
 #include "store/planet_store.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signal_hold.h"
 #include "store/system_reason.h"
 
 namespace orbitrant {
@@ -21,11 +20,11 @@ constexpr Slot kPieceSlots = 1024;
 // the writes that can tear is written and synced once.
 constexpr std::size_t kBatchRecords = kMaxSlots;
 
-off_t planetOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kPlanetFileRecordSize); }
-off_t regenOffset(Slot slot) { return static_cast<off_t>(slot) * static_cast<off_t>(kRegenRecordSize); }
+std::int64_t planetOffset(Slot slot) { return static_cast<std::int64_t>(slot) * static_cast<std::int64_t>(kPlanetFileRecordSize); }
+std::int64_t regenOffset(Slot slot) { return static_cast<std::int64_t>(slot) * static_cast<std::int64_t>(kRegenRecordSize); }
 
 // The lock of one record: its 172 bytes, the game's tail included.
-ByteRange recordRange(Slot slot) { return {planetOffset(slot), static_cast<off_t>(kPlanetFileRecordSize)}; }
+ByteRange recordRange(Slot slot) { return {planetOffset(slot), static_cast<std::int64_t>(kPlanetFileRecordSize)}; }
 
 // The lock of the records from `first` to the end of the file (forward) or
 // of the records up to and including `last` (backward).
@@ -52,10 +51,10 @@ std::optional<ChangedBytes> changedBytes(const std::uint8_t* before, const std::
 // The write of one record's changed bytes, noted in `journal` when a kill
 // could cut it; none when nothing changed.
 std::optional<RecordWrite> changeWrite(const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
-                                       off_t recordOffset, RecordJournal& journal, JournalTarget target) {
+                                       std::int64_t recordOffset, RecordJournal& journal, JournalTarget target) {
     const std::optional<ChangedBytes> changed = changedBytes(before, after, size);
     if (!changed) return std::nullopt;
-    const off_t offset = recordOffset + static_cast<off_t>(changed->first);
+    const std::int64_t offset = recordOffset + static_cast<std::int64_t>(changed->first);
     journal.add(target, offset, before + changed->first, after + changed->first, changed->length);
     return RecordWrite{offset, after + changed->first, changed->length};
 }
@@ -63,43 +62,41 @@ std::optional<RecordWrite> changeWrite(const std::uint8_t* before, const std::ui
 
 }  // namespace
 
-PlanetStore::PlanetStore(std::chrono::milliseconds lockWait) : PlanetStore(StoreUse::change, lockWait) {}
-
-PlanetStore::PlanetStore(StoreUse use, std::chrono::milliseconds lockWait) : use_(use), lockWait_(lockWait) {
+PlanetStore::PlanetStore(const GameFiles& files, StoreUse use)
+    : files_(files), use_(use), regen_(files.access()), journal_(files.access()) {
     openStatus_ = openPlanetFile();
     if (openStatus_ != StoreStatus::done) return;
-    repairDue_ = !leftoverJournals().empty();
+    repairDue_ = !leftoverJournals(files_.access()).empty();
     // Taking a lock makes sure of both files, and the construction brings
     // ZORVELIX.DAT into line at once when the files are free. When they are
     // not, it does not wait: every operation takes its lock and makes sure of
     // the files in any case, and waits there, with its box on the screen.
     FileLock held;
-    const StoreStatus prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(),
-                                           std::chrono::steady_clock::now());
+    const StoreStatus prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(), files_.clock().now());
     if (prepared != StoreStatus::busy) openStatus_ = prepared;
 }
 
 PlanetStore::~PlanetStore() {
-    if (planetFd_ >= 0) fileAccess().close(planetFd_);
+    if (planetFd_ >= 0) files_.access().close(planetFd_);
 }
 
 StoreStatus PlanetStore::openPlanetFile() {
-    if (planetName_.empty()) planetName_ = resolveFileName(kPlanetFileName);
-    const int flags = use_ == StoreUse::read ? O_RDONLY : O_RDWR;
-    int fd = openRegularFile(planetName_, flags);
+    if (planetName_.empty()) planetName_ = resolveFileName(files_.access(), kPlanetFileName);
+    const OpenMode mode = use_ == StoreUse::read ? OpenMode::read : OpenMode::readWrite;
+    FileHandle fd = openRegularFile(files_.access(), planetName_, mode);
     if (fd < 0 && errno == ENOENT) {
         // Gone, or there under another letter case now.
-        planetName_ = resolveFileName(kPlanetFileName);
-        fd = openRegularFile(planetName_, flags);
+        planetName_ = resolveFileName(files_.access(), kPlanetFileName);
+        fd = openRegularFile(files_.access(), planetName_, mode);
     }
     if (fd < 0) {
         if (errno == ENOENT) return noted(StoreStatus::planetFileMissing, planetName_);
         const int error = errno;
-        if (flags == O_RDWR && (error == EACCES || error == EPERM || error == EROFS)) {
+        if (mode == OpenMode::readWrite && (error == EACCES || error == EPERM || error == EROFS)) {
             // Readable but not writable: no change can be made.
-            const int readable = openRegularFile(planetName_, O_RDONLY);
+            const FileHandle readable = openRegularFile(files_.access(), planetName_, OpenMode::read);
             if (readable >= 0) {
-                fileAccess().close(readable);
+                files_.access().close(readable);
                 errno = error;
                 return noted(StoreStatus::planetFileReadOnly, planetName_);
             }
@@ -107,7 +104,7 @@ StoreStatus PlanetStore::openPlanetFile() {
         errno = error;
         return noted(StoreStatus::planetFileUnreadable, planetName_);
     }
-    if (planetFd_ >= 0) fileAccess().close(planetFd_);
+    if (planetFd_ >= 0) files_.access().close(planetFd_);
     planetFd_ = fd;
     return StoreStatus::done;
 }
@@ -115,26 +112,18 @@ StoreStatus PlanetStore::openPlanetFile() {
 StoreStatus PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
     // A store that did not open answers every operation with the reason.
     if (openStatus_ != StoreStatus::done) return openStatus_;
-    return lockUntil(held, kind, range, std::chrono::steady_clock::now() + lockWait_);
+    return lockUntil(held, kind, range, files_.clock().now() + files_.lockWait());
 }
 
 StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range,
-                                   std::chrono::steady_clock::time_point deadline) {
-    FileAccess& files = fileAccess();
+                                   Clock::TimePoint deadline) {
+    FileAccess& files = files_.access();
     // Files that change under every attempt (replaced again and again, or
     // resized again and again) count as busy.
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const auto left = std::max(std::chrono::steady_clock::duration::zero(),
-                                   deadline - std::chrono::steady_clock::now());
-        switch (held.acquire(planetFd_, kind, range, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
-        case LockOutcome::held:
-            break;
-        case LockOutcome::busy:
-            return StoreStatus::busy;
-        case LockOutcome::failed:
-            return StoreStatus::lockFailed;
-        }
+        const StoreStatus locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline);
+        if (locked != StoreStatus::done) return locked;
         // The lock belongs to the file this store opened. If another program
         // has put a new file under the name since, the lock guards nothing:
         // open the new one and lock again.
@@ -149,7 +138,7 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
         // A reading store reads no settings.
         if (use_ == StoreUse::read) return StoreStatus::done;
         const Slot slots = static_cast<Slot>(
-            std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
+            std::min<std::int64_t>(opened->size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots));
         const RegenFile::State settings = regen_.check(slots);
         if (settings == RegenFile::State::unusable) return noted(StoreStatus::regenFileNotReady, regen_.name());
         if (settings == RegenFile::State::inLine && !repairDue_) return StoreStatus::done;
@@ -196,14 +185,14 @@ FailureDetail PlanetStore::failureDetail() const {
     if (!planetName_.empty()) detail.planetFile = planetName_;
     detail.file = failedFile_;
     detail.reason = failedReason_;
-    detail.lockWait = lockWait_;
+    detail.lockWait = files_.lockWait();
     return detail;
 }
 
 void PlanetStore::repairLeftovers() {
     RepairTally total;
-    for (const std::string& name : leftoverJournals()) {
-        const RepairTally tally = repairLeftoverJournal(name, journalFiles());
+    for (const std::string& name : leftoverJournals(files_.access())) {
+        const RepairTally tally = repairLeftoverJournal(files_.access(), name, journalFiles());
         total.completed += tally.completed;
         total.putBack += tally.putBack;
     }
@@ -239,18 +228,18 @@ StoreStatus PlanetStore::commitJournal() {
 void PlanetStore::finishJournal(bool writesFailed) { noteRepair(journal_.finish(writesFailed, journalFiles())); }
 
 StoreStatus PlanetStore::confirmPlanetFile() {
-    const std::optional<FileStatus> named = fileAccess().statusOf(planetName_);
+    const std::optional<FileStatus> named = files_.access().statusOf(planetName_);
     if (!named && errno != ENOENT) return StoreStatus::readFailed;
-    const std::optional<FileStatus> opened = fileAccess().status(planetFd_);
+    const std::optional<FileStatus> opened = files_.access().status(planetFd_);
     if (!opened) return StoreStatus::readFailed;
     return named && named->sameFileAs(*opened) ? StoreStatus::done : StoreStatus::planetFileReplaced;
 }
 
 StoreResult<Slot> PlanetStore::planetCount() {
     if (openStatus_ != StoreStatus::done) return openStatus_;
-    const std::optional<FileStatus> opened = fileAccess().status(planetFd_);
+    const std::optional<FileStatus> opened = files_.access().status(planetFd_);
     if (!opened) return StoreStatus::readFailed;
-    return static_cast<Slot>(std::min<off_t>(opened->size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots));
+    return static_cast<Slot>(std::min<std::int64_t>(opened->size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots));
 }
 
 StoreStatus PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
@@ -263,8 +252,8 @@ StoreStatus PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
 }
 
 StoreStatus PlanetStore::readImage(Slot slot, PairImage& image) {
-    const bool read = readFully(planetFd_, image.planet.data(), image.planet.size(), planetOffset(slot)) &&
-                      readFully(regen_.fd(), image.regen.data(), image.regen.size(), regenOffset(slot));
+    const bool read = readFully(files_.access(), planetFd_, image.planet.data(), image.planet.size(), planetOffset(slot)) &&
+                      readFully(files_.access(), regen_.fd(), image.regen.data(), image.regen.size(), regenOffset(slot));
     return read ? StoreStatus::done : StoreStatus::readFailed;
 }
 
@@ -288,7 +277,7 @@ StoreResult<std::optional<Slot>> PlanetStore::scan(Slot first, Slot last, Direct
         const Slot pieceFirst = direction == Direction::forward ? first + done : last - done - count;
         // The last record of a piece needs only its first 140 bytes.
         const std::size_t bytes = static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
-        if (!readFully(planetFd_, buffer_.data(), bytes, planetOffset(pieceFirst))) return StoreStatus::readFailed;
+        if (!readFully(files_.access(), planetFd_, buffer_.data(), bytes, planetOffset(pieceFirst))) return StoreStatus::readFailed;
         for (Slot i = 0; i < count; ++i) {
             const Slot index = direction == Direction::forward ? i : count - 1 - i;
             if (test(buffer_.data() + static_cast<std::size_t>(index) * kPlanetFileRecordSize)) {
@@ -353,11 +342,11 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
                     JournalTarget::planetFile);
     status = commitJournal();
     if (status == StoreStatus::done && regenWrite &&
-        fileAccess().writeRecords(regen_.fd(), std::span(&*regenWrite, 1)) != 1) {
+        files_.access().writeRecords(regen_.fd(), std::span(&*regenWrite, 1)) != 1) {
         status = writeFailure(kRegenFileName);
     }
     if (status == StoreStatus::done && planetWrite &&
-        fileAccess().writeRecords(planetFd_, std::span(&*planetWrite, 1)) != 1) {
+        files_.access().writeRecords(planetFd_, std::span(&*planetWrite, 1)) != 1) {
         status = writeFailure(planetName_);
     }
     finishJournal(status != StoreStatus::done);
@@ -385,7 +374,7 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     FileLock held;
     const StoreStatus locked = lock(held, kind, ByteRange::wholeFile());
     if (locked != StoreStatus::done) return locked;
-    const std::optional<FileStatus> before = fileAccess().status(planetFd_);
+    const std::optional<FileStatus> before = files_.access().status(planetFd_);
     if (!before) return StoreStatus::readFailed;
     std::optional<SignalHold> hold;
     if (kind == LockKind::exclusive) hold.emplace();
@@ -401,7 +390,7 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     // Another program that ignores the lock may have shortened the file
     // meanwhile; writes beyond its new end were refused, but the pass did
     // not reach every record.
-    const std::optional<FileStatus> after = fileAccess().status(planetFd_);
+    const std::optional<FileStatus> after = files_.access().status(planetFd_);
     if (!after || after->size < before->size) return StoreStatus::slotGone;
     // Or it may have put another file under the name: what was written went
     // into the file that it replaced. Looked at once the lock is given back,
@@ -424,10 +413,10 @@ StoreStatus RecordSession::forEachWanderer(WandererFilter filter, SettingsReadin
         const Slot count = std::min(kPieceSlots, slots_ - first);
         const std::size_t planetBytes =
             static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
-        if (!readFully(store_.planetFd_, planets.data(), planetBytes, planetOffset(first))) {
+        if (!readFully(store_.files_.access(), store_.planetFd_, planets.data(), planetBytes, planetOffset(first))) {
             return StoreStatus::readFailed;
         }
-        if (withSettings && !readFully(store_.regen_.fd(), regens.data(),
+        if (withSettings && !readFully(store_.files_.access(), store_.regen_.fd(), regens.data(),
                                        static_cast<std::size_t>(count) * kRegenRecordSize, regenOffset(first))) {
             return StoreStatus::readFailed;
         }
@@ -448,16 +437,16 @@ StoreStatus RecordSession::forEachWanderer(WandererFilter filter, SettingsReadin
 StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
     if (slot < 0 || slot >= slots_) return StoreStatus::slotGone;
     const auto collect = [this](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
-                                off_t offset, JournalTarget target) {
+                                std::int64_t offset, JournalTarget target) {
         const std::optional<ChangedBytes> changed = changedBytes(old, now, size);
         if (!changed) return;
-        store_.journal_.add(target, offset + static_cast<off_t>(changed->first), old + changed->first,
+        store_.journal_.add(target, offset + static_cast<std::int64_t>(changed->first), old + changed->first,
                             now + changed->first, changed->length);
         // The bytes go where room was set aside for a whole batch, so the
         // addresses already taken stay valid.
         const std::uint8_t* at = pending.bytes.data() + pending.bytes.size();
         pending.bytes.insert(pending.bytes.end(), now + changed->first, now + changed->first + changed->length);
-        pending.writes.push_back(RecordWrite{offset + static_cast<off_t>(changed->first), at, changed->length});
+        pending.writes.push_back(RecordWrite{offset + static_cast<std::int64_t>(changed->first), at, changed->length});
     };
     const PairImage old(before);
     const PairImage now(after);
@@ -482,9 +471,9 @@ StoreStatus RecordSession::flush() {
     return firstFailure_;
 }
 
-StoreStatus RecordSession::flushOne(int fd, Pending& pending, std::string_view file) {
+StoreStatus RecordSession::flushOne(FileHandle fd, Pending& pending, std::string_view file) {
     if (pending.writes.empty()) return StoreStatus::done;
-    const std::size_t written = fileAccess().writeRecords(fd, pending.writes);
+    const std::size_t written = store_.files_.access().writeRecords(fd, pending.writes);
     const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : store_.writeFailure(file);
     pending.clear();
     return status;

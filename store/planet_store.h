@@ -37,6 +37,7 @@
 
 #include "platform/file_access.h"
 #include "store/file_lock.h"
+#include "store/game_files.h"
 #include "store/record_journal.h"
 #include "store/records.h"
 #include "store/regen_file.h"
@@ -87,18 +88,18 @@ struct PairImage {
 
 class PlanetStore {
 public:
-    // How long an operation waits for its lock.
-    static constexpr std::chrono::milliseconds kLockWait{10000};
-
-    // Opens both files and brings ZORVELIX.DAT into line with TWPLAN.DAT.
-    explicit PlanetStore(std::chrono::milliseconds lockWait = kLockWait);
-    // A store for `use`: a reading store opens TWPLAN.DAT alone, for reading,
-    // so that a planet file the user may only read is still counted and
-    // reported; its passes take shared locks and read no settings.
-    explicit PlanetStore(StoreUse use, std::chrono::milliseconds lockWait = kLockWait);
+    // Opens both files of `files` and brings ZORVELIX.DAT into line with
+    // TWPLAN.DAT. A store for StoreUse::read opens TWPLAN.DAT alone, for
+    // reading, so that a planet file the user may only read is still counted
+    // and reported; its passes take shared locks and read no settings. Every
+    // operation waits for its lock as `files` says.
+    explicit PlanetStore(const GameFiles& files, StoreUse use = StoreUse::change);
     ~PlanetStore();
     PlanetStore(const PlanetStore&) = delete;
     PlanetStore& operator=(const PlanetStore&) = delete;
+
+    // The game's files that the store works on.
+    const GameFiles& files() const { return files_; }
 
     bool isOpen() const { return openStatus_ == StoreStatus::done; }
     // Why the store did not open (done when it did).
@@ -151,7 +152,7 @@ private:
     // file's exclusive lock when it is not).
     StoreStatus lock(FileLock& held, LockKind kind, ByteRange range);
     StoreStatus lockUntil(FileLock& held, LockKind kind, ByteRange range,
-                          std::chrono::steady_clock::time_point deadline);
+                          Clock::TimePoint deadline);
     StoreStatus openPlanetFile();
     // Locks record `slot` and makes sure that it is in TWPLAN.DAT.
     StoreStatus lockRecord(FileLock& held, LockKind kind, Slot slot);
@@ -181,14 +182,14 @@ private:
     // Keeps errno's reason (and the file) of the failure being returned.
     StoreStatus noted(StoreStatus status, std::string file);
 
+    GameFiles files_;
     StoreStatus openStatus_ = StoreStatus::done;
     StoreUse use_ = StoreUse::change;
-    std::chrono::milliseconds lockWait_;
     std::vector<StoreNotice> notices_;
     std::string failedFile_;    // the file of the last failure noted
     std::string failedReason_;  // the system's reason for it; empty when none
     std::string planetName_;  // TWPLAN.DAT as found in the directory
-    int planetFd_ = -1;
+    FileHandle planetFd_ = kNoFile;
     RegenFile regen_;
     std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
     RecordJournal journal_;
@@ -228,7 +229,7 @@ private:
         : store_(store),
           planetFile_(planetFile),
           slots_(static_cast<Slot>(
-              std::min<off_t>(planetFile.size / static_cast<off_t>(kPlanetFileRecordSize), kMaxSlots))) {}
+              std::min<std::int64_t>(planetFile.size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots))) {}
 
     // Changed bytes waiting to be written, each record's as one write.
     struct Pending {
@@ -238,7 +239,7 @@ private:
         void reserve(std::size_t records, std::size_t recordSize);
         void clear();
     };
-    StoreStatus flushOne(int fd, Pending& pending, std::string_view file);
+    StoreStatus flushOne(FileHandle fd, Pending& pending, std::string_view file);
 
     PlanetStore& store_;
     FileStatus planetFile_;

@@ -1,14 +1,13 @@
 #include "store/record_journal.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "platform/system.h"
 
 namespace orbitrant {
 
@@ -21,7 +20,7 @@ constexpr std::string_view kSuffix = ".JNL";
 // checksum (8 bytes).
 constexpr std::size_t kHeaderSize = 8 + 4 + 8;
 // A journal is never read beyond this (a move journals some 1,400 records).
-constexpr off_t kMostJournalBytes = 64 << 20;
+constexpr std::int64_t kMostJournalBytes = 64 << 20;
 
 std::uint64_t checksum(const std::uint8_t* bytes, std::size_t count) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
@@ -49,14 +48,14 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-Identity identityOf(int fd) {
-    if (fd < 0) return {};
-    const std::optional<FileStatus> status = fileAccess().status(fd);
+Identity identityOf(FileAccess& access, FileHandle fd) {
+    if (fd == kNoFile) return {};
+    const std::optional<FileStatus> status = access.status(fd);
     if (!status) return {};
     return {static_cast<std::uint64_t>(status->device), static_cast<std::uint64_t>(status->inode)};
 }
 
-int targetFd(JournalTarget target, const JournalFiles& files) {
+FileHandle targetFd(JournalTarget target, const JournalFiles& files) {
     return target == JournalTarget::planetFile ? files.planetFd : files.settingsFd;
 }
 
@@ -72,22 +71,22 @@ bool journalName(std::string_view name) {
 
 // Opens a journal and takes its lock: the descriptor, or -1 when it is gone,
 // not a regular file, or still locked by the run that writes it.
-int openUnlocked(const std::string& name) {
-    const int fd = openRegularFile(name, O_RDWR);
-    if (fd < 0) return -1;
-    if (fileAccess().tryLock(fd, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
-        fileAccess().close(fd);
-        return -1;
+FileHandle openUnlocked(FileAccess& access, const std::string& name) {
+    const FileHandle fd = openRegularFile(access, name, OpenMode::readWrite);
+    if (fd == kNoFile) return kNoFile;
+    if (access.tryLock(fd, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
+        access.close(fd);
+        return kNoFile;
     }
     return fd;
 }
 
 // The entries of the blocks of a journal image that are whole and whose
 // files are still the ones journalled.
-std::vector<JournalEntry> entriesOf(const std::vector<std::uint8_t>& image, const JournalFiles& files) {
+std::vector<JournalEntry> entriesOf(FileAccess& access, const std::vector<std::uint8_t>& image, const JournalFiles& files) {
     std::vector<JournalEntry> entries;
-    const Identity planet = identityOf(files.planetFd);
-    const Identity settings = identityOf(files.settingsFd);
+    const Identity planet = identityOf(access, files.planetFd);
+    const Identity settings = identityOf(access, files.settingsFd);
     std::size_t at = 0;
     while (image.size() - at >= kHeaderSize && std::memcmp(image.data() + at, kMagic.data(), kMagic.size()) == 0) {
         const std::size_t length = get(image.data() + at + 8, 4);
@@ -106,7 +105,7 @@ std::vector<JournalEntry> entriesOf(const std::vector<std::uint8_t>& image, cons
             if (end - entry < 11) break;
             JournalEntry read;
             read.target = entry[0] == 0 ? JournalTarget::planetFile : JournalTarget::settingsFile;
-            read.offset = static_cast<off_t>(get(entry + 1, 8));
+            read.offset = static_cast<std::int64_t>(get(entry + 1, 8));
             const std::size_t bytes = get(entry + 9, 2);
             entry += 11;
             if (static_cast<std::size_t>(end - entry) < 2 * bytes) break;
@@ -123,16 +122,17 @@ std::vector<JournalEntry> entriesOf(const std::vector<std::uint8_t>& image, cons
 
 }  // namespace
 
-RepairTally repairEntries(const std::vector<JournalEntry>& entries, const JournalFiles& files, RepairWay way) {
+RepairTally repairEntries(FileAccess& access, const std::vector<JournalEntry>& entries, const JournalFiles& files,
+                          RepairWay way) {
     RepairTally tally;
     std::vector<std::uint8_t> onFile;
     for (const JournalEntry& entry : entries) {
-        const int fd = targetFd(entry.target, files);
+        const FileHandle fd = targetFd(entry.target, files);
         const std::size_t length = entry.after.size();
-        if (fd < 0 || length == 0 || entry.before.size() != length) continue;
+        if (fd == kNoFile || length == 0 || entry.before.size() != length) continue;
         onFile.resize(length);
         // A record no longer (wholly) in the file is not written.
-        if (!readFully(fd, onFile.data(), length, entry.offset)) continue;
+        if (!readFully(access, fd, onFile.data(), length, entry.offset)) continue;
         if (onFile == entry.before || onFile == entry.after) continue;
         // Cut in two: the new bytes up to where the copy stopped, the old
         // ones from there on. Any other mixture is the game's doing.
@@ -140,8 +140,8 @@ RepairTally repairEntries(const std::vector<JournalEntry>& entries, const Journa
         if (!std::equal(onFile.begin() + cut, onFile.end(), entry.before.begin() + cut)) continue;
         const std::vector<std::uint8_t>& wanted = way == RepairWay::complete ? entry.after : entry.before;
         const RecordWrite write{entry.offset, wanted.data(), length};
-        const bool written = fileAccess().writeRecords(fd, std::span(&write, 1)) == 1;
-        if (written && readFully(fd, onFile.data(), length, entry.offset) && onFile == wanted) {
+        const bool written = access.writeRecords(fd, std::span(&write, 1)) == 1;
+        if (written && readFully(access, fd, onFile.data(), length, entry.offset) && onFile == wanted) {
             ++(way == RepairWay::complete ? tally.completed : tally.putBack);
         } else {
             tally.unresolved = true;
@@ -152,30 +152,30 @@ RepairTally repairEntries(const std::vector<JournalEntry>& entries, const Journa
 
 RecordJournal::~RecordJournal() {
     // A journal that still has records to repair stays for the next run.
-    if (fd_ >= 0) fileAccess().close(fd_);
+    if (fd_ != kNoFile) access_.close(fd_);
 }
 
-bool RecordJournal::canTear(off_t offset, std::size_t length) {
-    static const off_t page = ::sysconf(_SC_PAGESIZE);
-    return length > 0 && offset / page != (offset + static_cast<off_t>(length) - 1) / page;
+bool RecordJournal::canTear(std::int64_t offset, std::size_t length) {
+    static const std::int64_t page = pageSize();
+    return length > 0 && offset / page != (offset + static_cast<std::int64_t>(length) - 1) / page;
 }
 
-void RecordJournal::add(JournalTarget target, off_t offset, const std::uint8_t* before, const std::uint8_t* after,
+void RecordJournal::add(JournalTarget target, std::int64_t offset, const std::uint8_t* before, const std::uint8_t* after,
                         std::size_t length) {
     if (!canTear(offset, length)) return;
     entries_.push_back(JournalEntry{target, offset, {before, before + length}, {after, after + length}});
 }
 
 std::string RecordJournal::fileName() {
-    return std::string(kPrefix) + std::to_string(::getpid()) + std::string(kSuffix);
+    return std::string(kPrefix) + std::to_string(processId()) + std::string(kSuffix);
 }
 
 int RecordJournal::commit(const JournalFiles& files) {
     if (!hasUncommitted()) return 0;
-    FileAccess& access = fileAccess();
-    if (fd_ < 0) {
-        const int fd = access.open(fileName(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-        if (fd < 0) return errno;
+    FileAccess& access = access_;
+    if (fd_ == kNoFile) {
+        const FileHandle fd = access.open(fileName(), OpenMode::replace);
+        if (fd == kNoFile) return errno;
         if (access.tryLock(fd, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
             const int error = errno;
             access.close(fd);
@@ -183,18 +183,16 @@ int RecordJournal::commit(const JournalFiles& files) {
             return error;
         }
         // Readable by the game's account, which may run the repair.
-        if (const std::optional<FileStatus> planet = access.status(files.planetFd)) {
-            if (access.changeOwner(fd, planet->owner, planet->group) != 0) {
-                access.changeOwner(fd, static_cast<uid_t>(-1), planet->group);
-            }
-            access.changeMode(fd, planet->mode & 0666);
+        if (std::optional<FileStatus> planet = access.status(files.planetFd)) {
+            planet->ownership.permissions &= 0666;  // read and write alone
+            access.copyOwnership(fd, *planet);
         }
         fd_ = fd;
         length_ = 0;
     }
     std::vector<std::uint8_t> payload;
-    const Identity planet = identityOf(files.planetFd);
-    const Identity settings = identityOf(files.settingsFd);
+    const Identity planet = identityOf(access, files.planetFd);
+    const Identity settings = identityOf(access, files.settingsFd);
     put(payload, entries_.size() - committed_, 4);
     put(payload, planet.device, 8);
     put(payload, planet.inode, 8);
@@ -212,9 +210,9 @@ int RecordJournal::commit(const JournalFiles& files) {
     put(block, payload.size(), 4);
     put(block, checksum(payload.data(), payload.size()), 8);
     block.insert(block.end(), payload.begin(), payload.end());
-    if (!writeFully(fd_, block.data(), block.size(), length_)) return errno != 0 ? errno : EIO;
+    if (!writeFully(access, fd_, block.data(), block.size(), length_)) return errno != 0 ? errno : EIO;
     if (access.sync(fd_) != 0) return errno;
-    length_ += static_cast<off_t>(block.size());
+    length_ += static_cast<std::int64_t>(block.size());
     committed_ = entries_.size();
     return 0;
 }
@@ -223,55 +221,55 @@ RepairTally RecordJournal::finish(bool writesFailed, const JournalFiles& files) 
     RepairTally tally;
     if (writesFailed && committed_ > 0) {
         const std::vector<JournalEntry> written(entries_.begin(), entries_.begin() + static_cast<long>(committed_));
-        tally = repairEntries(written, files, RepairWay::putBack);
+        tally = repairEntries(access_, written, files, RepairWay::putBack);
     }
     entries_.clear();
     committed_ = 0;
-    if (fd_ >= 0) {
+    if (fd_ != kNoFile) {
         if (!tally.unresolved) {
             removeFile();
         } else {
-            fileAccess().close(fd_);  // left for the next run to complete
-            fd_ = -1;
+            access_.close(fd_);  // left for the next run to complete
+            fd_ = kNoFile;
         }
     }
     return tally;
 }
 
 void RecordJournal::removeFile() {
-    fileAccess().remove(fileName());
-    fileAccess().close(fd_);
-    fd_ = -1;
+    access_.remove(fileName());
+    access_.close(fd_);
+    fd_ = kNoFile;
     length_ = 0;
 }
 
-std::vector<std::string> leftoverJournals() {
+std::vector<std::string> leftoverJournals(FileAccess& access) {
     std::vector<std::string> names;
-    for (const std::string& name : fileAccess().listDirectory()) {
+    for (const std::string& name : access.listDirectory("")) {
         if (!journalName(name)) continue;
-        const int fd = openUnlocked(name);
-        if (fd < 0) continue;
-        fileAccess().close(fd);
+        const FileHandle fd = openUnlocked(access, name);
+        if (fd == kNoFile) continue;
+        access.close(fd);
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-RepairTally repairLeftoverJournal(const std::string& name, const JournalFiles& files) {
+RepairTally repairLeftoverJournal(FileAccess& access, const std::string& name, const JournalFiles& files) {
     RepairTally tally;
-    const int fd = openUnlocked(name);
-    if (fd < 0) return tally;
+    const FileHandle fd = openUnlocked(access, name);
+    if (fd == kNoFile) return tally;
     std::vector<std::uint8_t> image;
-    if (const std::optional<FileStatus> status = fileAccess().status(fd)) {
+    if (const std::optional<FileStatus> status = access.status(fd)) {
         image.resize(static_cast<std::size_t>(std::min(status->size, kMostJournalBytes)));
-        if (!readFully(fd, image.data(), image.size(), 0)) image.clear(), tally.unresolved = true;
+        if (!readFully(access, fd, image.data(), image.size(), 0)) image.clear(), tally.unresolved = true;
     } else {
         tally.unresolved = true;
     }
-    if (!tally.unresolved) tally = repairEntries(entriesOf(image, files), files, RepairWay::complete);
-    if (!tally.unresolved) fileAccess().remove(name);
-    fileAccess().close(fd);
+    if (!tally.unresolved) tally = repairEntries(access, entriesOf(access, image, files), files, RepairWay::complete);
+    if (!tally.unresolved) access.remove(name);
+    access.close(fd);
     return tally;
 }
 

@@ -18,8 +18,6 @@
 // journal holds a lock on it, so another run never mistakes it for a
 // leftover.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,15 +33,15 @@ enum class JournalTarget : std::uint8_t { planetFile = 0, settingsFile = 1 };
 // One write: its bytes as on file before it and as it writes them.
 struct JournalEntry {
     JournalTarget target = JournalTarget::planetFile;
-    off_t offset = 0;
+    std::int64_t offset = 0;
     std::vector<std::uint8_t> before;
     std::vector<std::uint8_t> after;
 };
 
 // Where the journalled data files are: their descriptors and what they are.
 struct JournalFiles {
-    int planetFd = -1;
-    int settingsFd = -1;
+    FileHandle planetFd = kNoFile;
+    FileHandle settingsFd = kNoFile;
 };
 
 // What a repair did.
@@ -60,21 +58,23 @@ enum class RepairWay {
 
 // Repairs each entry whose record the file holds cut in two: a run of its new
 // bytes followed by its old ones, neither wholly. Anything else is left.
-RepairTally repairEntries(const std::vector<JournalEntry>& entries, const JournalFiles& files, RepairWay way);
+RepairTally repairEntries(FileAccess& access, const std::vector<JournalEntry>& entries, const JournalFiles& files,
+                          RepairWay way);
 
 class RecordJournal {
 public:
-    RecordJournal() = default;
+    // A journal in the directory of `access`.
+    explicit RecordJournal(FileAccess& access) : access_(access) {}
     ~RecordJournal();
     RecordJournal(const RecordJournal&) = delete;
     RecordJournal& operator=(const RecordJournal&) = delete;
 
     // Whether a write of `length` bytes at `offset` crosses a page boundary
     // of the file, where a kill can cut it.
-    static bool canTear(off_t offset, std::size_t length);
+    static bool canTear(std::int64_t offset, std::size_t length);
 
     // Notes a write that is about to be made, if it can tear.
-    void add(JournalTarget target, off_t offset, const std::uint8_t* before, const std::uint8_t* after,
+    void add(JournalTarget target, std::int64_t offset, const std::uint8_t* before, const std::uint8_t* after,
              std::size_t length);
     bool hasUncommitted() const { return committed_ < entries_.size(); }
     // Writes the entries noted since the last commit to the journal file and
@@ -91,17 +91,18 @@ public:
 private:
     void removeFile();
 
+    FileAccess& access_;
     std::vector<JournalEntry> entries_;
     std::size_t committed_ = 0;
-    int fd_ = -1;
-    off_t length_ = 0;  // what the file holds
+    FileHandle fd_ = kNoFile;
+    std::int64_t length_ = 0;  // what the file holds
 };
 
-// The journals in the current directory that runs no longer alive left
+// The journals in the directory of `access` that runs no longer alive left
 // behind (none of them is locked).
-std::vector<std::string> leftoverJournals();
+std::vector<std::string> leftoverJournals(FileAccess& access);
 
 // Repairs what the journal `name` holds and removes it when all is done.
-RepairTally repairLeftoverJournal(const std::string& name, const JournalFiles& files);
+RepairTally repairLeftoverJournal(FileAccess& access, const std::string& name, const JournalFiles& files);
 
 }  // namespace orbitrant

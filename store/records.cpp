@@ -1,13 +1,9 @@
 #include "store/records.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 
-#include "platform/file_access.h"
-#include "store/system_reason.h"
 
 namespace orbitrant {
 
@@ -185,29 +181,6 @@ bool creatorBeginsWith(const PlanetRecord& record, const std::uint8_t* marker, s
 
 bool imageCarriesMarker(const std::uint8_t* image) {
     return std::equal(CreatorMarker.begin(), CreatorMarker.end(), image + kCreatorTextOffset);
-}
-
-std::optional<std::int16_t> readSectorCount(std::string* problem) {
-    FileAccess& files = fileAccess();
-    const std::string name = resolveFileName("TWCFIG.DAT");
-    const int fd = openRegularFile(name, O_RDONLY);
-    if (fd < 0) {
-        if (problem != nullptr) *problem = name + ": " + systemReason(errno);
-        return std::nullopt;
-    }
-    std::uint8_t bytes[2] = {0, 0};
-    errno = 0;
-    const bool whole = readFully(fd, bytes, sizeof bytes, 124);
-    const int error = errno;
-    files.close(fd);
-    if (!whole) {
-        if (problem != nullptr) {
-            *problem = name + ": " +
-                       (error != 0 ? systemReason(error) : std::string("too short to hold the sector count"));
-        }
-        return std::nullopt;
-    }
-    return getI16(bytes, 0);
 }
 
 }  // namespace orbitrant

@@ -119,9 +119,5 @@ bool creatorBeginsWith(const PlanetRecord& record, const std::uint8_t* marker, s
 // The same test on a record's 140-byte image, without decoding it.
 bool imageCarriesMarker(const std::uint8_t* image);
 
-// The game's sector count from TWCFIG.DAT; empty when the file is missing or
-// too short to hold bytes 124 and 125. `problem`, when given, then tells why:
-// the file and the system's reason ("TWCFIG.DAT: No such file or directory").
-std::optional<std::int16_t> readSectorCount(std::string* problem = nullptr);
 
 }  // namespace orbitrant

@@ -1,8 +1,5 @@
 #include "store/regen_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/signal_hold.h"
 #include "store/file_replace.h"
 #include "store/records.h"
 
@@ -24,20 +22,15 @@ constexpr const char* kBackupFileName = "ZORVELIX.BAK";
 constexpr const char* kBackupTempName = "ZORVELIX.BTM";
 
 // A rebuilt file never holds more records than a planet file has slots.
-constexpr off_t kMostRebuiltRecords = kMaxSlots;
+constexpr std::int64_t kMostRebuiltRecords = kMaxSlots;
 
-std::int64_t recordsIn(off_t length) { return length / static_cast<off_t>(kRegenRecordSize); }
+std::int64_t recordsIn(std::int64_t length) { return length / static_cast<std::int64_t>(kRegenRecordSize); }
 
 // Where the file of `name` is replaced: the file a symbolic link leads to
 // (the operator may keep the settings elsewhere), else the name itself.
-std::string replacedPath(const std::string& name) {
-    struct stat entry {};
-    if (::lstat(name.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return name;
-    char* resolved = ::realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) return name;  // a link that leads nowhere is replaced
-    std::string path = resolved;
-    std::free(resolved);
-    return path;
+std::string replacedPath(FileAccess& files, const std::string& name) {
+    // A link that leads nowhere is replaced.
+    return files.followLinks(name).value_or(name);
 }
 
 // The folder part of a path, with its slash; empty for a bare name.
@@ -51,19 +44,19 @@ std::string folderOf(const std::string& path) {
 RegenFile::~RegenFile() { close(); }
 
 void RegenFile::close() {
-    if (fd_ >= 0) {
-        fileAccess().close(fd_);
-        fd_ = -1;
+    if (fd_ != kNoFile) {
+        files_.close(fd_);
+        fd_ = kNoFile;
     }
 }
 
 RegenFile::State RegenFile::check(std::int32_t planetSlots) {
-    FileAccess& files = fileAccess();
-    if (name_.empty()) name_ = resolveFileName(kRegenFileName);
+    FileAccess& files = files_;
+    if (name_.empty()) name_ = resolveFileName(files, kRegenFileName);
     std::optional<FileStatus> named = files.statusOf(name_);
     if (!named && errno == ENOENT) {
         // Gone, or there under another letter case now.
-        name_ = resolveFileName(kRegenFileName);
+        name_ = resolveFileName(files, kRegenFileName);
         named = files.statusOf(name_);
     }
     if (!named) {
@@ -74,16 +67,16 @@ RegenFile::State RegenFile::check(std::int32_t planetSlots) {
     }
     if (!named->isRegular()) {
         close();
-        errno = S_ISDIR(named->mode) ? EISDIR : EINVAL;
+        errno = named->kind == FileKind::directory ? EISDIR : EINVAL;
         return State::unusable;
     }
-    if (fd_ >= 0) {
+    if (fd_ != kNoFile) {
         const std::optional<FileStatus> opened = files.status(fd_);
         if (!opened || !opened->sameFileAs(*named)) close();
     }
-    if (fd_ < 0) {
-        fd_ = openRegularFile(name_, O_RDWR);
-        if (fd_ < 0) return State::unusable;
+    if (fd_ == kNoFile) {
+        fd_ = openRegularFile(files, name_, OpenMode::readWrite);
+        if (fd_ == kNoFile) return State::unusable;
     }
     const std::optional<FileStatus> opened = files.status(fd_);
     if (!opened) return State::unusable;
@@ -92,11 +85,11 @@ RegenFile::State RegenFile::check(std::int32_t planetSlots) {
 }
 
 bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
-    FileAccess& files = fileAccess();
+    FileAccess& files = files_;
     // Every slot gets the old record 0, or the built-in defaults when the
     // old file has none (or there is no old file).
     RegenRecord defaults = RegenRecord::builtInDefaults();
-    const bool exists = fd_ >= 0;
+    const bool exists = fd_ != kNoFile;
     std::int64_t oldRecords = 0;
     if (exists) {
         const std::optional<FileStatus> opened = files.status(fd_);
@@ -104,7 +97,7 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
         oldRecords = recordsIn(opened->size);
         if (oldRecords > 0) {
             std::array<std::uint8_t, kRegenRecordSize> bytes{};
-            if (!readFully(fd_, bytes.data(), bytes.size(), 0)) return false;
+            if (!readFully(files, fd_, bytes.data(), bytes.size(), 0)) return false;
             defaults = RegenRecord::decode(bytes.data());
         }
     }
@@ -115,13 +108,14 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
 
     // The new file, the backup and the temporary files lie where the file
     // does, which a symbolic link may put elsewhere.
-    const std::string path = replacedPath(name_);
+    const std::string path = replacedPath(files, name_);
     const std::string folder = folderOf(path);
     const SignalHold hold;
     if (exists && !setAsideAsBackup(path, folder)) return false;
     const bool written = replaceFile(
-        folder + kRegenTempName, path,
-        [&](int fd) { return image.empty() || writeFully(fd, image.data(), image.size(), 0); }, planetFile);
+        files, folder + kRegenTempName, path,
+        [&](FileHandle fd) { return image.empty() || writeFully(files, fd, image.data(), image.size(), 0); },
+        planetFile);
     if (!written) return false;
     if (oldRecords > 0) replacedRecords_ = oldRecords;
     close();
@@ -139,8 +133,8 @@ std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
 // nothing but copies of its record 0 (as a rebuild leaves it) carries no
 // setting that the new file lacks, so the backup it would replace is kept.
 bool RegenFile::setAsideAsBackup(const std::string& path, const std::string& folder) {
-    FileAccess& files = fileAccess();
-    const std::string backupName = folder.empty() ? resolveFileName(kBackupFileName) : folder + kBackupFileName;
+    FileAccess& files = files_;
+    const std::string backupName = folder.empty() ? resolveFileName(files, kBackupFileName) : folder + kBackupFileName;
     const std::string backupTemp = folder + kBackupTempName;
     if (const std::optional<FileStatus> backup = files.statusOf(backupName)) {
         const std::optional<FileStatus> current = files.status(fd_);
@@ -159,14 +153,14 @@ bool RegenFile::setAsideAsBackup(const std::string& path, const std::string& fol
 }
 
 bool RegenFile::holdsOnlyItsDefaults() {
-    const std::optional<FileStatus> opened = fileAccess().status(fd_);
+    const std::optional<FileStatus> opened = files_.status(fd_);
     if (!opened) return false;
     // A file without a whole record holds no setting either.
     const std::int64_t records = recordsIn(opened->size);
     if (records == 0) return true;
     if (records > kMostRebuiltRecords) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(records) * kRegenRecordSize);
-    if (!readFully(fd_, bytes.data(), bytes.size(), 0)) return false;
+    if (!readFully(files_, fd_, bytes.data(), bytes.size(), 0)) return false;
     for (std::int64_t record = 1; record < records; ++record) {
         const auto at = bytes.begin() + record * static_cast<std::int64_t>(kRegenRecordSize);
         if (!std::equal(bytes.begin(), bytes.begin() + kRegenRecordSize, at)) return false;

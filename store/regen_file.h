@@ -20,7 +20,8 @@ namespace orbitrant {
 
 class RegenFile {
 public:
-    RegenFile() = default;
+    // The file in the directory of `files`.
+    explicit RegenFile(FileAccess& files) : files_(files) {}
     ~RegenFile();
     RegenFile(const RegenFile&) = delete;
     RegenFile& operator=(const RegenFile&) = delete;
@@ -38,7 +39,7 @@ public:
     // open. A new file takes the owner and permissions of `planetFile`.
     bool rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
 
-    int fd() const { return fd_; }
+    FileHandle fd() const { return fd_; }
     // The name the file stands under (ZORVELIX.DAT in some letter case).
     std::string name() const { return name_.empty() ? std::string("ZORVELIX.DAT") : name_; }
     // How many settings records the file held that the last rebuild
@@ -52,8 +53,9 @@ private:
     bool setAsideAsBackup(const std::string& path, const std::string& folder);
     bool holdsOnlyItsDefaults();
 
+    FileAccess& files_;
     std::string name_;  // ZORVELIX.DAT as found in the directory
-    int fd_ = -1;
+    FileHandle fd_ = kNoFile;
     std::optional<std::int64_t> replacedRecords_;
 };
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
-#include "platform/file_access.h"
 #include "store/records.h"
 
 namespace orbitrant {
@@ -90,15 +90,14 @@ PlanetRecord wanderer(const SampleGameOptions& options, SampleRandom& random) {
 }
 
 std::string writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    FileAccess& files = posixFileAccess();
-    const int fd = files.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return "cannot create " + path + ": " + std::strerror(errno);
     }
     bool written = true;
     std::size_t done = 0;
     while (written && done < bytes.size()) {
-        const ssize_t moved = files.writeAt(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const ssize_t moved = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (moved < 0 && errno == EINTR) {
             continue;
         }
@@ -107,7 +106,7 @@ std::string writeWholeFile(const std::string& path, const std::vector<std::uint8
             done += static_cast<std::size_t>(moved);
         }
     }
-    const bool closed = files.close(fd) == 0;
+    const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         return "cannot write " + path;
     }

@@ -1,29 +1,31 @@
-#include "platform/file_access.h"
+#include "platform/posix/file_access.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-
-#include "platform/posix/record_writes.h"
+#include <climits>
+#include <cstdlib>
 
 namespace orbitrant {
 
-bool FileStatus::isRegular() const { return S_ISREG(mode); }
+static_assert(kCurrentDirectory == AT_FDCWD);
 
 namespace {
 
 FileStatus fromStat(const struct stat& info) {
     FileStatus status;
-    status.device = info.st_dev;
-    status.inode = info.st_ino;
-    status.size = info.st_size;
-    status.mode = info.st_mode;
-    status.owner = info.st_uid;
-    status.group = info.st_gid;
+    status.device = static_cast<std::uint64_t>(info.st_dev);
+    status.inode = static_cast<std::uint64_t>(info.st_ino);
+    status.size = static_cast<std::int64_t>(info.st_size);
+    status.kind = S_ISREG(info.st_mode)   ? FileKind::regular
+                  : S_ISDIR(info.st_mode) ? FileKind::directory
+                                          : FileKind::other;
+    status.ownership.owner = info.st_uid;
+    status.ownership.group = info.st_gid;
+    status.ownership.permissions = info.st_mode & 07777;
     return status;
 }
 
@@ -31,222 +33,184 @@ struct flock lockRequest(short type, ByteRange range) {
     struct flock request {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
-    request.l_start = range.start;
-    request.l_len = range.length;
+    request.l_start = static_cast<off_t>(range.start);
+    request.l_len = static_cast<off_t>(range.length);
     request.l_pid = 0;  // open-file-description locks require 0
     return request;
 }
 
-class PosixFileAccess final : public FileAccess {
-public:
-    int open(const std::string& path, int flags, mode_t mode) override {
-        int fd;
-        do {
-            fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-        } while (fd < 0 && errno == EINTR);
-        return fd;
+int openFlags(OpenMode mode) {
+    switch (mode) {
+        case OpenMode::read: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        case OpenMode::readWrite: return O_RDWR | O_NONBLOCK | O_NOCTTY;
+        case OpenMode::replace: return O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        case OpenMode::createNew: return O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_EXCL;
     }
-
-    int close(int fd) override { return ::close(fd); }
-
-    std::optional<FileStatus> status(int fd) override {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) return std::nullopt;
-        return fromStat(info);
-    }
-
-    std::optional<FileStatus> statusOf(const std::string& path) override {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-        return fromStat(info);
-    }
-
-    ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override {
-        return ::pread(fd, buffer, count, offset);
-    }
-
-    ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override {
-        return ::pwrite(fd, buffer, count, offset);
-    }
-
-    ssize_t read(int fd, void* buffer, std::size_t count) override { return ::read(fd, buffer, count); }
-
-    std::size_t writeRecords(int fd, std::span<const RecordWrite> records) override {
-        return writeRecordsInPlace(fd, records);
-    }
-
-    int sync(int fd) override { return ::fsync(fd); }
-
-    int syncDirectory() override {
-        const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return -1;
-        const int result = ::fsync(fd);
-        ::close(fd);
-        return result;
-    }
-
-    int rename(const std::string& from, const std::string& to) override {
-        return ::rename(from.c_str(), to.c_str());
-    }
-
-    int link(const std::string& from, const std::string& to) override { return ::link(from.c_str(), to.c_str()); }
-
-    int remove(const std::string& path) override { return ::unlink(path.c_str()); }
-
-    int changeOwner(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
-
-    int changeMode(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
-
-    int tryLock(int fd, LockKind kind, ByteRange range) override {
-        struct flock request = lockRequest(kind == LockKind::shared ? F_RDLCK : F_WRLCK, range);
-        int result;
-        do {
-            result = ::fcntl(fd, F_OFD_SETLK, &request);
-        } while (result < 0 && errno == EINTR);
-        if (result < 0 && errno == EACCES) errno = EAGAIN;  // both mean "held by another"
-        return result;
-    }
-
-    int unlock(int fd, ByteRange range) override {
-        struct flock request = lockRequest(F_UNLCK, range);
-        return ::fcntl(fd, F_OFD_SETLK, &request);
-    }
-
-    std::vector<std::string> listDirectory() override {
-        std::vector<std::string> names;
-        DIR* directory = ::opendir(".");
-        if (directory == nullptr) {
-            return names;
-        }
-        while (const dirent* entry = ::readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        ::closedir(directory);
-        return names;
-    }
-};
-
-FileAccess* current = nullptr;
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return O_RDONLY;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
+// `folder` (empty: the directory itself) as a descriptor that can be read
+// and synced (the one held may only allow lookups).
+int readableDirectory(int directory, const std::string& folder) {
+    return ::openat(directory, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
 
-FileAccess& posixFileAccess() {
-    static PosixFileAccess access;
-    return access;
-}
-
-FileAccess& fileAccess() {
-    return current != nullptr ? *current : posixFileAccess();
-}
-
-void setFileAccess(FileAccess* access) {
-    current = access;
-}
-
-std::string resolveFileName(std::string_view upperName) {
-    std::vector<std::string> names = fileAccess().listDirectory();
-    if (std::find(names.begin(), names.end(), upperName) != names.end()) {
-        return std::string(upperName);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (sameIgnoringCase(name, upperName)) {
-            return name;
-        }
-    }
-    return std::string(upperName);
-}
-
-int openRegularFile(const std::string& path, int flags) {
-    FileAccess& files = fileAccess();
-    // O_NONBLOCK: a FIFO without a writer or a device must not hold the
-    // open; anything but a regular file is refused before it is used.
-    const int fd = files.open(path, flags | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) {
+int openDirectory(int from, const std::string& name) {
+    // An empty name is no directory, as chdir(2) says.
+    if (name.empty()) {
+        errno = ENOENT;
         return -1;
     }
-    const std::optional<FileStatus> status = files.status(fd);
-    if (!status || !status->isRegular()) {
-        const int error = !status ? errno : S_ISDIR(status->mode) ? EISDIR : EINVAL;
-        files.close(fd);
+    const int fd = ::openat(from, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Entering a directory needs the right to search it.
+    if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        ::close(fd);
         errno = error;
         return -1;
     }
-    // Regular files ignore O_NONBLOCK; it is cleared all the same, so that
-    // the descriptor behaves as any other.
-    const int current = ::fcntl(fd, F_GETFL);
-    if (current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
     return fd;
 }
 
-namespace {
+PosixFileAccess::PosixFileAccess(int directory, RecordCopy copy)
+    : directory_(directory == kCurrentDirectory ? openDirectory(kCurrentDirectory, ".") : directory), copy_(copy) {}
 
-// Moves `count` bytes at `offset` with `transfer` (pread or pwrite through
-// the file access in force), continuing after short transfers and
-// interruptions; true when all were moved.
-template <typename Byte, typename Transfer>
-bool transferFully(Byte* at, std::size_t count, off_t offset, Transfer transfer) {
-    while (count > 0) {
-        const ssize_t moved = transfer(at, count, offset);
-        if (moved < 0 && errno == EINTR) {
-            continue;
+PosixFileAccess::~PosixFileAccess() {
+    if (directory_ >= 0) ::close(directory_);
+}
+
+FileHandle PosixFileAccess::open(const std::string& name, OpenMode mode) {
+    int fd;
+    do {
+        fd = ::openat(directory_, name.c_str(), openFlags(mode) | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && (mode == OpenMode::read || mode == OpenMode::readWrite)) {
+        // O_NONBLOCK kept a FIFO without a writer or a device from holding
+        // the open; it is cleared, so that the descriptor behaves as any other.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+int PosixFileAccess::close(FileHandle file) { return ::close(file); }
+
+std::optional<FileStatus> PosixFileAccess::status(FileHandle file) {
+    struct stat info {};
+    if (::fstat(file, &info) != 0) return std::nullopt;
+    return fromStat(info);
+}
+
+std::optional<FileStatus> PosixFileAccess::statusOf(const std::string& name) {
+    struct stat info {};
+    if (::fstatat(directory_, name.c_str(), &info, 0) != 0) return std::nullopt;
+    return fromStat(info);
+}
+
+std::int64_t PosixFileAccess::readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) {
+    return ::pread(file, buffer, count, static_cast<off_t>(offset));
+}
+
+std::int64_t PosixFileAccess::writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) {
+    return ::pwrite(file, buffer, count, static_cast<off_t>(offset));
+}
+
+std::int64_t PosixFileAccess::read(FileHandle file, void* buffer, std::size_t count) {
+    return ::read(file, buffer, count);
+}
+
+std::size_t PosixFileAccess::writeRecords(FileHandle file, std::span<const RecordWrite> records) {
+    return writeRecordsInPlace(file, records, copy_);
+}
+
+int PosixFileAccess::sync(FileHandle file) { return ::fsync(file); }
+
+int PosixFileAccess::syncDirectory() {
+    const int fd = readableDirectory(directory_, "");
+    if (fd < 0) return -1;
+    const int result = ::fsync(fd);
+    ::close(fd);
+    return result;
+}
+
+int PosixFileAccess::rename(const std::string& from, const std::string& to) {
+    return ::renameat(directory_, from.c_str(), directory_, to.c_str());
+}
+
+int PosixFileAccess::link(const std::string& from, const std::string& to) {
+    return ::linkat(directory_, from.c_str(), directory_, to.c_str(), 0);
+}
+
+int PosixFileAccess::remove(const std::string& name) { return ::unlinkat(directory_, name.c_str(), 0); }
+
+int PosixFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
+    const auto owner = static_cast<uid_t>(like.ownership.owner);
+    const auto group = static_cast<gid_t>(like.ownership.group);
+    if (::fchown(file, owner, group) != 0 && ::fchown(file, static_cast<uid_t>(-1), group) != 0) {
+        // Neither: the file stays the running user's, in the user's group.
+    }
+    return ::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 07777));
+}
+
+int PosixFileAccess::tryLock(FileHandle file, LockKind kind, ByteRange range) {
+    struct flock request = lockRequest(kind == LockKind::shared ? F_RDLCK : F_WRLCK, range);
+    int result;
+    do {
+        result = ::fcntl(file, F_OFD_SETLK, &request);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0 && errno == EACCES) errno = EAGAIN;  // both mean "held by another"
+    return result;
+}
+
+int PosixFileAccess::unlock(FileHandle file, ByteRange range) {
+    struct flock request = lockRequest(F_UNLCK, range);
+    return ::fcntl(file, F_OFD_SETLK, &request);
+}
+
+std::vector<std::string> PosixFileAccess::listDirectory(const std::string& folder) {
+    std::vector<std::string> names;
+    const int fd = readableDirectory(directory_, folder);
+    if (fd < 0) return names;
+    DIR* directory = ::fdopendir(fd);
+    if (directory == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+std::optional<std::string> PosixFileAccess::followLinks(const std::string& name) {
+    // Each link is read in turn; a relative target lies beside the link.
+    constexpr int kMostLinks = 40;  // as the kernel follows at most
+    std::string path = name;
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat entry {};
+        if (::fstatat(directory_, path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (links == 0) return name;  // no such entry: a new file goes under the name
+            return std::nullopt;          // a link that leads nowhere
         }
-        if (moved <= 0) {
-            return false;
+        if (!S_ISLNK(entry.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(directory_, path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
+            if (length > 0) errno = ENAMETOOLONG;
+            return std::nullopt;
         }
-        at += moved;
-        count -= static_cast<std::size_t>(moved);
-        offset += moved;
+        std::string next(target, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        path = std::move(next);
     }
-    return true;
-}
-
-}  // namespace
-
-bool readFully(int fd, void* buffer, std::size_t count, off_t offset) {
-    return transferFully(static_cast<std::uint8_t*>(buffer), count, offset,
-                         [fd](void* at, std::size_t left, off_t from) { return fileAccess().readAt(fd, at, left, from); });
-}
-
-bool writeFully(int fd, const void* buffer, std::size_t count, off_t offset) {
-    return transferFully(static_cast<const std::uint8_t*>(buffer), count, offset,
-                         [fd](const void* at, std::size_t left, off_t from) {
-                             return fileAccess().writeAt(fd, at, left, from);
-                         });
-}
-
-SignalHold::SignalHold() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
-        sigaddset(&blocked, signal);
-    }
-    held_ = ::sigprocmask(SIG_BLOCK, &blocked, &saved_) == 0;
-}
-
-SignalHold::~SignalHold() {
-    if (held_) {
-        ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
-    }
+    errno = ELOOP;
+    return std::nullopt;
 }
 
 }  // namespace orbitrant

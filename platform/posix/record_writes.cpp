@@ -19,8 +19,6 @@ namespace {
 // Segments per process_vm_writev or readv call.
 constexpr std::size_t kSegments = IOV_MAX < 1024 ? IOV_MAX : 1024;
 
-RecordCopy copyInForce = RecordCopy::processMemory;
-
 off_t endOf(const RecordWrite& record) { return record.offset + static_cast<off_t>(record.length); }
 
 off_t fileLength(int fd) {
@@ -193,11 +191,11 @@ Copy copyThroughPipe(const Mapping& mapping, std::span<const RecordWrite> record
     return Copy::done;
 }
 
-Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std::size_t& written) {
-    if (copyInForce == RecordCopy::processMemory) {
+Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std::size_t& written, RecordCopy& copy) {
+    if (copy == RecordCopy::processMemory) {
         const Copy copied = copyByProcessMemory(mapping, records, written);
         if (copied != Copy::unavailable) return copied;
-        copyInForce = RecordCopy::pipe;  // refused now, refused for the rest of the run
+        copy = RecordCopy::pipe;  // refused now, refused for the rest of the run
     }
     return copyThroughPipe(mapping, records, written);
 }
@@ -220,7 +218,7 @@ int reasonForFailure(int fd, const RecordWrite& record, off_t mappedEnd, int cop
 
 }  // namespace
 
-std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
+std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records, RecordCopy& copy) {
     if (records.empty()) return 0;
     // Records past the end of the file are never written: the mapping covers
     // the records up to the first that does not lie inside the file.
@@ -242,7 +240,7 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
         while (written < inside) {
             const std::size_t batch = std::min(kSegments, inside - written);
             std::size_t copied = 0;
-            if (copyInto(mapping, records.subspan(written, batch), copied) == Copy::done) {
+            if (copyInto(mapping, records.subspan(written, batch), copied, copy) == Copy::done) {
                 written += batch;
                 continue;
             }
@@ -260,9 +258,5 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records) {
     if (written < records.size()) errno = ENXIO;
     return written;
 }
-
-void setRecordCopy(RecordCopy copy) { copyInForce = copy; }
-
-RecordCopy recordCopy() { return copyInForce; }
 
 }  // namespace orbitrant

@@ -29,19 +29,18 @@
 
 namespace orbitrant {
 
-// The number of records written whole, from the first; when fewer than
-// asked, errno tells why the next one was not written: ENXIO when it no
-// longer lies wholly inside the file, else the system's reason (ENOSPC for a
-// hole in a sparse file on a full file system, EIO, ...).
-std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records);
-
 // How the records reach the mapping.
 enum class RecordCopy {
     processMemory,  // process_vm_writev(2), falling back to the pipe where refused
     pipe,           // always through a pipe: the fallback, chosen by tests
 };
-// The way in force for this program (processMemory unless set).
-void setRecordCopy(RecordCopy copy);
-RecordCopy recordCopy();
+
+// The number of records written whole, from the first; when fewer than
+// asked, errno tells why the next one was not written: ENXIO when it no
+// longer lies wholly inside the file, else the system's reason (ENOSPC for a
+// hole in a sparse file on a full file system, EIO, ...).
+// `copy` is the way the records reach the mapping; it becomes `pipe` when
+// the system refuses process_vm_writev(2), for the rest of the run.
+std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records, RecordCopy& copy);
 
 }  // namespace orbitrant

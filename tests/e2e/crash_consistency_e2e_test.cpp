@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/file_access.h"
 #include "store/record_journal.h"
 #include "e2e/e2e_support.h"
 #include "e2e/live_game_support.h"
@@ -157,7 +158,8 @@ void killedWriter(const std::string& directory, const std::vector<JournalEntry>&
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         const int planets = ::open("TWPLAN.DAT", O_RDWR);
         const int settings = ::open("ZORVELIX.DAT", O_RDWR);
-        RecordJournal journal;
+        PosixFileAccess access;
+        RecordJournal journal(access);
         for (const JournalEntry& entry : entries) {
             journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
         }

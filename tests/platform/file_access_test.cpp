@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 
 #include "platform/file_access.h"
+#include "platform/posix/file_access.h"
+#include "platform/signal_hold.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
@@ -26,7 +35,7 @@ TEST_P(ResolveFileNameTest, PicksTheEntryToOpen) {
     for (const std::string& name : GetParam().present) {
         dir.writeText(name, "x");
     }
-    EXPECT_EQ(resolveFileName("TWPLAN.DAT"), GetParam().expected);
+    EXPECT_EQ(resolveFileName(dir.access(), "TWPLAN.DAT"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,29 +60,29 @@ class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.writeFile("DATA.BIN", Bytes(100, 0));
-        fd = posixFileAccess().open("DATA.BIN", O_RDWR, 0);
-        ASSERT_GE(fd, 0);
+        fd = dir.access().open("DATA.BIN", OpenMode::readWrite);
+        ASSERT_NE(fd, kNoFile);
         for (std::size_t i = 0; i < source.size(); ++i) {
             source[i] = static_cast<std::uint8_t>(i + 1);
         }
     }
-    void TearDown() override { posixFileAccess().close(fd); }
+    void TearDown() override { dir.access().close(fd); }
 
     GameDirectory dir;
-    int fd = -1;
+    FileHandle fd = kNoFile;
     Bytes source = Bytes(40);
 };
 
 TEST_F(TransferTest, ShortTransfersAreContinued) {
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.shortenCall(FileOperation::writeAt, 1, 7);
     files.shortenCall(FileOperation::writeAt, 2, 1);
-    ASSERT_TRUE(writeFully(fd, source.data(), source.size(), 30));
+    ASSERT_TRUE(writeFully(files, fd, source.data(), source.size(), 30));
     EXPECT_EQ(files.calls(FileOperation::writeAt), 3);
 
     files.shortenCall(FileOperation::readAt, 1, 3);
     Bytes back(40);
-    ASSERT_TRUE(readFully(fd, back.data(), back.size(), 30));
+    ASSERT_TRUE(readFully(files, fd, back.data(), back.size(), 30));
     EXPECT_EQ(back, source);
     const Bytes file = dir.readFile("DATA.BIN");
     EXPECT_EQ(file.size(), 100u);
@@ -81,31 +90,31 @@ TEST_F(TransferTest, ShortTransfersAreContinued) {
 }
 
 TEST_F(TransferTest, InterruptedCallsAreRetried) {
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeAt, 1, "", EINTR);
     files.failCall(FileOperation::readAt, 1, "", EINTR);
-    EXPECT_TRUE(writeFully(fd, source.data(), source.size(), 0));
+    EXPECT_TRUE(writeFully(files, fd, source.data(), source.size(), 0));
     Bytes back(40);
-    EXPECT_TRUE(readFully(fd, back.data(), back.size(), 0));
+    EXPECT_TRUE(readFully(files, fd, back.data(), back.size(), 0));
     EXPECT_EQ(back, source);
 }
 
 TEST_F(TransferTest, ErrorsAndEmptyTransfersEndTheLoop) {
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(FileOperation::writeAt, 2);
         files.shortenCall(FileOperation::writeAt, 1, 5);
-        EXPECT_FALSE(writeFully(fd, source.data(), source.size(), 0));
+        EXPECT_FALSE(writeFully(files, fd, source.data(), source.size(), 0));
         EXPECT_EQ(files.calls(FileOperation::writeAt), 2);
     }
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.shortenCall(FileOperation::writeAt, 1, 0);
-        EXPECT_FALSE(writeFully(fd, source.data(), source.size(), 0));
+        EXPECT_FALSE(writeFully(files, fd, source.data(), source.size(), 0));
         EXPECT_EQ(files.calls(FileOperation::writeAt), 1);
     }
     Bytes back(40);
-    EXPECT_FALSE(readFully(fd, back.data(), back.size(), 80));  // only 20 bytes there
+    EXPECT_FALSE(readFully(dir.access(), fd, back.data(), back.size(), 80));  // only 20 bytes there
 }
 
 TEST(SignalHoldTest, BlocksEndingSignalsAndRestoresTheMask) {
@@ -125,4 +134,83 @@ TEST(SignalHoldTest, BlocksEndingSignalsAndRestoresTheMask) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
         EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
     }
+}
+
+// Every name is taken from the access's own directory, whatever the current
+// directory is; an absolute name stands for itself.
+TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
+    GameDirectory dir;
+    GameDirectory elsewhere;
+    dir.writeText("TWPLAN.DAT", "here");
+    elsewhere.writeText("NAMES.TXT", "there");
+    PosixFileAccess& files = dir.access();
+
+    ASSERT_TRUE(files.statusOf("TWPLAN.DAT"));
+    EXPECT_EQ(files.statusOf("TWPLAN.DAT")->size, 4);
+    EXPECT_FALSE(files.statusOf("NAMES.TXT"));
+    EXPECT_EQ(errno, ENOENT);
+    const FileHandle absolute = openRegularFile(files, elsewhere.at("NAMES.TXT"), OpenMode::read);
+    ASSERT_NE(absolute, kNoFile);
+    char text[5] = {};
+    EXPECT_EQ(files.read(absolute, text, 5), 5);
+    EXPECT_EQ(std::string(text, 5), "there");
+    files.close(absolute);
+
+    const FileHandle made = files.open("NEW.TMP", OpenMode::createNew);
+    ASSERT_NE(made, kNoFile);
+    EXPECT_EQ(files.open("NEW.TMP", OpenMode::createNew), kNoFile);
+    EXPECT_EQ(errno, EEXIST);
+    files.close(made);
+    EXPECT_EQ(files.rename("NEW.TMP", "NEW.DAT"), 0);
+    EXPECT_EQ(files.link("NEW.DAT", "NEW.BAK"), 0);
+    EXPECT_TRUE(files.statusOf("NEW.DAT")->sameFileAs(*files.statusOf("NEW.BAK")));
+    EXPECT_EQ(files.remove("NEW.DAT"), 0);
+    EXPECT_TRUE(dir.exists("NEW.BAK"));
+    EXPECT_FALSE(dir.exists("NEW.DAT"));
+    EXPECT_EQ(files.syncDirectory(), 0);
+
+    std::vector<std::string> names = files.listDirectory("");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NEW.BAK", "TWPLAN.DAT"}));
+    EXPECT_EQ(files.listDirectory(elsewhere.path()), std::vector<std::string>{"NAMES.TXT"});
+}
+
+// A link is followed to the file itself, through links of links, each
+// relative one taken beside its link.
+TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
+    GameDirectory dir;
+    GameDirectory elsewhere;
+    elsewhere.writeText("KESTRUM.RPT", "old");
+    ASSERT_EQ(::mkdir(elsewhere.at("sub").c_str(), 0755), 0);
+    elsewhere.writeText("sub/ZORVELIX.DAT", "settings");
+    ASSERT_EQ(::symlink(elsewhere.at("KESTRUM.RPT").c_str(), dir.at("KESTRUM.RPT").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/ZORVELIX.DAT", elsewhere.at("LINK").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.at("LINK").c_str(), dir.at("ZORVELIX.DAT").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
+    ASSERT_EQ(::symlink("LOOP", dir.at("LOOP").c_str()), 0);
+    dir.writeText("PLAIN", "x");
+    PosixFileAccess& files = dir.access();
+    EXPECT_EQ(files.followLinks("KESTRUM.RPT"), std::optional<std::string>(elsewhere.at("KESTRUM.RPT")));
+    EXPECT_EQ(files.followLinks("ZORVELIX.DAT"), std::optional<std::string>(elsewhere.path() + "/sub/ZORVELIX.DAT"));
+    EXPECT_EQ(files.followLinks("PLAIN"), std::optional<std::string>("PLAIN"));
+    EXPECT_EQ(files.followLinks("MISSING"), std::optional<std::string>("MISSING"));
+    EXPECT_EQ(files.followLinks("BROKEN"), std::nullopt);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(files.followLinks("LOOP"), std::nullopt);
+    EXPECT_EQ(errno, ELOOP);
+}
+
+TEST(PosixFileAccessTest, ADirectoryIsOpenedAsChdirWouldEnterIt) {
+    GameDirectory dir;
+    dir.writeText("file", "x");
+    ASSERT_EQ(::mkdir(dir.at("sub").c_str(), 0755), 0);
+    const int opened = openDirectory(kCurrentDirectory, dir.at("sub"));
+    ASSERT_GE(opened, 0);
+    ::close(opened);
+    EXPECT_EQ(openDirectory(kCurrentDirectory, dir.at("file")), -1);
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(openDirectory(kCurrentDirectory, dir.at("missing")), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(openDirectory(kCurrentDirectory, ""), -1);
+    EXPECT_EQ(errno, ENOENT);
 }

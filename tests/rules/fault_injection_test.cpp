@@ -153,13 +153,13 @@ std::string checkRecords(const char* file, const Bytes& after, std::size_t count
 }
 
 struct Expectation {
-    GameFiles before;
-    GameFiles reference;  // after the operation without faults
-    GameFiles rebuilt;    // after building a store alone without faults
+    DataFiles before;
+    DataFiles reference;  // after the operation without faults
+    DataFiles rebuilt;    // after building a store alone without faults
 };
 
 // Nothing lost, nothing mixed, no length changed except by a whole rebuild.
-void expectFilesSound(const Expectation& e, const GameFiles& after, bool tornAllowed, bool settingsFollowKeys) {
+void expectFilesSound(const Expectation& e, const DataFiles& after, bool tornAllowed, bool settingsFollowKeys) {
     // TWPLAN.DAT: same length, bytes 140-171 and the partial record as they
     // were, each PlanetRecord old or new.
     ASSERT_EQ(after.planets.size(), e.before.planets.size()) << "TWPLAN.DAT changed its length";
@@ -213,7 +213,7 @@ void expectFilesSound(const Expectation& e, const GameFiles& after, bool tornAll
     }
 }
 
-bool sameData(const GameFiles& a, const GameFiles& b, bool withReport) {
+bool sameData(const DataFiles& a, const DataFiles& b, bool withReport) {
     return a.planets == b.planets && a.regen == b.regen && (!withReport || a.report == b.report);
 }
 
@@ -256,7 +256,7 @@ Expectation expectationFor(const Operation& operation, Layout layout) {
         GameDirectory dir;
         writeLayout(dir, layout);
         e.before = readGame(dir);
-        { PlanetStore store; }
+        { PlanetStore store(dir.files()); }
         e.rebuilt = readGame(dir);
     }
     {
@@ -383,8 +383,8 @@ TEST_P(FaultInjection, EveryFailingCallLeavesWholeRecordsAndIsNeverShownAsSucces
     {
         GameDirectory dir;
         writeLayout(dir, GetParam().layout);
-        FaultyFileAccess files;
-        runOperation(dir, operation);
+        FaultyFileAccess files(dir.access());
+        runOperation(dir, operation, dir.files().through(files));
         for (std::size_t i = 0; i < kFaultyOperations.size(); ++i) {
             for (std::size_t f = 0; f < kFileNames.size(); ++f) {
                 calls[i][f] = files.calls(kFaultyOperations[i], kFileNames[f]);
@@ -407,9 +407,9 @@ TEST_P(FaultInjection, EveryFailingCallLeavesWholeRecordsAndIsNeverShownAsSucces
                     writeLayout(dir, GetParam().layout);
                     RunResult result;
                     {
-                        FaultyFileAccess files;
+                        FaultyFileAccess files(dir.access());
                         inject(files, fileOperation, kind, nth, kFileNames[f]);
-                        result = runOperation(dir, operation);
+                        result = runOperation(dir, operation, dir.files().through(files));
                         refusedRemoves += kind == FaultKind::stuck ? files.calls(FileOperation::remove) : 0;
                     }
                     ++runs;
@@ -488,12 +488,12 @@ class ListFileFault : public ::testing::TestWithParam<ListFaultCase> {};
 TEST_P(ListFileFault, NamesTheRestWandererAndCreatesTheBatch) {
     GameDirectory dir;
     writeLayout(dir, Layout::standard);
-    const GameFiles before = readGame(dir);
+    const DataFiles before = readGame(dir);
     RunResult result;
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         GetParam().inject(files);
-        result = runOperation(dir, kCreateBatch);
+        result = runOperation(dir, kCreateBatch, dir.files().through(files));
     }
     EXPECT_TRUE(anyScreenShows(result, "3 planets created."));
     EXPECT_FALSE(toldOfFailure(result));
@@ -518,25 +518,23 @@ INSTANTIATE_TEST_SUITE_P(CreateBatch, ListFileFault, ::testing::ValuesIn(kListFa
 // system, EROFS).
 class LockedDirectoryAccess final : public ForwardingFileAccess {
 public:
-    explicit LockedDirectoryAccess(bool readOnlyFiles)
-        : ForwardingFileAccess(posixFileAccess()), readOnlyFiles_(readOnlyFiles) {
-        setFileAccess(this);
-    }
-    ~LockedDirectoryAccess() override { setFileAccess(nullptr); }
+    LockedDirectoryAccess(FileAccess& next, bool readOnlyFiles)
+        : ForwardingFileAccess(next), readOnlyFiles_(readOnlyFiles) {}
     LockedDirectoryAccess(const LockedDirectoryAccess&) = delete;
     LockedDirectoryAccess& operator=(const LockedDirectoryAccess&) = delete;
 
-    int open(const std::string& path, int flags, mode_t mode) override {
-        const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    FileHandle open(const std::string& path, OpenMode mode) override {
+        const bool writing = mode != OpenMode::read;
         if (readOnlyFiles_ && writing) {
             errno = EROFS;
-            return -1;
+            return kNoFile;
         }
-        if ((flags & O_CREAT) != 0 && ::access(path.c_str(), F_OK) != 0) {
+        const bool creating = mode == OpenMode::replace || mode == OpenMode::createNew;
+        if (creating && !next().statusOf(path)) {
             errno = readOnlyFiles_ ? EROFS : EACCES;
-            return -1;
+            return kNoFile;
         }
-        return next().open(path, flags, mode);
+        return next().open(path, mode);
     }
     int rename(const std::string&, const std::string&) override { return refuse(); }
     int link(const std::string&, const std::string&) override { return refuse(); }
@@ -602,12 +600,12 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
             ::unlink((dir.path() + "/" + c.directory).c_str());
             ASSERT_EQ(::mkdir((dir.path() + "/" + c.directory).c_str(), 0755), 0);
         }
-        const GameFiles before = readGame(dir);
+        const DataFiles before = readGame(dir);
         RunResult result;
         {
             std::optional<LockedDirectoryAccess> locked;
-            if (c.access != Access::usual) locked.emplace(c.access == Access::readOnlyFileSystem);
-            result = runOperation(dir, *operation);
+            if (c.access != Access::usual) locked.emplace(dir.access(), c.access == Access::readOnlyFileSystem);
+            result = locked ? runOperation(dir, *operation, dir.files().through(*locked)) : runOperation(dir, *operation);
         }
 
         if (c.dataWritten) {

@@ -44,7 +44,7 @@ std::string shown(const std::string& text) {
 std::vector<std::string> namesOf(const std::string& file) {
     GameDirectory dir;
     dir.writeText("names.txt", file);
-    ListFile list("names.txt");
+    ListFile list(dir.access(), "names.txt");
     EXPECT_TRUE(list.isOpen());
     std::vector<std::string> names;
     std::string name;
@@ -126,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
 // device that never ends.
 TEST(ListFileKinds, OnlyARegularFileOpens) {
     GameDirectory dir;
-    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-    ASSERT_EQ(::mkdir("folder", 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.at("folder").c_str(), 0700), 0);
     for (const char* name : {"pipe", "folder", "/dev/zero", "missing"}) {
-        EXPECT_FALSE(ListFile(name).isOpen()) << name;
+        EXPECT_FALSE(ListFile(dir.access(), name).isOpen()) << name;
     }
     dir.writeText("names", "Vega\n");
-    EXPECT_TRUE(ListFile("names").isOpen());
+    EXPECT_TRUE(ListFile(dir.access(), "names").isOpen());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void writeGame(const GameDirectory& dir) {
 TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
     GameDirectory dir;
     writeGame(dir);
-    PlanetStore store;
+    PlanetStore store(dir.files());
     std::vector<std::string> announced;
     int named = 0;
     const Planting result = plantWanderers(
@@ -51,9 +51,9 @@ TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
 TEST(Planting, AFailedWriteStopsItAndSaysWhy) {
     GameDirectory dir;
     writeGame(dir);
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeRecords, 2, "TWPLAN");  // the second planet
-    PlanetStore store;
+    PlanetStore store(dir.files().through(files));
     const Planting result = plantWanderers(store, CreationMode::batch, makeWanderer("Wanderer", 9), 3,
                                            [](PlanetRecord&) {}, [](const PlanetRecord&) {});
     EXPECT_EQ(result.slots, std::vector<Slot>{1});

@@ -1,6 +1,6 @@
 // The rules that work on the store, each as a table of planet files and
 // results: the revive, the count, the report, the move's pass and the
-// planting.
+// planting, over files in memory.
 
 #include <gtest/gtest.h>
 
@@ -15,26 +15,31 @@
 #include "rules/revive.h"
 #include "rules/wanderer_listing.h"
 #include "store/planet_store.h"
+#include "store/game_files.h"
+#include "support/fake_clock.h"
 #include "support/game_dir.h"
+#include "support/memory_file_access.h"
 
 using namespace orbitrant;
 
 namespace {
 
-// The game's files for one case.
+// The game's files for one case, in memory: no disk, no screen.
 class GameFilesForCase {
 public:
-    void setFile(const std::string& name, const Bytes& bytes) { dir_.writeFile(name, bytes); }
-    Bytes file(const std::string& name) const { return dir_.readFile(name); }
-    bool exists(const std::string& name) const { return dir_.exists(name); }
-    std::string directoryName() const { return dir_.path(); }
+    void setFile(const std::string& name, const Bytes& bytes) { access_.setFile(name, bytes); }
+    Bytes file(const std::string& name) const { return access_.file(name).value_or(Bytes{}); }
+    bool exists(const std::string& name) const { return access_.exists(name); }
+    std::string directoryName() const { return game_.directoryName(); }
     PlanetStore& store() {
-        if (!store_) store_.emplace();
+        if (!store_) store_.emplace(game_);
         return *store_;
     }
 
 private:
-    GameDirectory dir_;
+    MemoryFileAccess access_;
+    FakeClock clock_;
+    GameFiles game_{"/games/tw2", access_, clock_};
     std::optional<PlanetStore> store_;
 };
 

@@ -90,8 +90,10 @@ protected:
     Console& console() { return console_; }
     ConsoleStream& screen() { return screen_; }
 
-    Outcome runEditor(EditorMode mode) {
-        RegenEditor editor(console_);
+    Outcome runEditor(EditorMode mode) { return runEditor(mode, dir.files()); }
+    // The same on `files` (the directory's through a faulty access, say).
+    Outcome runEditor(EditorMode mode, const GameFiles& files) {
+        RegenEditor editor(console_, files);
         return editor.editRegeneration(mode);
     }
     // The whole screen as the window, as the menu leaves it after each run.

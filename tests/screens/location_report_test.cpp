@@ -46,7 +46,7 @@ TEST_F(ReportTest, ListsExistingWanderersInSlotOrder) {
         },
         std::vector<RegenRecord>(10));
 
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
 
     std::string oversizedName = "Oversized";
     oversizedName.append(32, '\0');  // the stored text bytes after the name
@@ -66,7 +66,7 @@ TEST_F(ReportTest, EmptyReportAndSilentForm) {
     dir.writeText("KESTRUM.RPT", std::string(5000, 'x'));  // emptied first
     platform().queueKeys({'a'});
 
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
     EXPECT_EQ(dir.readText("KESTRUM.RPT"), kHead + kRule);
     EXPECT_TRUE(noted("Creating file: KESTRUM.RPT"));
     EXPECT_TRUE(noted("Done."));
@@ -80,7 +80,7 @@ TEST_F(ReportTest, InteractiveFormWaitsForOneKeyAndRestoresTheScreen) {
     const ScreenCells before = console().cells();
     platform().queueKeys({'a', 'b'});
 
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::interactive), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive), Outcome::done);
     EXPECT_TRUE(noted("Done."));
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
@@ -91,22 +91,22 @@ TEST_F(ReportTest, UnwritableReportIsNeverShownAsDone) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::failed);
     EXPECT_TRUE(noted("Cannot write KESTRUM.RPT: Is a directory."));
     EXPECT_FALSE(noted("Done."));
 
     platform().queueKeys({'a', 'b'});
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::interactive), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive), Outcome::failed);
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
 }
 
 TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.shortenCall(FileOperation::writeAt, 0, 0, "KESTRUM");
 
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent), Outcome::failed);
     const auto& notes = platform().notes;
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
         return note.rfind("Cannot write KESTRUM.RPT: ", 0) == 0;
@@ -119,9 +119,9 @@ TEST_F(ReportTest, AFailedWriteKeepsTheOldReportWhole) {
     const std::string old = "the report before\r\n";
     dir.writeText("KESTRUM.RPT", old);
     for (const FileOperation failing : {FileOperation::writeAt, FileOperation::sync, FileOperation::rename}) {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(failing, 0, "KESTRUM");
-        EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
+        EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent), Outcome::failed);
         EXPECT_EQ(dir.readText("KESTRUM.RPT"), old);
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -140,7 +140,7 @@ TEST_F(ReportTest, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
     dir.writeText(ofALiveRun, "being written");
     dir.writeText("KESTRUM.NOTES.TMP", "not a report");
 
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
     EXPECT_FALSE(dir.exists(ofAGoneRun));
     EXPECT_TRUE(dir.exists(ofALiveRun));
     EXPECT_TRUE(dir.exists("KESTRUM.NOTES.TMP"));
@@ -153,19 +153,19 @@ TEST_F(ReportTest, NewReportTakesTheOwnerGroupAndModeOfThePlanetFile) {
         GTEST_SKIP() << "only root can give a file to another user; not tried here";
     }
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
-    ASSERT_EQ(::chown("TWPLAN.DAT", 4321, 8765), 0);
-    ASSERT_EQ(::chmod("TWPLAN.DAT", 0664), 0);
+    ASSERT_EQ(::chown(dir.at("TWPLAN.DAT").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(dir.at("TWPLAN.DAT").c_str(), 0664), 0);
     dir.writeText("KESTRUM.RPT", "an old report of root's\r\n");
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
     struct stat made {};
-    ASSERT_EQ(::stat("KESTRUM.RPT", &made), 0);
+    ASSERT_EQ(::stat(dir.at("KESTRUM.RPT").c_str(), &made), 0);
     EXPECT_EQ(made.st_uid, 4321u);
     EXPECT_EQ(made.st_gid, 8765u);
     EXPECT_EQ(made.st_mode & 07777, 0664u);
 }
 
 TEST_F(ReportTest, StoreThatCannotOpenWritesNoReport) {
-    EXPECT_EQ(writeLocationReport(console(), ReportForm::silent), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::failed);
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
     EXPECT_FALSE(noted("Done."));
     EXPECT_FALSE(platform().notes.empty());
@@ -186,7 +186,7 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
     writeGame(planetsWith(10), std::vector<RegenRecord>(13));
     const std::string boxRows = console().rowText(9);
 
-    EXPECT_EQ(showWandererCount(console()), 10);
+    EXPECT_EQ(showWandererCount(console(), dir.files()), 10);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:10     ");
     EXPECT_EQ(console().cell(1, 15).attribute, 0x05);
     EXPECT_EQ(console().cell(19, 15).attribute, 0x0E);
@@ -194,12 +194,12 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
     EXPECT_EQ(console().rowText(9), boxRows) << "the box is gone";
 
     writeGame(planetsWith(9), std::vector<RegenRecord>(12));
-    EXPECT_EQ(showWandererCount(console()), 9);
+    EXPECT_EQ(showWandererCount(console(), dir.files()), 9);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:9      ");
 }
 
 TEST_F(CountTest, WarnsWhenThePlanetFileIsMissing) {
-    EXPECT_EQ(showWandererCount(console()), 0);
+    EXPECT_EQ(showWandererCount(console(), dir.files()), 0);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:0     ");
     // The warning names the directory it looked in.
     const std::string warning = "TWPLAN.DAT was not found in " + dir.path() + ".";
@@ -209,7 +209,7 @@ TEST_F(CountTest, WarnsWhenThePlanetFileIsMissing) {
     EXPECT_EQ(console().attribute() & 0x7F, 0x0E) << "yellow on black left in force";
 
     writeGame(planetsWith(1), std::vector<RegenRecord>(4));
-    EXPECT_EQ(showWandererCount(console()), 1);
+    EXPECT_EQ(showWandererCount(console(), dir.files()), 1);
     EXPECT_EQ(console().rowText(16, 1, 79), std::string(79, ' ')) << "the stale warning disappears";
     EXPECT_EQ(console().cursorRow(), 16) << "nothing wrapped to the next row";
 }

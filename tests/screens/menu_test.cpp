@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     EXPECT_EQ(text(18, 1, 38), "Orbitrant v1.09 -- For Version 2 of TW");
     EXPECT_EQ(attributeAt(18, 1), 0x09);
     EXPECT_EQ(text(24, 2, 28), "Wandering Planet Maintenance");
@@ -65,9 +65,9 @@ TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
 }
 
 TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     platform.queueKeys({keys::escape});
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().cursorColumn(), 24);
@@ -75,13 +75,13 @@ TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
 }
 
 TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     // F7 and F8 have the scan codes of 'A' and 'B'; Home that of 'G'.
     // F7 and F8 (scan codes 65 and 66, the codes of A and B), Home, F1.
     platform.queueKeys({ExtendedKey::f7, ExtendedKey::f8, ExtendedKey::home, ExtendedKey::f1});
     platform.queueKeys({'x', 'Z', '1', keys::enter, keys::backspace, keys::escape});
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(console().cells() == before);
     EXPECT_TRUE(platform.tones.empty());
@@ -90,10 +90,10 @@ TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
 }
 
 TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     platform.queueKeys({'g', ' ', keys::escape});
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     EXPECT_TRUE(console().cells() == before);
@@ -101,11 +101,11 @@ TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
 }
 
 TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
     platform.queueKeys({'e', ' ', keys::escape});
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).active, 1);
 
@@ -133,10 +133,10 @@ TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
 }
 
 TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
-    std::remove("TWPLAN.DAT");
-    drawMenuScreen(console());
+    std::remove(dir.at("TWPLAN.DAT").c_str());
+    drawMenuScreen(console(), dir.files());
     platform.queueKeys({'E', ' ', keys::escape});
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     ASSERT_EQ(platform.screensAtKeys.size(), 3u);
     const ScreenCells& waiting = platform.screensAtKeys[1];
     std::string row7;
@@ -147,10 +147,10 @@ TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
 }
 
 TEST_F(MenuTest, EveryActionStartsWithTheWholeScreenAsItsWindow) {
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     // A leaves the creation's window in force until the menu resets it.
     platform.queueKeys({'A', ' ', 'G', ' ', keys::escape});
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().window(), TextWindow{});
     // The report's box was drawn at its screen position, not inside the
@@ -188,7 +188,7 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     // ZORVELIX.DAT of three slots beside a planet file of five: the first
     // store of an action that changes the files rebuilds it.
     dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(3)));
-    drawMenuScreen(console());
+    drawMenuScreen(console(), dir.files());
     EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
     // The game plants a wanderer of its own kind meanwhile.
     Bytes planets = dir.readFile("TWPLAN.DAT");
@@ -200,7 +200,7 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     keys.push_back(' ');
     keys.push_back(keys::escape);
     for (const Key key : keys) platform.queueKey(key);
-    runMenuLoop(console());
+    runMenuLoop(console(), dir.files());
     EXPECT_EQ(platform.exhaustedReads, 0);
 
     // At the key that starts the report: the count, and the notice.

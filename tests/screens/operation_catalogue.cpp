@@ -31,26 +31,26 @@ std::optional<Bytes> fileIfAny(const GameDirectory& dir, const std::string& name
 
 void noKeys(ScriptedPlatform&) {}
 
-int createOne(Console& console) {
-    WandererCreator creator(console);
+int createOne(Console& console, const orbitrant::GameFiles& game) {
+    WandererCreator creator(console, game);
     creator.createWanderer(CreationMode::one);
     return 0;
 }
 
-int createBatch(Console& console) {
-    WandererCreator creator(console);
+int createBatch(Console& console, const orbitrant::GameFiles& game) {
+    WandererCreator creator(console, game);
     creator.createWanderer(CreationMode::batch);
     return 0;
 }
 
-int editWanderers(Console& console) {
-    RegenEditor editor(console);
+int editWanderers(Console& console, const orbitrant::GameFiles& game) {
+    RegenEditor editor(console, game);
     editor.editRegeneration(EditorMode::perWanderer);
     return 0;
 }
 
-int editDefaults(Console& console) {
-    RegenEditor editor(console);
+int editDefaults(Console& console, const orbitrant::GameFiles& game) {
+    RegenEditor editor(console, game);
     editor.editRegeneration(EditorMode::defaults);
     return 0;
 }
@@ -86,14 +86,14 @@ public:
 
 }  // namespace
 
-GameFiles readGame(const GameDirectory& dir) {
-    return GameFiles{fileIfAny(dir, "TWPLAN.DAT").value_or(Bytes{}), fileIfAny(dir, "ZORVELIX.DAT"),
+DataFiles readGame(const GameDirectory& dir) {
+    return DataFiles{fileIfAny(dir, "TWPLAN.DAT").value_or(Bytes{}), fileIfAny(dir, "ZORVELIX.DAT"),
                      fileIfAny(dir, "ZORVELIX.BAK"), fileIfAny(dir, "KESTRUM.RPT")};
 }
 
-const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::interactive).result.outcome); }, "Done.", true,
+const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return exitStatusOf(moveWanderers(c, g, MoveForm::interactive).result.outcome); }, "Done.", true,
                           Operation::Form::interactive};
-const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c) { return exitStatusOf(moveWanderers(c, MoveForm::unattended).result.outcome); }, "", true,
+const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return exitStatusOf(moveWanderers(c, g, MoveForm::unattended).result.outcome); }, "", true,
                                 Operation::Form::unattendedMove};
 const Operation kCreateOne{"CreateOne", noKeys, createOne, "Wanderer Created.", false,
                            Operation::Form::interactive};
@@ -145,13 +145,13 @@ const Operation kEditDefaults{"EditorDefaultsEsc",
                                   p.queueKeys({kEnter, kEsc});
                               },
                               editDefaults, "", false, Operation::Form::interactive, true};
-const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c) { return reportWritten(writeLocationReport(c, ReportForm::interactive)); }, "Done.", true,
+const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive)); }, "Done.", true,
                             Operation::Form::interactive, false, true};
-const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c) { return reportWritten(writeLocationReport(c, ReportForm::silent)); }, "", true,
+const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return reportWritten(writeLocationReport(c, g, ReportForm::silent)); }, "", true,
                               Operation::Form::silentReport, false, true};
 const Operation kRevive{"Revive", noKeys,
-                        [](Console& c) {
-                            reviveWanderers(c);
+                        [](Console& c, const orbitrant::GameFiles& g) {
+                            reviveWanderers(c, g);
                             return 0;
                         },
                         "Destroyed planets have been revived.", false, Operation::Form::interactive};
@@ -163,9 +163,11 @@ const std::vector<const Operation*>& allOperations() {
     return operations;
 }
 
-// Runs `operation` in `dir` (already laid out) with whatever file access is
-// in force.
 RunResult runOperation(const GameDirectory& dir, const Operation& operation) {
+    return runOperation(dir, operation, dir.files());
+}
+
+RunResult runOperation(const GameDirectory& dir, const Operation& operation, const orbitrant::GameFiles& files) {
     RunResult result;
     {
         WatchingPlatform platform;
@@ -174,7 +176,7 @@ RunResult runOperation(const GameDirectory& dir, const Operation& operation) {
         console.attach(&platform);
         operation.queueKeys(platform);
         seedRandom(kSeed);
-        result.status = operation.run(console);
+        result.status = operation.run(console, files);
         console.attach(nullptr);
         result.screens = platform.screensAtKeys;
         result.screens.insert(result.screens.end(), platform.screensAtWaits.begin(), platform.screensAtWaits.end());

@@ -21,20 +21,20 @@ namespace orbitrant {
 namespace operation_catalogue {
 
 // What lies in the directory after a run; a missing file is nullopt.
-struct GameFiles {
+struct DataFiles {
     Bytes planets;
     std::optional<Bytes> regen;
     std::optional<Bytes> backup;
     std::optional<Bytes> report;
 };
 
-GameFiles readGame(const GameDirectory& dir);
+DataFiles readGame(const GameDirectory& dir);
 
 struct Operation {
     const char* name;
     void (*queueKeys)(ScriptedPlatform&);
     // Runs the operation on the console; its result where it has one (else 0).
-    int (*run)(Console&);
+    int (*run)(Console&, const orbitrant::GameFiles&);
     // Shown on success; never shown when the operation's writes failed.
     // Empty: the operation has no success message of its own.
     const char* successText;
@@ -70,12 +70,13 @@ struct RunResult {
     std::vector<ScreenCells> screens;  // at each key read, and the last shown
     std::vector<std::string> notes;
     std::vector<std::string> problems;
-    GameFiles files;
+    DataFiles files;
 };
 
-// Runs `operation` in `dir` (already laid out) with whatever file access is
-// in force.
+// Runs `operation` in `dir` (already laid out), on its files or on `files`
+// (the directory's files through a faulty access, say).
 RunResult runOperation(const GameDirectory& dir, const Operation& operation);
+RunResult runOperation(const GameDirectory& dir, const Operation& operation, const orbitrant::GameFiles& files);
 
 // Some screen of the run shows `text` on one of its rows.
 bool anyScreenShows(const RunResult& result, std::string_view text);

@@ -85,9 +85,9 @@ TEST_P(EditorKeyFault, FailedWriteIsShownInsideTheForm) {
         }
     }
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(FileOperation::writeRecords, 0, c.failing);
-        EXPECT_EQ(runEditor(c.mode), Outcome::done);
+        EXPECT_EQ(runEditor(c.mode, dir.files().through(files)), Outcome::done);
     }
     ASSERT_GT(platform.keyShots.size(), c.shot);
     const Shot& shot = platform.keyShots[c.shot];
@@ -115,9 +115,9 @@ TEST_F(EditorFaultTest, NoticeGoesOnceAWriteSucceeds) {
     platform.queueText("A++");
     platform.queueKeys({kEsc});
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(FileOperation::writeRecords, 1, "ZORVELIX");
-        EXPECT_EQ(runEditor(EditorMode::perWanderer), Outcome::done);
+        EXPECT_EQ(runEditor(EditorMode::perWanderer, dir.files().through(files)), Outcome::done);
     }
     ASSERT_EQ(platform.keyShots.size(), 4u);
     EXPECT_EQ(noticeRow(platform.keyShots[2]), padded(kNotSaved, 47));

@@ -90,8 +90,11 @@ protected:
     // Runs one creation with the keys given; `check` looks at the screen
     // while the creator's box is still up.
     template <typename Check>
-    Outcome create(CreationMode mode, Check check) {
-        WandererCreator creator(console());
+    Outcome create(CreationMode mode, Check check) { return create(mode, dir.files(), check); }
+    // The same on `files` (the directory's through a faulty access, say).
+    template <typename Check>
+    Outcome create(CreationMode mode, const GameFiles& files, Check check) {
+        WandererCreator creator(console(), files);
         const Outcome result = creator.createWanderer(mode);
         check();
         screen() << setWindow(1, 1, 80, 25);
@@ -205,11 +208,12 @@ TEST_F(CreatorTest, MissingSectorCountPlantsNothing) {
 
 TEST_F(CreatorTest, FailedWriteIsNotShownAsCreated) {
     writeGame(layout(2), regensFor(6));
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(CreationMode::one, [&] { EXPECT_TEXT_AT(17, 8, "Could not write the new wanderer."); }),
+    EXPECT_EQ(create(CreationMode::one, dir.files().through(files),
+                     [&] { EXPECT_TEXT_AT(17, 8, "Could not write the new wanderer."); }),
               Outcome::failed);
     EXPECT_FALSE(noted("Wanderer Created."));
 }
@@ -400,12 +404,12 @@ TEST_F(CreatorTest, BatchStopsWhenTheFileIsFull) {
 
 TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
     writeGame(layout(4), regensFor(8));
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeRecords, 2, "TWPLAN");
     platform().queueText("3\rn");
     platform().queueKeys({'k'});
 
-    EXPECT_EQ(create(CreationMode::batch, [&] {
+    EXPECT_EQ(create(CreationMode::batch, dir.files().through(files), [&] {
                   EXPECT_TEXT_AT(17, 14, "Could not write to the planet data file.");
                   // The file and the system's reason under it.
                   EXPECT_TEXT_AT(17, 15, "TWPLAN.DAT: Input/output error");

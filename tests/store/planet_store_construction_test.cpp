@@ -86,7 +86,7 @@ TEST_P(StoreConstruction, BringsTheRegenFileIntoLine) {
         break;
     }
     {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         EXPECT_TRUE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::done);
         EXPECT_EQ(describe(store.openStatus()), "");
@@ -131,14 +131,14 @@ TEST(StoreConstructionRepeat, EmptyPlanetFileNeverTouchesTheSettings) {
     const Bytes backup(45, 0x5C);
     dir.writeFile("ZORVELIX.BAK", backup);
     for (int run = 0; run < 3; ++run) {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         EXPECT_TRUE(store.isOpen());
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), backup);
     // The game's planets come back: the settings are there for them.
     dir.writeFile("TWPLAN.DAT", planets);
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
 }
 
@@ -148,7 +148,7 @@ TEST(StoreConstructionRepeat, OlderBackupIsReplaced) {
     dir.writeFile("ZORVELIX.BAK", Bytes(77, 9));
     const Bytes old = regenFileBytes(distinctRegens(2));
     dir.writeFile("ZORVELIX.DAT", old);
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), old);
 }
 
@@ -159,7 +159,7 @@ protected:
 
 TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
     {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         EXPECT_FALSE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::planetFileMissing);
         EXPECT_EQ(describe(store.openStatus()), "TWPLAN.DAT not found.");
@@ -177,14 +177,14 @@ TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
 
     const Bytes regen = regenFileBytes(distinctRegens(3), 2);
     dir.writeFile("ZORVELIX.DAT", regen);
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regen);
     EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
 }
 
 TEST_F(MissingPlanetFile, DirectoryInItsPlaceIsUnreadable) {
-    ASSERT_EQ(::mkdir("TWPLAN.DAT", 0755), 0);
-    PlanetStore store;
+    ASSERT_EQ(::mkdir(dir.at("TWPLAN.DAT").c_str(), 0755), 0);
+    PlanetStore store(dir.files());
     EXPECT_FALSE(store.isOpen());
     EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
     EXPECT_EQ(describe(store.openStatus()), "Cannot open TWPLAN.DAT.");
@@ -208,14 +208,14 @@ TEST_P(PlanetFileFault, StoreStaysClosedAndRegenFileUntouched) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(10)));
     const Bytes regen = regenFileBytes(distinctRegens(4));
     dir.writeFile("ZORVELIX.DAT", regen);
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     if (GetParam().shorten) {
         files.shortenCall(GetParam().operation, 0, 0, "TWPLAN");
     } else {
         files.failCall(GetParam().operation, 0, "TWPLAN", EACCES);
     }
     {
-        PlanetStore store;
+        PlanetStore store(dir.files().through(files));
         EXPECT_FALSE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
         EXPECT_EQ(store.readPair(1).status(), StoreStatus::planetFileUnreadable);
@@ -265,9 +265,9 @@ TEST_P(RebuildFault, ResynchronisationKeepsTheOldFile) {
     const Bytes old = regenFileBytes(distinctRegens(40), 3);
     dir.writeFile("ZORVELIX.DAT", old);
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         inject(files);
-        PlanetStore store;
+        PlanetStore store(dir.files().through(files));
         expectClosed(store);
         EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::destroyedToo).status(),
                   StoreStatus::regenFileNotReady);
@@ -285,9 +285,9 @@ class CreationFault : public RebuildFault {};
 TEST_P(CreationFault, CreationLeavesNoPartialFile) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(50)));
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         inject(files);
-        PlanetStore store;
+        PlanetStore store(dir.files().through(files));
         expectClosed(store);
     }
     EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
@@ -333,9 +333,9 @@ TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {
     const Bytes old = regenFileBytes(distinctRegens(9));
     dir.writeFile("ZORVELIX.DAT", old);
     for (const FileOperation failing : {FileOperation::link, FileOperation::rename}) {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(failing, 0, "BTM");
-        PlanetStore store;
+        PlanetStore store(dir.files().through(files));
         EXPECT_FALSE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
     }
@@ -354,7 +354,7 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
     const std::vector<RegenRecord> old = distinctRegens(2);
     dir.writeFile("zorvelix.dat", regenFileBytes(old));
     {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         ASSERT_TRUE(store.isOpen());
         EXPECT_EQ(store.planetCount().value(), 6);
         ASSERT_TRUE(store.readPair(2).ok());
@@ -367,7 +367,7 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
 TEST_F(FileNameCase, NewRegenFileGetsTheUpperCaseName) {
     dir.writeFile("TwPlan.Dat", planetFileBytes(somePlanets(3)));
     {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         EXPECT_TRUE(store.isOpen());
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(RegenRecord::builtInDefaults(), 3)));
@@ -382,13 +382,13 @@ TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFile
     const Bytes settings = regenFileBytes(distinctRegens(6));
     dir.writeFile("ZORVELIX.DAT", settings);
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(6)));
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
 
     // Emptied, then run three times.
     dir.writeFile("TWPLAN.DAT", Bytes());
     for (int run = 0; run < 3; ++run) {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         EXPECT_TRUE(store.isOpen());
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
@@ -396,7 +396,7 @@ TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFile
 
     // Back with another number of slots: rebuilt, the settings set aside.
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(7)));
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
     const Bytes rebuilt = regenFileBytes(copies(distinctRegens(1)[0], 7));
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), rebuilt);
@@ -404,7 +404,7 @@ TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFile
     // And again: the rebuilt file holds nothing but its defaults, so the
     // backup with the settings stays.
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(9)));
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 9)));
 }
@@ -426,7 +426,7 @@ TEST_P(BackupChoice, SettingsOfTheirOwnReplaceTheBackupDefaultsDoNot) {
     dir.writeFile("ZORVELIX.BAK", olderBackup);
     dir.writeFile("ZORVELIX.DAT", GetParam().oldSettings);
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
-    { PlanetStore store; }
+    { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), GetParam().backupReplaced ? GetParam().oldSettings : olderBackup);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 5 * kRegenRecordSize);
     EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
@@ -449,17 +449,17 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
     const Bytes first = regenFileBytes(distinctRegens(1));
     dir.writeFile("ZORVELIX.DAT", first);
     // 100 GB, sparse: no disk and no memory go into it.
-    ASSERT_EQ(::truncate("ZORVELIX.DAT", off_t{100} << 30), 0);
+    ASSERT_EQ(::truncate(dir.at("ZORVELIX.DAT").c_str(), off_t{100} << 30), 0);
     struct stat before {};
-    ASSERT_EQ(::stat("ZORVELIX.DAT", &before), 0);
+    ASSERT_EQ(::stat(dir.at("ZORVELIX.DAT").c_str(), &before), 0);
     {
-        FaultyFileAccess files;
-        PlanetStore store;
+        FaultyFileAccess files(dir.access());
+        PlanetStore store(dir.files().through(files));
         EXPECT_TRUE(store.isOpen());
         EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "record 0 only";
     }
     struct stat backup {};
-    ASSERT_EQ(::stat("ZORVELIX.BAK", &backup), 0);
+    ASSERT_EQ(::stat(dir.at("ZORVELIX.BAK").c_str(), &backup), 0);
     EXPECT_EQ(backup.st_ino, before.st_ino) << "the old file itself, not a copy";
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 5)));
 }

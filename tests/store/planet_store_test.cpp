@@ -54,9 +54,9 @@ std::vector<PlanetRecord> mixedPlanets() {
             makeWanderer("Last", 80)};
 }
 
-// Writes `bytes` at `offset` of a file, as another program would.
-void writeBytesAt(const std::string& name, off_t offset, const Bytes& bytes) {
-    const int fd = ::open(name.c_str(), O_WRONLY);
+// Writes `bytes` at `offset` of the file `path`, as another program would.
+void writeBytesAt(const std::string& path, off_t offset, const Bytes& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(StoreTest, ReadPairTakesRecordKOfBothFilesAsTheyAreNow) {
     writeGame(mixedPlanets(), 55);
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     ASSERT_EQ(store.planetCount().value(), 9);
     for (Slot slot = 0; slot < 9; ++slot) {
@@ -105,10 +105,10 @@ TEST_F(StoreTest, ReadPairTakesRecordKOfBothFilesAsTheyAreNow) {
     }
     // What another program writes after the store was built is what it reads.
     const PlanetRecord changed = makeWanderer("Changed", 999);
-    writeBytesAt("TWPLAN.DAT", planetOffset(5), planetImage(changed));
+    writeBytesAt(dir.at("TWPLAN.DAT"), planetOffset(5), planetImage(changed));
     RegenRecord settings;
     settings.oreAmount = 31337;
-    writeBytesAt("ZORVELIX.DAT", 5 * 30, regenImage(settings));
+    writeBytesAt(dir.at("ZORVELIX.DAT"), 5 * 30, regenImage(settings));
     EXPECT_EQ(store.readPair(5)->planet, changed);
     EXPECT_EQ(store.readPair(5)->regen, settings);
 }
@@ -116,8 +116,8 @@ TEST_F(StoreTest, ReadPairTakesRecordKOfBothFilesAsTheyAreNow) {
 TEST_F(StoreTest, SlotsOutsideTheFileAreGoneAndNothingIsWritten) {
     writeGame(mixedPlanets(), 100);
     {
-        FaultyFileAccess files;
-        PlanetStore store;
+        FaultyFileAccess files(dir.access());
+        PlanetStore store(dir.files().through(files));
         for (Slot slot : {9, 10, 32767, -1}) {
             EXPECT_EQ(store.readPair(slot).status(), StoreStatus::slotGone) << slot;
             const StoreResult<ChangeVerdict> changed = store.changePair(slot, [](RecordPair& pair) {
@@ -134,7 +134,7 @@ TEST_F(StoreTest, SlotsOutsideTheFileAreGoneAndNothingIsWritten) {
 
 TEST_F(StoreTest, ShortPlanetFileHasNoSlotZero) {
     dir.writeFile("TWPLAN.DAT", Bytes(120, 7));
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     EXPECT_EQ(store.readPair(0).status(), StoreStatus::slotGone);
     EXPECT_FALSE(store.firstFreeSlot()->has_value());
@@ -144,8 +144,8 @@ TEST_F(StoreTest, ShortPlanetFileHasNoSlotZero) {
 
 TEST_F(StoreTest, FailedReadsAreReportedAsSuch) {
     writeGame(mixedPlanets());
-    FaultyFileAccess files;
-    PlanetStore store;
+    FaultyFileAccess files(dir.access());
+    PlanetStore store(dir.files().through(files));
     files.failCall(FileOperation::readAt, 0, "TWPLAN");
     EXPECT_EQ(store.readPair(2).status(), StoreStatus::readFailed);
     EXPECT_EQ(store.findWanderer(1, Direction::forward, WandererFilter::existing).status(),
@@ -177,7 +177,7 @@ class SearchTest : public StoreTest, public ::testing::WithParamInterface<Search
 
 TEST_P(SearchTest, FindsTheFirstMatchInItsDirection) {
     writeGame(mixedPlanets());
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     const SearchCase& c = GetParam();
     const StoreResult<std::optional<Slot>> found = store.findWanderer(c.start, c.direction, c.filter);
@@ -210,7 +210,7 @@ TEST_F(StoreTest, BackwardSearchMayAnswerSlotZero) {
     std::vector<PlanetRecord> planets = mixedPlanets();
     planets[0] = makeWanderer("Zero", 1);
     writeGame(planets);
-    PlanetStore store;
+    PlanetStore store(dir.files());
     EXPECT_EQ(store.findWanderer(0, kBackward, kAny).value(), 0);
     EXPECT_EQ(store.findWanderer(1, kBackward, kExisting).value(), 0);
     EXPECT_EQ(store.findWanderer(0, kForward, kAny).value(), 0);
@@ -218,10 +218,10 @@ TEST_F(StoreTest, BackwardSearchMayAnswerSlotZero) {
 
 TEST_F(StoreTest, SearchesSeeWhatOthersWroteSinceTheStoreWasBuilt) {
     writeGame(mixedPlanets());
-    PlanetStore store;
+    PlanetStore store(dir.files());
     EXPECT_EQ(store.findWanderer(3, kForward, kExisting).value(), 5);
-    writeBytesAt("TWPLAN.DAT", planetOffset(4), planetImage(makeWanderer("Newcomer", 4)));
-    writeBytesAt("TWPLAN.DAT", planetOffset(2), planetImage(makeGamePlanet("Taken over", 2)));
+    writeBytesAt(dir.at("TWPLAN.DAT"), planetOffset(4), planetImage(makeWanderer("Newcomer", 4)));
+    writeBytesAt(dir.at("TWPLAN.DAT"), planetOffset(2), planetImage(makeGamePlanet("Taken over", 2)));
     EXPECT_EQ(store.findWanderer(3, kForward, kExisting).value(), 4);
     EXPECT_EQ(store.findWanderer(3, kBackward, kExisting).value(), std::optional<Slot>());
     EXPECT_EQ(store.firstFreeSlot().value(), 3);
@@ -245,7 +245,7 @@ TEST_P(FirstFreeSlot, LowestSlotFromOneWithActiveZero) {
                                      : makeGamePlanet("G", 1, GetParam().active[i]));
     }
     writeGame(planets);
-    PlanetStore store;
+    PlanetStore store(dir.files());
     EXPECT_EQ(store.firstFreeSlot(GetParam().from).value(), GetParam().expected);
 }
 
@@ -279,8 +279,8 @@ TEST_P(ChangePair, WritesOnlyTheBytesThatChangedAsOneWritePerFile) {
     writeGame(mixedPlanets(), 90);
     const ChangeCase& c = GetParam();
     {
-        FaultyFileAccess files;
-        PlanetStore store;
+        FaultyFileAccess files(dir.access());
+        PlanetStore store(dir.files().through(files));
         const StoreResult<ChangeVerdict> changed = store.changePair(5, [&](RecordPair& pair) {
             c.change(pair);
             return ChangeVerdict::apply;
@@ -336,15 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StoreTest, ChangeAppliesToTheRecordAsItIsOnFileNow) {
     writeGame(mixedPlanets(), 10);
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.readPair(5).ok());
     // The game changes the record (and its tail) after it was read.
     PlanetRecord byGame = planetAt(planetBytes, 5);
     byGame.fighters = 4321;
     byGame.active = 0;
     Bytes tail(kPlanetFileRecordSize - kPlanetRecordSize, 0xEE);
-    writeBytesAt("TWPLAN.DAT", planetOffset(5), planetImage(byGame));
-    writeBytesAt("TWPLAN.DAT", planetOffset(5) + static_cast<off_t>(kPlanetRecordSize), tail);
+    writeBytesAt(dir.at("TWPLAN.DAT"), planetOffset(5), planetImage(byGame));
+    writeBytesAt(dir.at("TWPLAN.DAT"), planetOffset(5) + static_cast<off_t>(kPlanetRecordSize), tail);
 
     RecordPair seen;
     ASSERT_TRUE(store.changePair(5, [&](RecordPair& pair) {
@@ -361,8 +361,8 @@ TEST_F(StoreTest, ChangeAppliesToTheRecordAsItIsOnFileNow) {
 
 TEST_F(StoreTest, DeclinedChangeWritesNothing) {
     writeGame(mixedPlanets());
-    FaultyFileAccess files;
-    PlanetStore store;
+    FaultyFileAccess files(dir.access());
+    PlanetStore store(dir.files().through(files));
     const StoreResult<ChangeVerdict> changed = store.changePair(2, [](RecordPair& pair) {
         pair.planet.active = 0;
         return ChangeVerdict::decline;
@@ -381,17 +381,17 @@ TEST_F(StoreTest, SettingsAreWrittenBeforeThePlanetAndAFailedWriteStopsThere) {
         return ChangeVerdict::apply;
     };
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(FileOperation::writeRecords, 0, "ZORVELIX");
-        PlanetStore store;
+        PlanetStore store(dir.files().through(files));
         EXPECT_EQ(store.changePair(4, plantHere).status(), StoreStatus::writeFailed);
         EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 0);
     }
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
     {
-        FaultyFileAccess files;
+        FaultyFileAccess files(dir.access());
         files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
-        PlanetStore store;
+        PlanetStore store(dir.files().through(files));
         EXPECT_EQ(store.changePair(4, plantHere).status(), StoreStatus::writeFailed);
     }
     // A settings record without its wanderer is harmless: slot 4 is free.
@@ -403,19 +403,18 @@ TEST_F(StoreTest, SettingsAreWrittenBeforeThePlanetAndAFailedWriteStopsThere) {
 // free, just before the planting gets its lock.
 class GameTakesTheSlot final : public ForwardingFileAccess {
 public:
-    explicit GameTakesTheSlot(Slot slot) : ForwardingFileAccess(posixFileAccess()), slot_(slot) {
-        setFileAccess(this);
-    }
-    ~GameTakesTheSlot() override { setFileAccess(nullptr); }
-    int tryLock(int fd, LockKind kind, ByteRange range) override {
+    GameTakesTheSlot(FileAccess& next, std::string planetPath, Slot slot)
+        : ForwardingFileAccess(next), planetPath_(std::move(planetPath)), slot_(slot) {}
+    int tryLock(FileHandle fd, LockKind kind, ByteRange range) override {
         if (!done_ && kind == LockKind::exclusive && range.start == planetOffset(slot_)) {
             done_ = true;
-            writeBytesAt("TWPLAN.DAT", planetOffset(slot_), planetImage(makeGamePlanet("Claimed", 3)));
+            writeBytesAt(planetPath_, planetOffset(slot_), planetImage(makeGamePlanet("Claimed", 3)));
         }
         return next().tryLock(fd, kind, range);
     }
 
 private:
+    std::string planetPath_;
     Slot slot_;
     bool done_ = false;
 };
@@ -424,8 +423,8 @@ TEST_F(StoreTest, PlantingTakesASlotOnlyIfItIsStillFreeWhenWritten) {
     writeGame(mixedPlanets());
     RecordPair pair{makeWanderer("Seed", 9), RegenRecord::builtInDefaults()};
     {
-        GameTakesTheSlot game(3);
-        PlanetStore store;
+        GameTakesTheSlot game(dir.access(), dir.at("TWPLAN.DAT"), 3);
+        PlanetStore store(dir.files().through(game));
         EXPECT_EQ(store.plant(pair).value(), 4);
     }
     const Bytes after = dir.readFile("TWPLAN.DAT");
@@ -433,7 +432,7 @@ TEST_F(StoreTest, PlantingTakesASlotOnlyIfItIsStillFreeWhenWritten) {
     EXPECT_EQ(planetAt(after, 4), pair.planet);
     EXPECT_EQ(regenAt(dir.readFile("ZORVELIX.DAT"), 4), pair.regen);
 
-    PlanetStore store;
+    PlanetStore store(dir.files());
     EXPECT_EQ(store.plant(pair, 5).value(), 6) << "from a later slot";
     EXPECT_EQ(store.plant(pair).value(), 7);
     EXPECT_EQ(store.plant(pair).value(), std::optional<Slot>()) << "no free slot left";
@@ -443,7 +442,7 @@ TEST_F(StoreTest, PlantingTakesASlotOnlyIfItIsStillFreeWhenWritten) {
 
 TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
     writeGame(mixedPlanets());
-    PlanetStore store;
+    PlanetStore store(dir.files());
     for (const WandererFilter filter : {kExisting, kAny}) {
         std::vector<Slot> visited;
         ASSERT_EQ(store.withAllRecords(LockKind::shared,
@@ -471,8 +470,8 @@ TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
     writeGame(planets, 11);
     std::vector<std::size_t> lengths;
     {
-        FaultyFileAccess files;
-        PlanetStore store;
+        FaultyFileAccess files(dir.access());
+        PlanetStore store(dir.files().through(files));
         ASSERT_EQ(store.withAllRecords(LockKind::exclusive,
                                        [&](RecordSession& session) {
                                            return session.forEachWanderer(
@@ -499,9 +498,9 @@ TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
 TEST_F(StoreTest, PassStopsWritingAtTheFirstFailedWrite) {
     std::vector<PlanetRecord> planets(1500, makeWanderer("Many", 1));
     writeGame(planets);
-    FaultyFileAccess files;
+    FaultyFileAccess files(dir.access());
     files.shortenCall(FileOperation::writeRecords, 1, 10 * 4, "TWPLAN");  // ten records of 4 bytes
-    PlanetStore store;
+    PlanetStore store(dir.files().through(files));
     EXPECT_EQ(store.withAllRecords(LockKind::exclusive,
                                    [&](RecordSession& session) {
                                        return session.forEachWanderer(
@@ -527,7 +526,7 @@ TEST_F(StoreTest, RecordsBeyondByte65535AndSlot32766) {
     planets[32769] = makeWanderer("Far Beyond", 3);
     writeGame(planets, 40);
     {
-        PlanetStore store;
+        PlanetStore store(dir.files());
         ASSERT_TRUE(store.isOpen());
         EXPECT_EQ(store.planetCount().value(), 32767);
         EXPECT_EQ(store.findWanderer(401, kForward, kAny).value(), 32766);

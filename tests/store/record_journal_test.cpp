@@ -20,7 +20,7 @@ using namespace orbitrant;
 namespace {
 
 constexpr std::size_t kLength = 40;
-constexpr off_t kOffset = 4096 - 16;  // crosses the first page boundary at byte 16
+constexpr std::int64_t kOffset = 4096 - 16;  // crosses the first page boundary at byte 16
 
 Bytes image(std::uint8_t fill) { return Bytes(kLength, fill); }
 
@@ -85,11 +85,11 @@ TEST_P(RepairTable, RepairsOnlyARecordCutInTwo) {
     Bytes file(8192, 0x00);
     std::copy(c.onFile.begin(), c.onFile.end(), file.begin() + kOffset);
     dir.writeFile("TWPLAN.DAT", file);
-    const int fd = ::open("TWPLAN.DAT", O_RDWR);
+    const FileHandle fd = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
     ASSERT_GE(fd, 0);
     const std::vector<JournalEntry> entries{{JournalTarget::planetFile, kOffset, image(0xBB), image(0xAA)}};
-    const RepairTally tally = repairEntries(entries, JournalFiles{fd, -1}, c.way);
-    ::close(fd);
+    const RepairTally tally = repairEntries(dir.access(), entries, JournalFiles{fd, kNoFile}, c.way);
+    dir.access().close(fd);
     EXPECT_EQ(tally.completed, c.completed);
     EXPECT_EQ(tally.putBack, c.putBack);
     EXPECT_FALSE(tally.unresolved);
@@ -113,10 +113,10 @@ TEST(RecordJournal, TearsOnlyAcrossAPage) {
 TEST(RecordJournal, RecordBeyondTheEndIsNotWritten) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", Bytes(4100, 0xBB));
-    const int fd = ::open("TWPLAN.DAT", O_RDWR);
+    const FileHandle fd = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
     const std::vector<JournalEntry> entries{{JournalTarget::planetFile, kOffset, image(0xBB), image(0xAA)}};
-    const RepairTally tally = repairEntries(entries, JournalFiles{fd, -1}, RepairWay::complete);
-    ::close(fd);
+    const RepairTally tally = repairEntries(dir.access(), entries, JournalFiles{fd, kNoFile}, RepairWay::complete);
+    dir.access().close(fd);
     EXPECT_EQ(tally.completed, 0);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), Bytes(4100, 0xBB));
 }
@@ -126,12 +126,12 @@ protected:
     void SetUp() override {
         dir.writeFile("TWPLAN.DAT", Bytes(8192, 0x00));
         dir.writeFile("ZORVELIX.DAT", Bytes(8192, 0x00));
-        planets = ::open("TWPLAN.DAT", O_RDWR);
-        settings = ::open("ZORVELIX.DAT", O_RDWR);
+        planets = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+        settings = dir.access().open("ZORVELIX.DAT", OpenMode::readWrite);
     }
     void TearDown() override {
-        ::close(planets);
-        ::close(settings);
+        dir.access().close(planets);
+        dir.access().close(settings);
     }
     // The record cut in two on file, and a journal of it written by this
     // process (still locked while `journal` lives).
@@ -148,25 +148,25 @@ protected:
     }
 
     GameDirectory dir;
-    int planets = -1;
-    int settings = -1;
+    FileHandle planets = kNoFile;
+    FileHandle settings = kNoFile;
 };
 
 TEST_F(LeftoverJournal, JournalOfALiveRunIsNoLeftover) {
-    RecordJournal journal;
+    RecordJournal journal(dir.access());
     cutRecord(journal);
     EXPECT_TRUE(dir.exists(RecordJournal::fileName()));
-    EXPECT_TRUE(leftoverJournals().empty()) << "the journal of a run still writing was taken for a leftover";
+    EXPECT_TRUE(leftoverJournals(dir.access()).empty()) << "the journal of a run still writing was taken for a leftover";
 }
 
 TEST_F(LeftoverJournal, CompletedThenRemoved) {
     {
-        RecordJournal journal;
+        RecordJournal journal(dir.access());
         cutRecord(journal);
     }  // as a kill leaves it: the lock goes, the file stays
-    const std::vector<std::string> left = leftoverJournals();
+    const std::vector<std::string> left = leftoverJournals(dir.access());
     ASSERT_EQ(left.size(), 1u);
-    const RepairTally tally = repairLeftoverJournal(left[0], JournalFiles{planets, settings});
+    const RepairTally tally = repairLeftoverJournal(dir.access(), left[0], JournalFiles{planets, settings});
     EXPECT_EQ(tally.completed, 1);
     EXPECT_EQ(recordOnFile(), image(0xAA));
     EXPECT_FALSE(dir.exists(left[0]));
@@ -174,12 +174,12 @@ TEST_F(LeftoverJournal, CompletedThenRemoved) {
 
 TEST_F(LeftoverJournal, CutShortIsIgnoredAndRemoved) {
     {
-        RecordJournal journal;
+        RecordJournal journal(dir.access());
         cutRecord(journal);
     }
     const std::string name = RecordJournal::fileName();
-    std::filesystem::resize_file(name, std::filesystem::file_size(name) - 1);
-    const RepairTally tally = repairLeftoverJournal(name, JournalFiles{planets, settings});
+    std::filesystem::resize_file(dir.at(name), std::filesystem::file_size(dir.at(name)) - 1);
+    const RepairTally tally = repairLeftoverJournal(dir.access(), name, JournalFiles{planets, settings});
     EXPECT_EQ(tally.completed, 0);
     Bytes cut(kLength, 0x00);
     std::fill(cut.begin(), cut.begin() + 16, 0xAA);
@@ -189,15 +189,15 @@ TEST_F(LeftoverJournal, CutShortIsIgnoredAndRemoved) {
 
 TEST_F(LeftoverJournal, EntriesOfAReplacedFileAreLeft) {
     {
-        RecordJournal journal;
+        RecordJournal journal(dir.access());
         cutRecord(journal);
     }
     // Another file under the name now, holding the same bytes.
     dir.writeFile("TWPLAN.NEW", dir.readFile("TWPLAN.DAT"));
-    std::filesystem::rename("TWPLAN.NEW", "TWPLAN.DAT");
-    const int replaced = ::open("TWPLAN.DAT", O_RDWR);
-    const RepairTally tally = repairLeftoverJournal(RecordJournal::fileName(), JournalFiles{replaced, settings});
-    ::close(replaced);
+    std::filesystem::rename(dir.at("TWPLAN.NEW"), dir.at("TWPLAN.DAT"));
+    const FileHandle replaced = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+    const RepairTally tally = repairLeftoverJournal(dir.access(), RecordJournal::fileName(), JournalFiles{replaced, settings});
+    dir.access().close(replaced);
     EXPECT_EQ(tally.completed, 0);
     EXPECT_NE(recordOnFile(), image(0xAA));
 }
@@ -205,7 +205,7 @@ TEST_F(LeftoverJournal, EntriesOfAReplacedFileAreLeft) {
 // A failed write in this run: the record it cut is put back, and the
 // journal goes.
 TEST_F(LeftoverJournal, FinishAfterAFailurePutsBack) {
-    RecordJournal journal;
+    RecordJournal journal(dir.access());
     cutRecord(journal);
     const RepairTally tally = journal.finish(true, JournalFiles{planets, settings});
     EXPECT_EQ(tally.putBack, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "store/game_config.h"
 #include "store/planet_store.h"
 #include "support/game_dir.h"
 #include "tools/sample_game.h"
@@ -15,9 +16,9 @@ TEST(SampleGame, MakesAGameTheStoreServes) {
     options.wanderers = 5;
     ASSERT_EQ(makeSampleGame(dir.path(), options), "");
     EXPECT_EQ(dir.readFile("TWPLAN.DAT").size(), 60 * kPlanetFileRecordSize);
-    EXPECT_EQ(readSectorCount(), std::optional<std::int16_t>(1234));
+    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(1234));
 
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     EXPECT_EQ(store.planetCount().value(), 60);
     const PlanetRecord slotZero = store.readPair(0)->planet;

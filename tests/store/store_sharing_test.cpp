@@ -82,9 +82,9 @@ class ForeignLockTest : public SharingTest, public ::testing::WithParamInterface
 
 TEST_P(ForeignLockTest, OperationsWaitAndThenAnswerBusyChangingNothing) {
     const LockCase& c = GetParam();
-    PlanetStore store(kShortWait);
+    PlanetStore store(dir.files().withLockWait(kShortWait));
     ASSERT_TRUE(store.isOpen());
-    ForeignLock lock("TWPLAN.DAT", c.foreign, c.start, c.length);
+    ForeignLock lock(dir.at("TWPLAN.DAT"), c.foreign, c.start, c.length);
     ASSERT_TRUE(lock.held());
 
     const auto expectBusyIf = [](bool blocked, StoreStatus status, const char* operation) {
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SharingTest, ARecordLockDoesNotStopChangesOfOtherRecords) {
-    PlanetStore store(kShortWait);
-    ForeignLock lock("TWPLAN.DAT", ForeignLock::Kind::write, recordStart(2),
+    PlanetStore store(dir.files().withLockWait(kShortWait));
+    ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write, recordStart(2),
                      static_cast<off_t>(kPlanetFileRecordSize));
     ASSERT_TRUE(lock.held());
     EXPECT_TRUE(store.changePair(4, raiseOre).ok());
@@ -131,35 +131,35 @@ TEST_F(SharingTest, ARecordLockDoesNotStopChangesOfOtherRecords) {
 TEST_F(SharingTest, ARebuildWaitsForTheWholeFileAtTheFirstOperation) {
     dir.writeFile("ZORVELIX.DAT", regenFileBytes(someRegens(3, 7)));
     {
-        ForeignLock lock("TWPLAN.DAT", ForeignLock::Kind::read);
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::read);
         ASSERT_TRUE(lock.held());
         const auto start = std::chrono::steady_clock::now();
-        PlanetStore store(10s);
+        PlanetStore store(dir.files().withLockWait(10s));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the construction does not wait";
         EXPECT_TRUE(store.isOpen());
-        PlanetStore waiting(kShortWait);
+        PlanetStore waiting(dir.files().withLockWait(kShortWait));
         EXPECT_EQ(waiting.readPair(2).status(), StoreStatus::busy);
         EXPECT_EQ(describe(StoreStatus::busy), "The game files are busy; try again.");
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(someRegens(3, 7)));
     EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
-    PlanetStore store(kShortWait);
+    PlanetStore store(dir.files().withLockWait(kShortWait));
     EXPECT_TRUE(store.isOpen());
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 6 * kRegenRecordSize);
 }
 
 TEST_F(SharingTest, NoLockIsHeldBetweenOperations) {
-    PlanetStore store(kShortWait);
+    PlanetStore store(dir.files().withLockWait(kShortWait));
     ASSERT_TRUE(store.readPair(2).ok());
     ASSERT_TRUE(store.changePair(2, raiseOre).ok());
     ASSERT_TRUE(store.findWanderer(1, Direction::forward, WandererFilter::existing).ok());
-    ForeignLock lock("TWPLAN.DAT", ForeignLock::Kind::write);
+    ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
     EXPECT_TRUE(lock.held()) << "the idle store stands in nobody's way";
 }
 
 TEST_F(SharingTest, AFailingLockCallIsNoBusyLock) {
-    FaultyFileAccess files;
-    PlanetStore store(kShortWait);
+    FaultyFileAccess files(dir.access());
+    PlanetStore store(dir.files().through(files).withLockWait(kShortWait));
     files.failCall(FileOperation::lock, 0, "TWPLAN", ENOLCK);
     EXPECT_EQ(store.readPair(2).status(), StoreStatus::lockFailed);
     EXPECT_EQ(describe(StoreStatus::lockFailed), "Cannot lock TWPLAN.DAT.");
@@ -174,7 +174,7 @@ void replaceByRename(GameDirectory& dir, const std::string& name, const Bytes& b
 }
 
 TEST_F(SharingTest, ARegenFileReplacedByAnotherRunGetsTheWrites) {
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     const Bytes replacement = regenFileBytes(someRegens(6, 9000));
     replaceByRename(dir, "ZORVELIX.DAT", replacement);
@@ -189,7 +189,7 @@ TEST_F(SharingTest, ARegenFileReplacedByAnotherRunGetsTheWrites) {
 }
 
 TEST_F(SharingTest, APlanetFileReplacedByTheGameIsOpenedAgain) {
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     std::vector<PlanetRecord> planets = somePlanets();
     planets[3] = makeWanderer("Delta", 30);
@@ -200,7 +200,7 @@ TEST_F(SharingTest, APlanetFileReplacedByTheGameIsOpenedAgain) {
 }
 
 TEST_F(SharingTest, APlanetFileThatGainsSlotsBringsTheRegenFileIntoLineFirst) {
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     std::vector<PlanetRecord> planets = somePlanets();
     planets.push_back(makeWanderer("Epsilon", 60));
@@ -211,7 +211,7 @@ TEST_F(SharingTest, APlanetFileThatGainsSlotsBringsTheRegenFileIntoLineFirst) {
 }
 
 TEST_F(SharingTest, AMissingPlanetFileIsSaidSo) {
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     ASSERT_EQ(::unlink((dir.path() + "/TWPLAN.DAT").c_str()), 0);
     EXPECT_EQ(store.readPair(2).status(), StoreStatus::planetFileMissing);
@@ -222,7 +222,7 @@ TEST_F(SharingTest, AMissingPlanetFileIsSaidSo) {
 // ------------------------------------------------------- shortened files
 
 TEST_F(SharingTest, ASlotCutOffByTheGameIsNeverWritten) {
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     ASSERT_EQ(::truncate((dir.path() + "/TWPLAN.DAT").c_str(), recordStart(4) + 100), 0);
     EXPECT_EQ(store.changePair(4, raiseOre).status(), StoreStatus::slotGone);
@@ -243,7 +243,8 @@ TEST_F(SharingTest, RecordWritesStopAtTheEndOfTheFile) {
         {recordStart(3), bytes, 4},
     };
     errno = 0;
-    EXPECT_EQ(writeRecordsInPlace(fd, writes), 2u);
+    RecordCopy copy = RecordCopy::processMemory;
+    EXPECT_EQ(writeRecordsInPlace(fd, writes, copy), 2u);
     EXPECT_EQ(errno, ENXIO);
     ::close(fd);
     Bytes expected = planetBytes;
@@ -256,7 +257,7 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
     std::vector<PlanetRecord> planets(3000, makeWanderer("Many", 1));
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
     dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(3000)));
-    PlanetStore store;
+    PlanetStore store(dir.files());
     const off_t cut = recordStart(1500);
     const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
         // Another program that ignores the lock cuts the file in the middle
@@ -265,7 +266,7 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
         return session.forEachWanderer(WandererFilter::existing, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
             if (slot == 1100 && !cutDone) {
                 cutDone = true;
-                EXPECT_EQ(::truncate("TWPLAN.DAT", cut), 0);
+                EXPECT_EQ(::truncate(dir.at("TWPLAN.DAT").c_str(), cut), 0);
             }
             RecordPair after = before;
             after.planet.ore = 5;
@@ -290,22 +291,22 @@ TEST(FilesForTheGamesUser, NewSettingsFilesTakeTheOwnerGroupAndModeOfThePlanetFi
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets()));
     constexpr uid_t kGameUser = 4321;
     constexpr gid_t kGameGroup = 8765;
-    ASSERT_EQ(::chown("TWPLAN.DAT", kGameUser, kGameGroup), 0);
-    ASSERT_EQ(::chmod("TWPLAN.DAT", 0640), 0);
+    ASSERT_EQ(::chown(dir.at("TWPLAN.DAT").c_str(), kGameUser, kGameGroup), 0);
+    ASSERT_EQ(::chmod(dir.at("TWPLAN.DAT").c_str(), 0640), 0);
     {
-        PlanetStore store;  // makes ZORVELIX.DAT
+        PlanetStore store(dir.files());  // makes ZORVELIX.DAT
         ASSERT_TRUE(store.isOpen());
     }
     struct stat made {};
-    ASSERT_EQ(::stat("ZORVELIX.DAT", &made), 0);
+    ASSERT_EQ(::stat(dir.at("ZORVELIX.DAT").c_str(), &made), 0);
     EXPECT_EQ(made.st_uid, kGameUser);
     EXPECT_EQ(made.st_gid, kGameGroup);
     EXPECT_EQ(made.st_mode & 07777, 0640u);
     // A rebuild replaces ZORVELIX.DAT: the new file is the game's too.
-    ASSERT_EQ(::truncate("TWPLAN.DAT", 4 * static_cast<off_t>(kPlanetFileRecordSize)), 0);
-    { PlanetStore store; }
+    ASSERT_EQ(::truncate(dir.at("TWPLAN.DAT").c_str(), 4 * static_cast<off_t>(kPlanetFileRecordSize)), 0);
+    { PlanetStore store(dir.files()); }
     struct stat rebuilt {};
-    ASSERT_EQ(::stat("ZORVELIX.DAT", &rebuilt), 0);
+    ASSERT_EQ(::stat(dir.at("ZORVELIX.DAT").c_str(), &rebuilt), 0);
     EXPECT_EQ(rebuilt.st_size, 4 * static_cast<off_t>(kRegenRecordSize));
     EXPECT_EQ(rebuilt.st_uid, kGameUser);
     EXPECT_EQ(rebuilt.st_mode & 07777, 0640u);
@@ -319,16 +320,18 @@ namespace {
 // as if another program replaced it again and again.
 class EverNewPlanetFile final : public ForwardingFileAccess {
 public:
-    EverNewPlanetFile() : ForwardingFileAccess(posixFileAccess()) { setFileAccess(this); }
-    ~EverNewPlanetFile() override { setFileAccess(nullptr); }
+    explicit EverNewPlanetFile(FileAccess& next) : ForwardingFileAccess(next) {}
+    // From now on.
+    void start() { started_ = true; }
     std::optional<FileStatus> statusOf(const std::string& path) override {
         std::optional<FileStatus> status = next().statusOf(path);
-        if (status && path == "TWPLAN.DAT") status->inode += ++looks_;
+        if (started_ && status && path == "TWPLAN.DAT") status->inode += ++looks_;
         return status;
     }
     int looks() const { return looks_; }
 
 private:
+    bool started_ = false;
     int looks_ = 0;
 };
 
@@ -337,9 +340,10 @@ private:
 TEST(StoreUnderChange, APlanetFileReplacedAtEveryLookEndsTheOperation) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets()));
-    PlanetStore store(std::chrono::milliseconds(100));
+    EverNewPlanetFile files(dir.access());
+    PlanetStore store(dir.files().through(files).withLockWait(std::chrono::milliseconds(100)));
     ASSERT_TRUE(store.isOpen());
-    EverNewPlanetFile files;
+    files.start();
     EXPECT_EQ(store.readPair(2).status(), StoreStatus::busy);
     EXPECT_LE(files.looks(), 8);
 }

@@ -45,7 +45,7 @@ TEST_P(StoreNotices, ARebuildIsSaidOnce) {
         const auto records = static_cast<std::size_t>(GetParam().regens);
         dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(records)));
     }
-    PlanetStore store;
+    PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     std::vector<std::string> texts;
     for (const StoreNotice& notice : store.takeNotices()) {
@@ -71,17 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
 // who may read the game's planet file but not write it.
 class ReadOnlyPlanetFile final : public ForwardingFileAccess {
 public:
-    ReadOnlyPlanetFile() : ForwardingFileAccess(posixFileAccess()) { setFileAccess(this); }
-    ~ReadOnlyPlanetFile() override { setFileAccess(nullptr); }
+    explicit ReadOnlyPlanetFile(FileAccess& next) : ForwardingFileAccess(next) {}
     ReadOnlyPlanetFile(const ReadOnlyPlanetFile&) = delete;
     ReadOnlyPlanetFile& operator=(const ReadOnlyPlanetFile&) = delete;
 
-    int open(const std::string& path, int flags, mode_t mode) override {
-        if (path.find("TWPLAN") != std::string::npos && (flags & O_ACCMODE) != O_RDONLY) {
+    FileHandle open(const std::string& path, OpenMode mode) override {
+        if (path.find("TWPLAN") != std::string::npos && mode != OpenMode::read) {
             errno = EACCES;
-            return -1;
+            return kNoFile;
         }
-        return next().open(path, flags, mode);
+        return next().open(path, mode);
     }
 };
 
@@ -89,9 +88,9 @@ TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(10)));
     const Bytes before = dir.readFile("TWPLAN.DAT");
-    ReadOnlyPlanetFile access;
+    ReadOnlyPlanetFile access(dir.access());
     {
-        PlanetStore reading(StoreUse::read);
+        PlanetStore reading(dir.files().through(access), StoreUse::read);
         ASSERT_TRUE(reading.isOpen());
         const WandererCount counted = countWanderers(reading);
         ASSERT_TRUE(counted.result.isDone());
@@ -102,7 +101,7 @@ TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
     }
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT")) << "a reading store leaves the settings alone";
     {
-        PlanetStore changing;
+        PlanetStore changing(dir.files().through(access));
         EXPECT_EQ(changing.openStatus(), StoreStatus::planetFileReadOnly);
         EXPECT_EQ(describe(changing.openStatus()), "TWPLAN.DAT is read-only.");
         EXPECT_EQ(screenText(changing, changing.openStatus()), "TWPLAN.DAT is read-only.");
@@ -115,15 +114,15 @@ TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
 TEST(StoreExplanationTest, NamesTheFileAndTheReason) {
     GameDirectory dir;
     {
-        PlanetStore missing;
+        PlanetStore missing(dir.files());
         EXPECT_EQ(explain(missing, missing.openStatus()), "TWPLAN.DAT: No such file or directory");
     }
     ASSERT_EQ(::mkdir((dir.path() + "/TWPLAN.DAT").c_str(), 0755), 0);
     {
-        PlanetStore directory;
+        PlanetStore directory(dir.files());
         EXPECT_EQ(explain(directory, directory.openStatus()), "TWPLAN.DAT: Is a directory");
         EXPECT_EQ(screenText(directory, directory.openStatus()), "Cannot open TWPLAN.DAT: Is a directory.");
-        PlanetStore reading(StoreUse::read);
+        PlanetStore reading(dir.files(), StoreUse::read);
         EXPECT_EQ(explain(reading, reading.openStatus()), "TWPLAN.DAT: Is a directory");
     }
 }

@@ -4,13 +4,7 @@
 
 namespace orbitrant {
 
-FaultyFileAccess::FaultyFileAccess() : ForwardingFileAccess(posixFileAccess()) {
-    setFileAccess(this);
-}
-
-FaultyFileAccess::~FaultyFileAccess() {
-    setFileAccess(nullptr);
-}
+FaultyFileAccess::FaultyFileAccess(FileAccess& next) : ForwardingFileAccess(next) {}
 
 void FaultyFileAccess::failCall(FileOperation operation, int nth, const std::string& nameContains, int error) {
     faults_.push_back(Fault{operation, nth, nameContains, false, error, 0});
@@ -63,33 +57,33 @@ const FaultyFileAccess::Fault* FaultyFileAccess::check(FileOperation operation, 
     return found;
 }
 
-ssize_t FaultyFileAccess::allowed(const Fault* fault, std::size_t count) {
-    if (fault == nullptr) return static_cast<ssize_t>(count);
+std::int64_t FaultyFileAccess::allowed(const Fault* fault, std::size_t count) {
+    if (fault == nullptr) return static_cast<std::int64_t>(count);
     if (!fault->shorten) {
         errno = fault->error;
         return -1;
     }
-    return static_cast<ssize_t>(std::min(count, fault->bytes));
+    return static_cast<std::int64_t>(std::min(count, fault->bytes));
 }
 
-std::string FaultyFileAccess::nameOf(int fd) const {
+std::string FaultyFileAccess::nameOf(FileHandle fd) const {
     const auto at = names_.find(fd);
     return at == names_.end() ? std::string() : at->second;
 }
 
-int FaultyFileAccess::open(const std::string& path, int flags, mode_t mode) {
+FileHandle FaultyFileAccess::open(const std::string& path, OpenMode mode) {
     if (const Fault* fault = check(FileOperation::open, path)) {
         errno = fault->error;
         return -1;
     }
-    const int fd = next().open(path, flags, mode);
-    if (fd >= 0) {
+    const FileHandle fd = next().open(path, mode);
+    if (fd != kNoFile) {
         names_[fd] = path;
     }
     return fd;
 }
 
-int FaultyFileAccess::close(int fd) {
+int FaultyFileAccess::close(FileHandle fd) {
     const std::string name = nameOf(fd);
     names_.erase(fd);
     const int result = next().close(fd);  // the descriptor is released either way
@@ -100,7 +94,7 @@ int FaultyFileAccess::close(int fd) {
     return result;
 }
 
-std::optional<FileStatus> FaultyFileAccess::status(int fd) {
+std::optional<FileStatus> FaultyFileAccess::status(FileHandle fd) {
     if (const Fault* fault = check(FileOperation::status, nameOf(fd))) {
         errno = fault->error;
         return std::nullopt;
@@ -116,30 +110,30 @@ std::optional<FileStatus> FaultyFileAccess::statusOf(const std::string& path) {
     return next().statusOf(path);
 }
 
-ssize_t FaultyFileAccess::readAt(int fd, void* buffer, std::size_t count, off_t offset) {
-    const ssize_t allowedCount = allowed(check(FileOperation::readAt, nameOf(fd)), count);
+std::int64_t FaultyFileAccess::readAt(FileHandle fd, void* buffer, std::size_t count, std::int64_t offset) {
+    const std::int64_t allowedCount = allowed(check(FileOperation::readAt, nameOf(fd)), count);
     if (allowedCount <= 0) return allowedCount;
     return next().readAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
 }
 
-ssize_t FaultyFileAccess::writeAt(int fd, const void* buffer, std::size_t count, off_t offset) {
-    const ssize_t allowedCount = allowed(check(FileOperation::writeAt, nameOf(fd)), count);
+std::int64_t FaultyFileAccess::writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) {
+    const std::int64_t allowedCount = allowed(check(FileOperation::writeAt, nameOf(fd)), count);
     if (allowedCount <= 0) return allowedCount;
     Call& call = log_.back();
-    const ssize_t moved = next().writeAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
+    const std::int64_t moved = next().writeAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
     if (moved > 0) {
         call.written = static_cast<std::size_t>(moved);
     }
     return moved;
 }
 
-ssize_t FaultyFileAccess::read(int fd, void* buffer, std::size_t count) {
-    const ssize_t allowedCount = allowed(check(FileOperation::read, nameOf(fd)), count);
+std::int64_t FaultyFileAccess::read(FileHandle fd, void* buffer, std::size_t count) {
+    const std::int64_t allowedCount = allowed(check(FileOperation::read, nameOf(fd)), count);
     if (allowedCount <= 0) return allowedCount;
     return next().read(fd, buffer, static_cast<std::size_t>(allowedCount));
 }
 
-std::size_t FaultyFileAccess::writeRecords(int fd, std::span<const RecordWrite> records) {
+std::size_t FaultyFileAccess::writeRecords(FileHandle fd, std::span<const RecordWrite> records) {
     const Fault* fault = check(FileOperation::writeRecords, nameOf(fd));
     std::size_t wanted = records.size();
     if (fault != nullptr) {
@@ -159,7 +153,7 @@ std::size_t FaultyFileAccess::writeRecords(int fd, std::span<const RecordWrite> 
     return written;
 }
 
-int FaultyFileAccess::sync(int fd) {
+int FaultyFileAccess::sync(FileHandle fd) {
     if (const Fault* fault = check(FileOperation::sync, nameOf(fd))) {
         errno = fault->error;
         return -1;
@@ -191,7 +185,7 @@ int FaultyFileAccess::remove(const std::string& path) {
     return next().remove(path);
 }
 
-int FaultyFileAccess::tryLock(int fd, LockKind kind, ByteRange range) {
+int FaultyFileAccess::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
     if (const Fault* fault = check(FileOperation::lock, nameOf(fd))) {
         errno = fault->error;
         return -1;
@@ -199,11 +193,11 @@ int FaultyFileAccess::tryLock(int fd, LockKind kind, ByteRange range) {
     return next().tryLock(fd, kind, range);
 }
 
-std::vector<std::string> FaultyFileAccess::listDirectory() {
-    if (check(FileOperation::listDirectory, "") != nullptr) {
+std::vector<std::string> FaultyFileAccess::listDirectory(const std::string& folder) {
+    if (check(FileOperation::listDirectory, folder) != nullptr) {
         return {};
     }
-    return next().listDirectory();
+    return next().listDirectory(folder);
 }
 
 }  // namespace orbitrant

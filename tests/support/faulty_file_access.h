@@ -1,9 +1,10 @@
 #pragma once
-// A FileAccess for tests that passes every call to the real POSIX access but
-// can make chosen calls fail or come up short. Building one puts it in
-// force (setFileAccess); destroying it puts the real access back.
+// A FileAccess for tests that passes every call to another access (the
+// game directory's) but can make chosen calls fail or come up short; the
+// store takes it through GameFiles::through.
 //
-//   FaultyFileAccess files;
+//   FaultyFileAccess files(dir.access());
+//   PlanetStore store(dir.files().through(files));
 //   files.failCall(FileOperation::rename, 1);                   // first rename fails
 //   files.failCall(FileOperation::writeRecords, 0, "ZORVELIX"); // every record write to ZORVELIX.*
 //   files.shortenCall(FileOperation::readAt, 2, 10);            // second read moves 10 bytes
@@ -36,8 +37,7 @@ enum class FileOperation {
 
 class FaultyFileAccess final : public ForwardingFileAccess {
 public:
-    FaultyFileAccess();
-    ~FaultyFileAccess() override;
+    explicit FaultyFileAccess(FileAccess& next);
     FaultyFileAccess(const FaultyFileAccess&) = delete;
     FaultyFileAccess& operator=(const FaultyFileAccess&) = delete;
 
@@ -61,20 +61,20 @@ public:
     // contains `nameContains`.
     std::size_t bytesWritten(const std::string& nameContains = "") const;
 
-    int open(const std::string& path, int flags, mode_t mode) override;
-    int close(int fd) override;
-    std::optional<FileStatus> status(int fd) override;
+    FileHandle open(const std::string& path, OpenMode mode) override;
+    int close(FileHandle fd) override;
+    std::optional<FileStatus> status(FileHandle fd) override;
     std::optional<FileStatus> statusOf(const std::string& path) override;
-    ssize_t readAt(int fd, void* buffer, std::size_t count, off_t offset) override;
-    ssize_t writeAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
-    ssize_t read(int fd, void* buffer, std::size_t count) override;
-    std::size_t writeRecords(int fd, std::span<const RecordWrite> records) override;
-    int sync(int fd) override;
+    std::int64_t readAt(FileHandle fd, void* buffer, std::size_t count, std::int64_t offset) override;
+    std::int64_t writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) override;
+    std::int64_t read(FileHandle fd, void* buffer, std::size_t count) override;
+    std::size_t writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
+    int sync(FileHandle fd) override;
     int rename(const std::string& from, const std::string& to) override;
     int link(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
-    int tryLock(int fd, LockKind kind, ByteRange range) override;
-    std::vector<std::string> listDirectory() override;
+    int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
+    std::vector<std::string> listDirectory(const std::string& folder) override;
 
 private:
     struct Fault {
@@ -95,12 +95,12 @@ private:
     const Fault* check(FileOperation operation, const std::string& name, const std::string& otherName = "");
     // A transfer of at most `count` bytes as the fault allows, or -1 (errno
     // set) when it fails.
-    static ssize_t allowed(const Fault* fault, std::size_t count);
-    std::string nameOf(int fd) const;
+    static std::int64_t allowed(const Fault* fault, std::size_t count);
+    std::string nameOf(FileHandle fd) const;
 
     std::vector<Fault> faults_;
     std::vector<Call> log_;
-    std::map<int, std::string> names_;
+    std::map<FileHandle, std::string> names_;
 };
 
 }  // namespace orbitrant

@@ -12,34 +12,22 @@
 
 namespace orbitrant {
 
-namespace {
-
-std::string currentDirectory() {
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) {
-        return "/";
-    }
-    return buffer;
-}
-
-}  // namespace
-
-GameDirectory::GameDirectory() : previous_(currentDirectory()) {
+GameDirectory::GameDirectory() {
     char pattern[] = "/tmp/orbitrant-test-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         ADD_FAILURE() << "cannot make a temporary directory";
-        return;
+        pattern[0] = '\0';
     }
     path_ = pattern;
-    if (::chdir(path_.c_str()) != 0) {
-        ADD_FAILURE() << "cannot enter " << path_;
-    }
+    const int directory = openDirectory(kCurrentDirectory, path_.empty() ? "/" : path_);
+    if (directory < 0) ADD_FAILURE() << "cannot open " << path_;
+    access_ = std::make_unique<PosixFileAccess>(directory);
+    files_ = std::make_unique<GameFiles>(path_, *access_, clock_);
 }
 
 GameDirectory::~GameDirectory() {
-    if (::chdir(previous_.c_str()) != 0) {
-        (void)!::chdir("/");
-    }
+    files_.reset();
+    access_.reset();
     if (!path_.empty()) {
         std::error_code error;
         // Tests may have taken permissions away; give them back first.
@@ -84,6 +72,8 @@ std::string GameDirectory::readText(const std::string& name) const {
     const Bytes bytes = readFile(name);
     return std::string(bytes.begin(), bytes.end());
 }
+
+std::string GameDirectory::at(const std::string& name) const { return pathIn(path_, name); }
 
 bool GameDirectory::exists(const std::string& name) const {
     return ::access(pathIn(path_, name).c_str(), F_OK) == 0;

@@ -3,17 +3,23 @@
 // byte by byte from the record layouts.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/posix/file_access.h"
+#include "platform/posix/system_clock.h"
+#include "store/game_files.h"
 #include "store/records.h"
 
 namespace orbitrant {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Makes a fresh temporary directory and makes it the current directory for
-// the object's lifetime; on destruction goes back and removes it.
+// Makes a fresh temporary directory, with a file access of its own, for the
+// object's lifetime; on destruction removes it. The current directory is
+// left as it is: the files are reached through files(), and the names that
+// the helpers take are relative to the directory.
 class GameDirectory {
 public:
     GameDirectory();
@@ -22,6 +28,11 @@ public:
     GameDirectory& operator=(const GameDirectory&) = delete;
 
     const std::string& path() const { return path_; }
+    // `name` in the directory (an absolute name stands for itself).
+    std::string at(const std::string& name) const;
+    // The game's files in the directory, as main makes them.
+    const GameFiles& files() const { return *files_; }
+    PosixFileAccess& access() const { return *access_; }
     void writeFile(const std::string& name, const Bytes& bytes) const;
     void writeText(const std::string& name, const std::string& text) const;
     Bytes readFile(const std::string& name) const;  // empty when missing
@@ -30,7 +41,9 @@ public:
 
 private:
     std::string path_;
-    std::string previous_;
+    std::unique_ptr<PosixFileAccess> access_;
+    SystemClock clock_;
+    std::unique_ptr<GameFiles> files_;
 };
 
 // A wanderer as the creation writes it: name, creator marker (length 11,

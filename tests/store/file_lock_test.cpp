@@ -1,0 +1,101 @@
+// The bounded wait for a lock, on a clock of the test's own: the bound and
+// the pauses are checked without sleeping.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "store/file_lock.h"
+#include "support/fake_clock.h"
+#include "support/memory_file_access.h"
+
+using namespace orbitrant;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNever = -1;
+
+struct LockWaitCase {
+    const char* name;
+    LockKind held;                 // what the other holder holds (the whole file)
+    LockKind wanted;
+    int releasedAfterPauses;       // kNever: held all along
+    StoreStatus expected;
+};
+
+void PrintTo(const LockWaitCase& c, std::ostream* out) { *out << c.name; }
+
+const LockWaitCase kLockWaitCases[] = {
+    {"HeldAllAlongIsBusy", LockKind::exclusive, LockKind::shared, kNever, StoreStatus::busy},
+    {"SharedHeldAllAlongStopsAWriter", LockKind::shared, LockKind::exclusive, kNever, StoreStatus::busy},
+    {"SharedLocksShare", LockKind::shared, LockKind::shared, kNever, StoreStatus::done},
+    {"ReleasedAfterOnePause", LockKind::exclusive, LockKind::exclusive, 1, StoreStatus::done},
+    {"ReleasedAfterTenPauses", LockKind::exclusive, LockKind::shared, 10, StoreStatus::done},
+    {"ReleasedLateInTheWait", LockKind::exclusive, LockKind::exclusive, 150, StoreStatus::done},
+};
+
+class LockWait : public ::testing::TestWithParam<LockWaitCase> {};
+
+TEST_P(LockWait, WaitsTenSecondsOfTheClockInShortGrowingPauses) {
+    const LockWaitCase& c = GetParam();
+    MemoryFileAccess files;
+    FakeClock clock;
+    files.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(1000, 0));
+    const FileHandle other = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle ours = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    ASSERT_EQ(files.tryLock(other, c.held, ByteRange::wholeFile()), 0);
+    std::chrono::milliseconds longest{0};
+    Clock::TimePoint last = clock.now();
+    clock.onPause = [&](int pauses) {
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - last));
+        last = clock.now();
+        if (pauses == c.releasedAfterPauses) files.unlock(other, ByteRange::wholeFile());
+    };
+
+    FileLock lock;
+    const StoreStatus status = lock.acquire(files, clock, ours, c.wanted, ByteRange::wholeFile(), 10s);
+    EXPECT_EQ(status, c.expected);
+    EXPECT_EQ(lock.held(), c.expected == StoreStatus::done);
+    if (c.expected == StoreStatus::busy) {
+        EXPECT_EQ(clock.elapsed(), 10s) << "the wait ends at its bound, not before nor after";
+        EXPECT_GE(clock.pauses(), 10000 / 50) << "pauses longer than 50 ms";
+    } else {
+        EXPECT_EQ(clock.pauses(), std::max(c.releasedAfterPauses, 0)) << "had at the first try after the release";
+    }
+    EXPECT_LE(longest, 50ms) << "a pause longer than 50 ms";
+    lock.release();
+    // Released: the other holder may lock again.
+    EXPECT_EQ(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLock, LockWait, ::testing::ValuesIn(kLockWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A lock call that fails (a file system without locks) is no busy file:
+// nothing is waited for.
+class LocklessFiles final : public ForwardingFileAccess {
+public:
+    using ForwardingFileAccess::ForwardingFileAccess;
+    int tryLock(FileHandle, LockKind, ByteRange) override {
+        errno = ENOLCK;
+        return -1;
+    }
+};
+
+TEST(FileLockFailure, AFailingLockCallIsLockFailedAtOnce) {
+    MemoryFileAccess memory;
+    LocklessFiles files(memory);
+    FakeClock clock;
+    memory.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(10, 0));
+    const FileHandle file = files.open("TWPLAN.DAT", OpenMode::read);
+    FileLock lock;
+    EXPECT_EQ(lock.acquire(files, clock, file, LockKind::shared, ByteRange::wholeFile(), 10s), StoreStatus::lockFailed);
+    EXPECT_EQ(errno, ENOLCK);
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(clock.pauses(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The store over files in memory: the same operations as on disk, with no
+// disk, so that the store and the rules above it can be tested that way.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rules/status_texts.h"
+#include "store/planet_store.h"
+#include "support/fake_clock.h"
+#include "support/game_dir.h"
+#include "support/memory_file_access.h"
+
+using namespace orbitrant;
+
+namespace {
+
+constexpr std::size_t kSlots = 5;
+
+// Slot 0 the game's, wanderers in 1 and 4, slot 2 free, 3 the game's.
+std::vector<PlanetRecord> memoryPlanets() {
+    return {makeGamePlanet("Home", 1), makeWanderer("Alpha", 10), PlanetRecord{}, makeGamePlanet("Port", 30),
+            makeWanderer("Beta", 40)};
+}
+
+std::vector<RegenRecord> memoryRegens(std::size_t count) {
+    std::vector<RegenRecord> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i].oreAmount = static_cast<std::int32_t>(500 + i);
+        records[i].fighterAmount = static_cast<std::int16_t>(i + 1);
+    }
+    return records;
+}
+
+struct MemoryStoreCase {
+    const char* name;
+    int regens;  // ZORVELIX.DAT's records; -1: no file
+    // Runs the operation and checks what it answered and what the files
+    // hold; `planets` and `regens` are the files' bytes before.
+    void (*check)(PlanetStore& store, MemoryFileAccess& files, const Bytes& planets, const Bytes& regens);
+};
+
+void PrintTo(const MemoryStoreCase& c, std::ostream* out) { *out << c.name; }
+
+const MemoryStoreCase kMemoryStoreCases[] = {
+    {"ReadPairTakesRecordKOfBothFiles", kSlots,
+     [](PlanetStore& store, MemoryFileAccess& files, const Bytes& planets, const Bytes& regens) {
+         const StoreResult<RecordPair> pair = store.readPair(4);
+         ASSERT_TRUE(pair.ok());
+         EXPECT_EQ(pair->planet, memoryPlanets()[4]);
+         EXPECT_EQ(pair->regen, memoryRegens(kSlots)[4]);
+         EXPECT_EQ(store.readPair(5).status(), StoreStatus::slotGone);
+         EXPECT_EQ(files.file("TWPLAN.DAT"), planets);
+         EXPECT_EQ(files.file("ZORVELIX.DAT"), regens);
+     }},
+    {"ChangePairWritesOnlyThatRecord", kSlots,
+     [](PlanetStore& store, MemoryFileAccess& files, const Bytes& planets, const Bytes& regens) {
+         const StoreResult<ChangeVerdict> changed = store.changePair(4, [](RecordPair& pair) {
+             pair.planet.sector = 99;
+             pair.regen.oreAmount = 77;
+             return ChangeVerdict::apply;
+         });
+         ASSERT_TRUE(changed.ok());
+         Bytes expectedPlanets = planets;
+         PlanetRecord moved = memoryPlanets()[4];
+         moved.sector = 99;
+         moved.encode(expectedPlanets.data() + 4 * kPlanetFileRecordSize);
+         EXPECT_EQ(files.file("TWPLAN.DAT"), expectedPlanets) << "the game's tail bytes stay";
+         Bytes expectedRegens = regens;
+         RegenRecord settings = memoryRegens(kSlots)[4];
+         settings.oreAmount = 77;
+         settings.encode(expectedRegens.data() + 4 * kRegenRecordSize);
+         EXPECT_EQ(files.file("ZORVELIX.DAT"), expectedRegens);
+     }},
+    {"PlantTakesTheFreeSlot", kSlots,
+     [](PlanetStore& store, MemoryFileAccess& files, const Bytes& planets, const Bytes&) {
+         const RecordPair pair{makeWanderer("Seed", 7), RegenRecord::builtInDefaults()};
+         EXPECT_EQ(store.plant(pair).value(), std::optional<Slot>(2));
+         EXPECT_EQ(store.plant(pair).value(), std::optional<Slot>()) << "no free slot left";
+         const Bytes after = *files.file("TWPLAN.DAT");
+         EXPECT_EQ(after.size(), planets.size());
+         EXPECT_EQ(planetAt(after, 2), pair.planet);
+         EXPECT_EQ(regenAt(*files.file("ZORVELIX.DAT"), 2), pair.regen);
+     }},
+    {"PassMovesEveryWanderer", kSlots,
+     [](PlanetStore& store, MemoryFileAccess& files, const Bytes& planets, const Bytes& regens) {
+         int visited = 0;
+         const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+             std::vector<std::pair<Slot, RecordPair>> seen;
+             const StoreStatus read = session.forEachWanderer(
+                 WandererFilter::existing, SettingsReading::read, [&](Slot slot, const RecordPair& pair) { seen.push_back({slot, pair}); });
+             if (read != StoreStatus::done) return read;
+             for (const auto& [slot, before] : seen) {
+                 RecordPair after = before;
+                 after.planet.sector = 123;
+                 const StoreStatus changed = session.change(slot, before, after);
+                 if (changed != StoreStatus::done) return changed;
+                 ++visited;
+             }
+             return StoreStatus::done;
+         });
+         EXPECT_EQ(status, StoreStatus::done);
+         EXPECT_EQ(visited, 2);
+         const Bytes after = *files.file("TWPLAN.DAT");
+         EXPECT_EQ(after.size(), planets.size());
+         for (Slot slot : {1, 4}) EXPECT_EQ(planetAt(after, static_cast<std::size_t>(slot)).sector, 123) << slot;
+         for (Slot slot : {0, 2, 3}) {
+             EXPECT_EQ(planetAt(after, static_cast<std::size_t>(slot)), planetAt(planets, static_cast<std::size_t>(slot)));
+         }
+         EXPECT_EQ(files.file("ZORVELIX.DAT"), regens);
+     }},
+    {"SettingsOfAnotherSlotCountAreRebuilt", 3,
+     [](PlanetStore& store, MemoryFileAccess& files, const Bytes&, const Bytes& regens) {
+         EXPECT_TRUE(store.isOpen());
+         const std::vector<StoreNotice> notices = store.takeNotices();
+         ASSERT_EQ(notices.size(), 1u);
+         EXPECT_EQ(notices[0].text,
+                   "Planet slots changed from 3 to 5: settings reset to the defaults; the old settings are in "
+                   "ZORVELIX.BAK.");
+         const Bytes rebuilt = *files.file("ZORVELIX.DAT");
+         ASSERT_EQ(rebuilt.size(), kSlots * kRegenRecordSize);
+         for (std::size_t slot = 0; slot < kSlots; ++slot) {
+             EXPECT_EQ(regenAt(rebuilt, slot), memoryRegens(3)[0]) << "every slot takes the old record 0";
+         }
+         EXPECT_EQ(files.file("ZORVELIX.BAK"), regens);
+         EXPECT_FALSE(files.exists("ZORVELIX.TMP"));
+         EXPECT_FALSE(files.exists("ZORVELIX.BTM"));
+     }},
+    {"MissingSettingsAreMade", -1,
+     [](PlanetStore& store, MemoryFileAccess& files, const Bytes&, const Bytes&) {
+         EXPECT_TRUE(store.isOpen());
+         EXPECT_TRUE(store.takeNotices().empty());
+         const Bytes made = *files.file("ZORVELIX.DAT");
+         ASSERT_EQ(made.size(), kSlots * kRegenRecordSize);
+         for (std::size_t slot = 0; slot < kSlots; ++slot) EXPECT_EQ(regenAt(made, slot), RegenRecord{});
+         EXPECT_FALSE(files.exists("ZORVELIX.BAK"));
+     }},
+};
+
+class MemoryStore : public ::testing::TestWithParam<MemoryStoreCase> {};
+
+TEST_P(MemoryStore, ServesTheStoreWithNoDisk) {
+    const MemoryStoreCase& c = GetParam();
+    MemoryFileAccess files;
+    FakeClock clock;
+    const Bytes planets = planetFileBytes(memoryPlanets());
+    const Bytes regens = c.regens < 0 ? Bytes{} : regenFileBytes(memoryRegens(static_cast<std::size_t>(c.regens)));
+    files.setFile("TWPLAN.DAT", planets);
+    if (c.regens >= 0) files.setFile("ZORVELIX.DAT", regens);
+    {
+        PlanetStore store(GameFiles("/games/tw2", files, clock));
+        ASSERT_TRUE(store.isOpen()) << explain(store, store.openStatus());
+        c.check(store, files, planets, regens);
+    }
+    EXPECT_EQ(files.openHandles(), 0u) << "the store left a file open";
+    EXPECT_EQ(clock.elapsed().count(), 0) << "no lock was waited for";
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, MemoryStore, ::testing::ValuesIn(kMemoryStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A lock that another holds for the whole wait answers busy after the
+// store's ten seconds, which pass on the clock of the game's files alone.
+TEST(MemoryStoreLocks, ALockHeldByAnotherAnswersBusyAfterTenSeconds) {
+    MemoryFileAccess files;
+    FakeClock clock;
+    files.setFile("TWPLAN.DAT", planetFileBytes(memoryPlanets()));
+    files.setFile("ZORVELIX.DAT", regenFileBytes(memoryRegens(kSlots)));
+    const Bytes before = *files.file("TWPLAN.DAT");
+    PlanetStore store(GameFiles("/games/tw2", files, clock));
+    ASSERT_TRUE(store.isOpen());
+    // Another program holds the whole planet file.
+    const FileHandle other = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    ASSERT_EQ(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()), 0);
+
+    EXPECT_EQ(store.readPair(1).status(), StoreStatus::busy);
+    EXPECT_EQ(clock.elapsed(), std::chrono::seconds(10));
+    EXPECT_EQ(explain(store, StoreStatus::busy), "TWPLAN.DAT: locked by another program for 10 seconds");
+    const StoreResult<ChangeVerdict> changed = store.changePair(1, [](RecordPair& pair) {
+        pair.planet.sector = 5;
+        return ChangeVerdict::apply;
+    });
+    EXPECT_EQ(changed.status(), StoreStatus::busy);
+    EXPECT_EQ(files.file("TWPLAN.DAT"), before);
+
+    files.close(other);
+    EXPECT_TRUE(store.readPair(1).ok());
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// A FileAccess over files held in memory, so that the store and the rules
+// can be tested with no disk: named files as byte vectors, handles, locks
+// between handles with the shared/exclusive semantics of the real ones, and
+// every name in one flat directory (no symbolic links).
+//
+//   MemoryFileAccess files;
+//   files.setFile("TWPLAN.DAT", planetFileBytes({...}));
+//   FakeClock clock;
+//   PlanetStore store(GameFiles("/games/tw2", files, clock));
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_access.h"
+
+namespace orbitrant {
+
+class MemoryFileAccess final : public FileAccess {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // Puts a regular file under `name` (replacing what was there).
+    void setFile(const std::string& name, Bytes bytes);
+    // Puts a directory under `name`.
+    void setDirectory(const std::string& name);
+    // The bytes of the file under `name`; none when there is no regular file.
+    std::optional<Bytes> file(const std::string& name) const;
+    bool exists(const std::string& name) const { return names_.count(name) != 0; }
+    // How many handles are open.
+    std::size_t openHandles() const { return open_.size(); }
+
+    FileHandle open(const std::string& name, OpenMode mode) override;
+    int close(FileHandle file) override;
+    std::optional<FileStatus> status(FileHandle file) override;
+    std::optional<FileStatus> statusOf(const std::string& name) override;
+    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
+    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override;
+    std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
+    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    int sync(FileHandle file) override;
+    int syncDirectory() override { return 0; }
+    int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& from, const std::string& to) override;
+    int remove(const std::string& name) override;
+    int copyOwnership(FileHandle file, const FileStatus& like) override;
+    // A lock conflicts with the locks of the other handles of the same file
+    // whose ranges overlap it, unless both are shared. A handle's new lock
+    // replaces its lock of the same range; an unlock removes the handle's
+    // locks that lie within the range.
+    int tryLock(FileHandle file, LockKind kind, ByteRange range) override;
+    int unlock(FileHandle file, ByteRange range) override;
+    // The names of the directory; only the game directory ("") is held.
+    std::vector<std::string> listDirectory(const std::string& folder) override;
+    std::optional<std::string> followLinks(const std::string& name) override { return name; }
+
+private:
+    struct Node {
+        Bytes bytes;
+        FileKind kind = FileKind::regular;
+        std::uint64_t inode = 0;
+        FileOwnership ownership;
+    };
+    struct Handle {
+        std::shared_ptr<Node> node;
+        bool writable = false;
+        std::int64_t position = 0;
+    };
+    struct Lock {
+        FileHandle file;
+        const Node* node;
+        LockKind kind;
+        ByteRange range;
+    };
+
+    std::shared_ptr<Node> newNode(FileKind kind);
+    Handle* handle(FileHandle file);
+    static FileStatus statusOfNode(const Node& node);
+
+    std::map<std::string, std::shared_ptr<Node>> names_;
+    std::map<FileHandle, Handle> open_;
+    std::vector<Lock> locks_;
+    FileHandle nextHandle_ = 3;
+    std::uint64_t nextInode_ = 1;
+};
+
+}  // namespace orbitrant
