@@ -1,14 +1,10 @@
 #include "app/command_line.h"
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "console/input.h"
-#include "platform/posix/file_access.h"
 
 namespace orbitrant {
 
@@ -175,26 +171,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         result.action = isMoveArguments(arguments) ? CommandLine::Action::move : CommandLine::Action::menu;
     }
     return result;
-}
-
-int enterDirectories(const std::vector<std::string>& directories, std::string& problem) {
-    // The current directory as it is, as the program would find it without -C.
-    int entered = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (entered < 0) {
-        problem = std::string("orbitrant: cannot enter the current directory: ") + std::strerror(errno);
-        return -1;
-    }
-    for (const std::string& directory : directories) {
-        const int next = openDirectory(entered, directory);
-        const int error = errno;
-        ::close(entered);
-        if (next < 0) {
-            problem = "orbitrant: cannot enter the directory '" + directory + "': " + std::strerror(error);
-            return -1;
-        }
-        entered = next;
-    }
-    return entered;
 }
 
 std::string enteredDirectoryName(std::string start, const std::vector<std::string>& directories) {

@@ -38,12 +38,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // True for exactly one argument equal to MOVE, letters a-z folded.
 bool isMoveArguments(const std::vector<std::string>& arguments);
 
-// The game directory: each of `directories` entered in turn, each relative
-// to the one before, from the current directory (which stays as it is), with
-// the rules of chdir(2). Its descriptor (the current directory's when none
-// is given); on the first that cannot be entered, -1, with the line for the
-// error output in `problem`.
-int enterDirectories(const std::vector<std::string>& directories, std::string& problem);
 
 // The game directory's name for messages: `start` (the current directory's
 // absolute name, empty when it is not known) followed by each of

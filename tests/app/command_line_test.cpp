@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/posix/game_directory.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
