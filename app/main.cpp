@@ -50,7 +50,7 @@ private:
 // menu's move and says what it did on the normal screen afterwards;
 // otherwise (cron) it writes log lines, each with the date and time (or, to
 // the journal, with its priority).
-int runUnattendedMove(Console& console, const GameFiles& game) {
+int runUnattendedMove(Console& console, const GameFiles& game, Random& random) {
     TerminalPlatform terminal;
     DescriptorLineOutput output(STDOUT_FILENO, LineStamp::localTime);
     DescriptorLineOutput errorOutput(STDERR_FILENO, LineStamp::localTime);
@@ -62,7 +62,7 @@ int runUnattendedMove(Console& console, const GameFiles& game) {
     MoveSummary summary;
     {
         const AttachedConsole attached(console, onTerminal ? static_cast<ConsolePlatform&>(terminal) : plain);
-        summary = moveWanderers(console, game, MoveForm::unattended);
+        summary = moveWanderers(console, game, random, MoveForm::unattended);
     }
     terminal.stop();
     // What the store did on its own comes first, then what the move did
@@ -79,7 +79,7 @@ int runUnattendedMove(Console& console, const GameFiles& game) {
     return exitStatusOf(summary.result.outcome);
 }
 
-int runMenu(Console& console, const GameFiles& game) {
+int runMenu(Console& console, const GameFiles& game, Random& random) {
     TerminalOptions options;
     TerminalPlatform* started = nullptr;
     // ESC at the enlarge message ends the program as ESC at the menu does.
@@ -104,7 +104,7 @@ int runMenu(Console& console, const GameFiles& game) {
         ScreenStack programScreen(console);
         programScreen.push(1, 1, kScreenColumns, kScreenRows);
         drawMenuScreen(console, game);
-        runMenuLoop(console, game);
+        runMenuLoop(console, game, random);
     }
     terminal.stop();
     return exit_status::done;
@@ -139,7 +139,6 @@ int run(int argc, char** argv) {
         writeLogLine(STDERR_FILENO, Severity::error, problem);
         return exit_status::usage;
     }
-    seedRandom(static_cast<std::uint16_t>(std::time(nullptr)));
     // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
     // records the way a system that refuses process_vm_writev makes them go.
     RecordCopy recordCopy = RecordCopy::processMemory;
@@ -149,10 +148,12 @@ int run(int argc, char** argv) {
     PosixFileAccess access(directory, recordCopy);
     SystemClock clock;
     const GameFiles game(enteredDirectoryName(currentDirectoryName(), command.directories), access, clock);
+    // Seeded from the clock at start.
+    Random random(static_cast<std::uint16_t>(std::time(nullptr)));
     // The program's one console: the model that every screen draws into.
     Console console;
-    if (command.action == CommandLine::Action::move) return runUnattendedMove(console, game);
-    return runMenu(console, game);
+    if (command.action == CommandLine::Action::move) return runUnattendedMove(console, game, random);
+    return runMenu(console, game, random);
 }
 
 }  // namespace

@@ -153,10 +153,11 @@ int main(int argc, char** argv) {
                 static_cast<int>(wanderers));
 
     int moveStatus = 0;
+    Random random(1);
     const double move = medianTime(runs, [&] { moveStatus |= runProgram({ORBITRANT_BINARY, "MOVE"}) != 0; });
     // The same move run inside this process: no program start, and memory
     // that earlier runs have already touched, as for the copy below.
-    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, game, MoveForm::unattended).result.outcome == Outcome::done ? 0 : 1; });
+    const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, game, random, MoveForm::unattended).result.outcome == Outcome::done ? 0 : 1; });
     const double count = medianTime(runs, [&] { showWandererCount(console, game); });
     const double copy = medianTime(runs, [] {
         writeWhole("copy-TWPLAN.DAT", readWhole("TWPLAN.DAT"));

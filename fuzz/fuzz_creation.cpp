@@ -112,7 +112,7 @@ void CreationRun::createOne() {
     files_.letGameTakeNextSlot(s_.gameTakesSlot);
     Outcome result = Outcome::done;
     {
-        WandererCreator creator(keyboard.console, game_);
+        WandererCreator creator(keyboard.console, game_, random_);
         result = creator.createWanderer(CreationMode::one);
         keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
@@ -169,7 +169,7 @@ void CreationRun::createBatch() {
     files_.letGameTakeNextSlot(s_.gameTakesSlot);
     Outcome result = Outcome::done;
     {
-        WandererCreator creator(keyboard.console, game_);
+        WandererCreator creator(keyboard.console, game_, random_);
         result = creator.createWanderer(CreationMode::batch);
         keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }

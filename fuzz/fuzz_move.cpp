@@ -96,7 +96,7 @@ void MoveRun::move() {
     keyboard.platform.queueKey('x');
     const ScreenCells before = keyboard.console.cells();
     const Outcome outcome =
-        moveWanderers(keyboard.console, game_, unattended ? MoveForm::unattended : MoveForm::interactive).result.outcome;
+        moveWanderers(keyboard.console, game_, random_, unattended ? MoveForm::unattended : MoveForm::interactive).result.outcome;
     files_.stopFailing();
     FUZZ_CHECK(keyboard.console.cells() == before, "the move's box stayed on the screen");
     FUZZ_CHECK(keyboard.platform.pendingKeys() == (unattended ? 1u : 0u), "the move read the wrong number of keys");

@@ -56,7 +56,7 @@ void StoreRun::setUp() {
     if (s_.useList) {
         writeFile(kListName, s_.list);
     }
-    seedRandom(s_.seed);
+    random_ = Random(s_.seed);
 }
 
 // TWPLAN.DAT keeps its file, its length, the tail of every record and the

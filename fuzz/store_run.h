@@ -28,6 +28,7 @@
 #include "store_reference.h"
 #include "platform/posix/file_access.h"
 #include "platform/posix/system_clock.h"
+#include "rules/random.h"
 #include "store/game_files.h"
 #include "store_watch.h"
 
@@ -95,6 +96,7 @@ protected:
     SystemClock clock_;
     WatchedFiles files_;
     GameFiles game_;  // the game's files as the operations reach them
+    Random random_;   // what the operations draw from, seeded by setUp()
     std::optional<Bytes> planetFile_;  // TWPLAN.DAT as it should now stand
     std::optional<Bytes> regenFile_;   // ZORVELIX.DAT as it should now stand
     std::optional<Bytes> backupFile_;  // ZORVELIX.BAK as it should now stand

@@ -48,7 +48,7 @@ MoveStart prepareMove(const GameFiles& game) {
     return start;
 }
 
-MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
+MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount, Random& random) {
     MoveTally run;
     if (!store.isOpen()) {
         run.result = passFailure(store, store.openStatus());
@@ -61,7 +61,7 @@ MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount) {
         const StoreStatus read = session.forEachWanderer(
             WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
                 if (written != StoreStatus::done || !isMoved(before.planet, before.regen)) return;
-                const auto sector = static_cast<std::int16_t>(randomBelow(sectorCount) + 1);
+                const auto sector = static_cast<std::int16_t>(random.below(sectorCount) + 1);
                 RecordPair after = before;
                 after.planet = moveWanderer(before.planet, before.regen, sector);
                 written = session.change(slot, before, after);

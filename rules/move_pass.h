@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/random.h"
 #include "rules/result.h"
 #include "store/game_files.h"
 #include "store/planet_store.h"
@@ -37,7 +38,7 @@ struct MoveTally {
 // `sectorCount` is at least 1. Each wanderer's values are computed from what
 // is on file under the lock, and only the fields that the move sets are
 // written. A store that did not open moves nothing and says why.
-MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount);
+MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount, Random& random);
 
 // The line that says what a move whose pass was done did, such as "Moved 12
 // wanderers, 3 of them recreated; KESTRUM.RPT written." (or "...; KESTRUM.RPT

@@ -10,11 +10,11 @@ namespace {
 constexpr std::string_view kDefaultName = "Wanderer";
 }  // namespace
 
-PlanetRecord newWanderer(std::int16_t sectorCount) {
+PlanetRecord newWanderer(std::int16_t sectorCount, Random& random) {
     PlanetRecord planet{};
     planet.setName(kDefaultName, true);
-    planet.kind = static_cast<std::uint8_t>(randomBelow(7));
-    planet.sector = static_cast<std::int16_t>(randomBelow(sectorCount) + 1);
+    planet.kind = static_cast<std::uint8_t>(random.below(7));
+    planet.sector = static_cast<std::int16_t>(random.below(sectorCount) + 1);
     planet.creatorLength = 11;
     for (std::size_t i = 0; i < CreatorMarker.size(); ++i) {
         planet.creatorText[i] = CreatorMarker[i];
@@ -22,13 +22,13 @@ PlanetRecord newWanderer(std::int16_t sectorCount) {
     planet.creatorText[CreatorMarker.size()] = 0;
     planet.moveCleared = 0;
     planet.spare138 = 0;
-    planet.ore = randomBelow(250) + 250;
-    planet.org = randomBelow(250) + 250;
-    planet.equ = randomBelow(250) + 250;
-    planet.fighters = randomBelow(250) + 500;
-    planet.colonistsOre = randomBelow(50);
-    planet.colonistsOrg = randomBelow(50);
-    planet.colonistsEqu = randomBelow(50);
+    planet.ore = random.below(250) + 250;
+    planet.org = random.below(250) + 250;
+    planet.equ = random.below(250) + 250;
+    planet.fighters = random.below(250) + 500;
+    planet.colonistsOre = random.below(50);
+    planet.colonistsOrg = random.below(50);
+    planet.colonistsEqu = random.below(50);
     planet.spare120 = 1;
     planet.spare112 = 0;
     planet.spare113 = 0;

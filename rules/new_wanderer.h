@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "rules/random.h"
 #include "store/planet_store.h"
 #include "store/records.h"
 #include "store/store_status.h"
@@ -10,10 +11,10 @@
 namespace orbitrant {
 
 // A new wanderer named "Wanderer": the creator marker, a random kind (0-6),
-// sector (1 to `sectorCount`, at least 1) and stocks, drawn in this order:
-// kind, sector, ore, org, equ, fighters and the three colonist groups; no
+// sector (1 to `sectorCount`, at least 1) and stocks, drawn from `random` in
+// this order: kind, sector, ore, org, equ, fighters and the three colonist groups; no
 // credits; active. Bytes that carry nothing are 0.
-PlanetRecord newWanderer(std::int16_t sectorCount);
+PlanetRecord newWanderer(std::int16_t sectorCount, Random& random);
 
 // The settings a new wanderer gets: the default record 0 of ZORVELIX.DAT as it
 // is on file now (the built-in defaults when the planet file has no slot 0).

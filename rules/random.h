@@ -1,14 +1,22 @@
 #pragma once
-// The program's random generator: a 32-bit linear congruential state.
+// The program's random generator: a 32-bit linear congruential state. One
+// is made where the program starts and handed to what draws from it.
 
 #include <cstdint>
 
 namespace orbitrant {
 
-void seedRandom(std::uint16_t seed);
-// 0 to 32767.
-int nextRandom();
-// 0 to n - 1 for n >= 1; 0 for n = 0.
-std::int16_t randomBelow(std::int16_t n);
+class Random {
+public:
+    explicit Random(std::uint16_t seed = 0) : state_(seed) {}
+
+    // 0 to 32767.
+    int next();
+    // 0 to n - 1 for n >= 1; 0 for n = 0.
+    std::int16_t below(std::int16_t n);
+
+private:
+    std::uint32_t state_;
+};
 
 }  // namespace orbitrant

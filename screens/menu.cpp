@@ -57,8 +57,8 @@ struct ActionResult {
 
 // Keys A and B. The creator's store is destroyed before its screen stack, and
 // the window is reset before the stack puts its rectangles back.
-ActionResult createWanderers(Console& console, const GameFiles& game, CreationMode mode) {
-    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console, game));
+ActionResult createWanderers(Console& console, const GameFiles& game, Random& random, CreationMode mode) {
+    std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console, game, random));
     if (!creator) return {};
     ActionResult result;
     result.outcome = creator->createWanderer(mode);
@@ -129,8 +129,8 @@ void refreshCount(Console& console, const GameFiles& game, const ActionResult& r
     }
 }
 
-ActionResult moveNow(Console& console, const GameFiles& game) {
-    MoveSummary summary = moveWanderers(console, game, MoveForm::interactive);
+ActionResult moveNow(Console& console, const GameFiles& game, Random& random) {
+    MoveSummary summary = moveWanderers(console, game, random, MoveForm::interactive);
     resetWindow(console);
     ActionResult result;
     result.outcome = summary.result.outcome;
@@ -159,12 +159,12 @@ ActionResult reviveAndCount(Console& console, const GameFiles& game) {
     return result;
 }
 
-ActionResult runAction(Console& console, const GameFiles& game, int key) {
+ActionResult runAction(Console& console, const GameFiles& game, Random& random, int key) {
     switch (key) {
         case 'A':
-            return createWanderers(console, game, CreationMode::one);
+            return createWanderers(console, game, random, CreationMode::one);
         case 'B':
-            return createWanderers(console, game, CreationMode::batch);
+            return createWanderers(console, game, random, CreationMode::batch);
         case 'C':
             return editSettings(console, game, EditorMode::defaults);
         case 'D':
@@ -172,7 +172,7 @@ ActionResult runAction(Console& console, const GameFiles& game, int key) {
         case 'E':
             return reviveAndCount(console, game);
         case 'F':
-            return moveNow(console, game);
+            return moveNow(console, game, random);
         default:
             return reportNow(console, game);
     }
@@ -205,7 +205,7 @@ void drawMenuScreen(Console& console, const GameFiles& game) {
     out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
 }
 
-void runMenuLoop(Console& console, const GameFiles& game) {
+void runMenuLoop(Console& console, const GameFiles& game, Random& random) {
     for (;;) {
         console.moveCursor(kKeyColumn, kPromptRow);
         const Key key = upperCase(readKey(console));
@@ -215,7 +215,7 @@ void runMenuLoop(Console& console, const GameFiles& game) {
         if (code < 'A' || code > 'G') continue;
         // What the last action's store did on its own stays until this one.
         clearNotices(console);
-        const ActionResult result = runAction(console, game, code);
+        const ActionResult result = runAction(console, game, random, code);
         refreshCount(console, game, result);
         showNotices(console, result.notices);
         ConsoleStream(console) << foreground(colours::magenta);

@@ -26,7 +26,7 @@ void showProblem(Console& console, OperationBox& box, const Result& result, Move
 
 }  // namespace
 
-MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form) {
+MoveSummary moveWanderers(Console& console, const GameFiles& game, Random& random, MoveForm form) {
     // Declared first, so that the store is closed before the screen comes back.
     ScreenStack stack(console);
     OperationBox box(stack, "Moving wanderers...");
@@ -40,7 +40,7 @@ MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form
     }
 
     PlanetStore store(game);
-    static_cast<MoveTally&>(summary) = moveAllWanderers(store, start.sectorCount);
+    static_cast<MoveTally&>(summary) = moveAllWanderers(store, start.sectorCount, random);
     summary.notices = store.takeNotices();
     if (!summary.passDone) {
         showProblem(console, box, summary.result, form);

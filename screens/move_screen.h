@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "rules/move_pass.h"
+#include "rules/random.h"
 #include "rules/result.h"
 #include "store/game_files.h"
 #include "store/store_notice.h"
@@ -24,6 +25,7 @@ struct MoveSummary : MoveTally {
     std::vector<StoreNotice> notices;
 };
 
-MoveSummary moveWanderers(Console& console, const GameFiles& game, MoveForm form);
+// New sectors are drawn from `random`.
+MoveSummary moveWanderers(Console& console, const GameFiles& game, Random& random, MoveForm form);
 
 }  // namespace orbitrant

@@ -58,14 +58,14 @@ std::string cannotOpenLine(const std::string& name, int error, std::size_t width
 
 }  // namespace
 
-WandererCreator::WandererCreator(Console& console, const GameFiles& game)
-    : console_(console), screenStack_(console), store_(game), sectorCount_(readSectorCount(game)) {}
+WandererCreator::WandererCreator(Console& console, const GameFiles& game, Random& random)
+    : console_(console), random_(random), screenStack_(console), store_(game), sectorCount_(readSectorCount(game)) {}
 
 bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
 
 Outcome WandererCreator::createWanderer(CreationMode mode) {
     // Without a usable sector count nothing is planted; no draw is made.
-    if (sectorCountUsable()) planet_ = newWanderer(*sectorCount_);
+    if (sectorCountUsable()) planet_ = newWanderer(*sectorCount_, random_);
     if (mode == CreationMode::batch) {
         return createMany();
     }

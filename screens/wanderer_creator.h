@@ -12,14 +12,16 @@
 #include "console/screen_stack.h"
 #include "store/planet_store.h"
 #include "rules/planting.h"  // CreationMode
+#include "rules/random.h"
 #include "rules/result.h"
 
 namespace orbitrant {
 
 class WandererCreator {
 public:
-    // Opens the store and reads the game's sector count; draws on `console`.
-    WandererCreator(Console& console, const GameFiles& game);
+    // Opens the store and reads the game's sector count; draws on `console`,
+    // and its new wanderers from `random`.
+    WandererCreator(Console& console, const GameFiles& game, Random& random);
     ~WandererCreator() = default;  // store closed, then the screen put back
     WandererCreator(const WandererCreator&) = delete;
     WandererCreator& operator=(const WandererCreator&) = delete;
@@ -46,6 +48,7 @@ private:
     void showListFileProblem(const std::string& line);
 
     Console& console_;
+    Random& random_;
     ScreenStack screenStack_;
     PlanetStore store_;
     std::optional<std::int16_t> sectorCount_;

@@ -147,7 +147,7 @@ TEST_P(MoveRuleTest, ReplenishesBySettings) {
         const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
         platform().queueKeys({'x'});
 
-        EXPECT_EQ(moveWanderers(console(), dir.files(), form).result.outcome, Outcome::done);
+        EXPECT_EQ(moveWanderers(console(), dir.files(), random, form).result.outcome, Outcome::done);
 
         const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
         EXPECT_EQ(planetAt(planetsAfter, 1), c.after);
@@ -191,7 +191,7 @@ TEST_F(MoveTest, LeavesEverythingElseByteForByte) {
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
 
-    ASSERT_EQ(moveWanderers(console(), dir.files(), MoveForm::unattended).result.outcome, Outcome::done);
+    ASSERT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::unattended).result.outcome, Outcome::done);
 
     const Bytes planetsAfter = dir.readFile("TWPLAN.DAT");
     ASSERT_EQ(planetsAfter.size(), planetsBefore.size());
@@ -230,13 +230,13 @@ TEST_F(MoveTest, DrawsSectorsInSlotOrderAndReportsThem) {
     planets[11] = makeWanderer("Last slot", 1);
     writeGame(planets, std::vector<RegenRecord>(12), 5000);
 
-    seedRandom(4242);
+    random = Random(4242);
     std::vector<std::int16_t> sectors;
     for (int i = 0; i < 3; ++i) {
-        sectors.push_back(static_cast<std::int16_t>(randomBelow(5000) + 1));
+        sectors.push_back(static_cast<std::int16_t>(random.below(5000) + 1));
     }
-    seedRandom(4242);
-    ASSERT_EQ(moveWanderers(console(), dir.files(), MoveForm::unattended).result.outcome, Outcome::done);
+    random = Random(4242);
+    ASSERT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::unattended).result.outcome, Outcome::done);
 
     const Bytes after = dir.readFile("TWPLAN.DAT");
     EXPECT_EQ(planetAt(after, 3).sector, sectors[0]);
@@ -261,7 +261,7 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
     const std::string before = console().rowText(6);
 
     platform().queueKeys({'k', 'l'});
-    EXPECT_EQ(moveWanderers(console(), dir.files(), MoveForm::interactive).result.outcome, Outcome::done);
+    EXPECT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::interactive).result.outcome, Outcome::done);
     EXPECT_TRUE(noted("Moving wanderers..."));
     EXPECT_TRUE(noted("Creating file: KESTRUM.RPT"));
     EXPECT_EQ(notedCount("Done."), 1) << "each message once";
@@ -270,7 +270,7 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
     EXPECT_EQ(console().rowText(6), before) << "the screen comes back";
 
     platform().notes.clear();
-    EXPECT_EQ(moveWanderers(console(), dir.files(), MoveForm::unattended).result.outcome, Outcome::done);
+    EXPECT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::unattended).result.outcome, Outcome::done);
     EXPECT_EQ(notedCount("Done."), 1);
     EXPECT_FALSE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u) << "no key is read";
@@ -279,7 +279,7 @@ TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {
 
 TEST_F(MoveTest, WithNoWandererStillWritesTheReport) {
     writeGame({makeGamePlanet("Origin", 1), makeGamePlanet("Other", 2)}, std::vector<RegenRecord>(2), 10);
-    EXPECT_EQ(moveWanderers(console(), dir.files(), MoveForm::unattended).result.outcome, Outcome::done);
+    EXPECT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::unattended).result.outcome, Outcome::done);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     EXPECT_EQ(notedCount("Done."), 1);
 }
@@ -302,7 +302,7 @@ TEST_P(MoveConfigTest, StopsWithoutTouchingAnything) {
     }
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
 
-    EXPECT_EQ(moveWanderers(console(), dir.files(), MoveForm::unattended).result.outcome, Outcome::failed);
+    EXPECT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::unattended).result.outcome, Outcome::failed);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -314,7 +314,7 @@ TEST_P(MoveConfigTest, StopsWithoutTouchingAnything) {
     // Interactively: a message, a key wait, no problem line.
     platform().problems.clear();
     platform().queueKeys({'k', 'l'});
-    EXPECT_EQ(moveWanderers(console(), dir.files(), MoveForm::interactive).result.outcome, Outcome::failed);
+    EXPECT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::interactive).result.outcome, Outcome::failed);
     EXPECT_EQ(platform().pendingKeys(), 1u);
     EXPECT_TRUE(platform().problems.empty());
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Config, MoveConfigTest,
 
 TEST_F(MoveTest, StoreThatCannotOpenFails) {
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
-    EXPECT_EQ(moveWanderers(console(), dir.files(), MoveForm::unattended).result.outcome, Outcome::failed);
+    EXPECT_EQ(moveWanderers(console(), dir.files(), random, MoveForm::unattended).result.outcome, Outcome::failed);
     ASSERT_EQ(platform().problems.size(), 1u);
     EXPECT_NE(platform().problems[0].find("TWPLAN.DAT"), std::string::npos) << platform().problems[0];
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -340,7 +340,7 @@ TEST_F(MoveTest, FailedWriteOfThePlanetFileFails) {
     FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeRecords, 0, "TWPLAN");
 
-    EXPECT_EQ(moveWanderers(console(), dir.files().through(files), MoveForm::unattended).result.outcome, Outcome::failed);
+    EXPECT_EQ(moveWanderers(console(), dir.files().through(files), random, MoveForm::unattended).result.outcome, Outcome::failed);
     ASSERT_FALSE(platform().problems.empty());
     EXPECT_EQ(platform().problems[0].rfind("orbitrant: ", 0), 0u);
     EXPECT_TRUE(noted("Could not save the planet data."));
@@ -353,7 +353,7 @@ TEST_F(MoveTest, UnwritableReportFailsAfterTheMove) {
               10);
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    const MoveSummary summary = moveWanderers(console(), dir.files(), MoveForm::unattended);
+    const MoveSummary summary = moveWanderers(console(), dir.files(), random, MoveForm::unattended);
     EXPECT_EQ(summary.result.outcome, Outcome::failed);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 1).ore, 5) << "the wanderers are moved all the same";
     ASSERT_EQ(platform().problems.size(), 1u);

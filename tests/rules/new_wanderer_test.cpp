@@ -13,8 +13,8 @@ using namespace orbitrant;
 namespace {
 
 TEST(NewWanderer, TheDrawsOfSeedOneInTheirOrder) {
-    seedRandom(1);
-    const PlanetRecord planet = newWanderer(500);
+    Random random(1);
+    const PlanetRecord planet = newWanderer(500, random);
     // kind, sector, ore, org, equ, fighters and the three colonist groups.
     EXPECT_EQ(planet.kind, 0);
     EXPECT_EQ(planet.sector, 2);
@@ -34,8 +34,8 @@ TEST(NewWanderer, EverySeedGivesARecordWithinItsRanges) {
     };
     const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {77, 10}, {4242, 1000}, {65535, 32767}, {12345, 20000}};
     for (const Case& c : cases) {
-        seedRandom(c.seed);
-        const PlanetRecord planet = newWanderer(c.sectors);
+        Random random(c.seed);
+        const PlanetRecord planet = newWanderer(c.sectors, random);
         const std::string name = "seed " + std::to_string(c.seed);
         EXPECT_EQ(planet.name(), "Wanderer") << name;
         EXPECT_TRUE(carriesMarkerAlone(planet)) << name;
@@ -60,10 +60,10 @@ TEST(NewWanderer, EverySeedGivesARecordWithinItsRanges) {
 }
 
 TEST(NewWanderer, TheSameSeedDrawsTheSameRecord) {
-    seedRandom(999);
-    const PlanetRecord first = newWanderer(300);
-    seedRandom(999);
-    EXPECT_EQ(newWanderer(300), first);
+    Random random(999);
+    const PlanetRecord first = newWanderer(300, random);
+    Random again(999);
+    EXPECT_EQ(newWanderer(300, again), first);
 }
 
 }  // namespace

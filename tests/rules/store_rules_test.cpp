@@ -137,7 +137,8 @@ TEST(StoreRules, WithoutAPlanetFile) {
     EXPECT_FALSE(report.rows);
     EXPECT_FALSE(files.exists("KESTRUM.RPT"));
 
-    const MoveTally moved = moveAllWanderers(files.store(), 100);
+    Random random(1);
+    const MoveTally moved = moveAllWanderers(files.store(), 100, random);
     EXPECT_EQ(moved.result.outcome, Outcome::failed);
     EXPECT_FALSE(moved.passDone);
     EXPECT_EQ(moved.result.lines, std::vector<std::string>{"TWPLAN.DAT not found."});
@@ -178,8 +179,8 @@ TEST(StoreRules, MovePass) {
         std::vector<RegenRecord> settings(c.planets.size());
         for (std::size_t slot = 0; slot < settings.size(); ++slot) settings[slot].revive = c.revive[slot];
         files.setFile("ZORVELIX.DAT", regenFileBytes(settings));
-        seedRandom(7);
-        const MoveTally moved = moveAllWanderers(files.store(), kSectors);
+        Random random(7);
+        const MoveTally moved = moveAllWanderers(files.store(), kSectors, random);
         EXPECT_TRUE(moved.result.isDone()) << c.name << ": " << moved.result.problem;
         EXPECT_TRUE(moved.passDone) << c.name;
         EXPECT_TRUE(moved.reportWritten) << c.name;

@@ -9,6 +9,7 @@
 #include "screens/menu.h"
 #include "console/console_stream.h"
 #include "console/scripted_platform.h"
+#include "rules/random.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -21,6 +22,7 @@ protected:
     ScriptedConsole scripted;
     ScriptedPlatform& platform = scripted.platform;
     ConsoleStream screen_{scripted.console};
+    Random random{1};
 
     Console& console() { return scripted.console; }
     ConsoleStream& screen() { return screen_; }
@@ -67,7 +69,7 @@ TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
 TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
     drawMenuScreen(console(), dir.files());
     platform.queueKeys({keys::escape});
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().cursorColumn(), 24);
@@ -81,7 +83,7 @@ TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
     // F7 and F8 (scan codes 65 and 66, the codes of A and B), Home, F1.
     platform.queueKeys({ExtendedKey::f7, ExtendedKey::f8, ExtendedKey::home, ExtendedKey::f1});
     platform.queueKeys({'x', 'Z', '1', keys::enter, keys::backspace, keys::escape});
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(console().cells() == before);
     EXPECT_TRUE(platform.tones.empty());
@@ -93,7 +95,7 @@ TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
     drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     platform.queueKeys({'g', ' ', keys::escape});
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     EXPECT_TRUE(console().cells() == before);
@@ -105,7 +107,7 @@ TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
     const ScreenCells before = console().cells();
     EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
     platform.queueKeys({'e', ' ', keys::escape});
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).active, 1);
 
@@ -136,7 +138,7 @@ TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
     std::remove(dir.at("TWPLAN.DAT").c_str());
     drawMenuScreen(console(), dir.files());
     platform.queueKeys({'E', ' ', keys::escape});
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     ASSERT_EQ(platform.screensAtKeys.size(), 3u);
     const ScreenCells& waiting = platform.screensAtKeys[1];
     std::string row7;
@@ -150,7 +152,7 @@ TEST_F(MenuTest, EveryActionStartsWithTheWholeScreenAsItsWindow) {
     drawMenuScreen(console(), dir.files());
     // A leaves the creation's window in force until the menu resets it.
     platform.queueKeys({'A', ' ', 'G', ' ', keys::escape});
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().window(), TextWindow{});
     // The report's box was drawn at its screen position, not inside the
@@ -200,7 +202,7 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     keys.push_back(' ');
     keys.push_back(keys::escape);
     for (const Key key : keys) platform.queueKey(key);
-    runMenuLoop(console(), dir.files());
+    runMenuLoop(console(), dir.files(), random);
     EXPECT_EQ(platform.exhaustedReads, 0);
 
     // At the key that starts the report: the count, and the notice.

@@ -31,25 +31,25 @@ std::optional<Bytes> fileIfAny(const GameDirectory& dir, const std::string& name
 
 void noKeys(ScriptedPlatform&) {}
 
-int createOne(Console& console, const orbitrant::GameFiles& game) {
-    WandererCreator creator(console, game);
+int createOne(Console& console, const orbitrant::GameFiles& game, Random& random) {
+    WandererCreator creator(console, game, random);
     creator.createWanderer(CreationMode::one);
     return 0;
 }
 
-int createBatch(Console& console, const orbitrant::GameFiles& game) {
-    WandererCreator creator(console, game);
+int createBatch(Console& console, const orbitrant::GameFiles& game, Random& random) {
+    WandererCreator creator(console, game, random);
     creator.createWanderer(CreationMode::batch);
     return 0;
 }
 
-int editWanderers(Console& console, const orbitrant::GameFiles& game) {
+int editWanderers(Console& console, const orbitrant::GameFiles& game, Random& random) {
     RegenEditor editor(console, game);
     editor.editRegeneration(EditorMode::perWanderer);
     return 0;
 }
 
-int editDefaults(Console& console, const orbitrant::GameFiles& game) {
+int editDefaults(Console& console, const orbitrant::GameFiles& game, Random& random) {
     RegenEditor editor(console, game);
     editor.editRegeneration(EditorMode::defaults);
     return 0;
@@ -91,9 +91,9 @@ DataFiles readGame(const GameDirectory& dir) {
                      fileIfAny(dir, "ZORVELIX.BAK"), fileIfAny(dir, "KESTRUM.RPT")};
 }
 
-const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return exitStatusOf(moveWanderers(c, g, MoveForm::interactive).result.outcome); }, "Done.", true,
+const Operation kMoveKeyF{"MoveKeyF", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random& r) { return exitStatusOf(moveWanderers(c, g, r, MoveForm::interactive).result.outcome); }, "Done.", true,
                           Operation::Form::interactive};
-const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return exitStatusOf(moveWanderers(c, g, MoveForm::unattended).result.outcome); }, "", true,
+const Operation kMoveUnattended{"MoveUnattended", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random& r) { return exitStatusOf(moveWanderers(c, g, r, MoveForm::unattended).result.outcome); }, "", true,
                                 Operation::Form::unattendedMove};
 const Operation kCreateOne{"CreateOne", noKeys, createOne, "Wanderer Created.", false,
                            Operation::Form::interactive};
@@ -145,12 +145,12 @@ const Operation kEditDefaults{"EditorDefaultsEsc",
                                   p.queueKeys({kEnter, kEsc});
                               },
                               editDefaults, "", false, Operation::Form::interactive, true};
-const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive)); }, "Done.", true,
+const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random& r) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive)); }, "Done.", true,
                             Operation::Form::interactive, false, true};
-const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g) { return reportWritten(writeLocationReport(c, g, ReportForm::silent)); }, "", true,
+const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random& r) { return reportWritten(writeLocationReport(c, g, ReportForm::silent)); }, "", true,
                               Operation::Form::silentReport, false, true};
 const Operation kRevive{"Revive", noKeys,
-                        [](Console& c, const orbitrant::GameFiles& g) {
+                        [](Console& c, const orbitrant::GameFiles& g, Random& r) {
                             reviveWanderers(c, g);
                             return 0;
                         },
@@ -175,8 +175,8 @@ RunResult runOperation(const GameDirectory& dir, const Operation& operation, con
         console.reset(0x07, 1, 1);
         console.attach(&platform);
         operation.queueKeys(platform);
-        seedRandom(kSeed);
-        result.status = operation.run(console, files);
+        Random random(kSeed);
+        result.status = operation.run(console, files, random);
         console.attach(nullptr);
         result.screens = platform.screensAtKeys;
         result.screens.insert(result.screens.end(), platform.screensAtWaits.begin(), platform.screensAtWaits.end());

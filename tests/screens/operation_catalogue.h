@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/scripted_platform.h"
+#include "rules/random.h"
 #include "support/game_dir.h"
 
 namespace orbitrant {
@@ -34,7 +35,7 @@ struct Operation {
     const char* name;
     void (*queueKeys)(ScriptedPlatform&);
     // Runs the operation on the console; its result where it has one (else 0).
-    int (*run)(Console&, const orbitrant::GameFiles&);
+    int (*run)(Console&, const orbitrant::GameFiles&, Random&);
     // Shown on success; never shown when the operation's writes failed.
     // Empty: the operation has no success message of its own.
     const char* successText;

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/console_stream.h"
 #include "console/scripted_platform.h"
+#include "rules/random.h"
 #include "store/records.h"
 #include "support/game_dir.h"
 
@@ -22,6 +23,7 @@ protected:
     GameDirectory dir;
     ScriptedConsole scripted;
     ConsoleStream screen_{scripted.console};
+    Random random{1};  // what operations draw from; a test reseeds it
 
     ScriptedPlatform& platform() { return scripted.platform; }
     Console& console() { return scripted.console; }

@@ -94,7 +94,7 @@ protected:
     // The same on `files` (the directory's through a faulty access, say).
     template <typename Check>
     Outcome create(CreationMode mode, const GameFiles& files, Check check) {
-        WandererCreator creator(console(), files);
+        WandererCreator creator(console(), files, random);
         const Outcome result = creator.createWanderer(mode);
         check();
         screen() << setWindow(1, 1, 80, 25);
@@ -109,7 +109,7 @@ TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
     writeGame(layout(2), regensFor(6), 500);
     const Bytes before = dir.readFile("TWPLAN.DAT");
     const PlanetRecord expected = createdWanderer(kSeed1With500Sectors);
-    seedRandom(1);
+    random = Random(1);
     platform().queueKeys({'k', 'l'});
 
     const Outcome result = create(CreationMode::one, [&] {
@@ -150,7 +150,7 @@ TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
 
 TEST_F(CreatorTest, SectorCountOneGivesSectorOne) {
     writeGame(layout(3), regensFor(7), 1);
-    seedRandom(99);
+    random = Random(99);
     platform().queueKeys({'k'});
     EXPECT_EQ(create(CreationMode::one), Outcome::done);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).sector, 1);
@@ -221,7 +221,7 @@ TEST_F(CreatorTest, FailedWriteIsNotShownAsCreated) {
 TEST_F(CreatorTest, BatchWithoutListShowsEachStep) {
     writeGame(layout(4), regensFor(8), 300);
     const PlanetRecord expected = createdWanderer(kSeed7With300Sectors);
-    seedRandom(7);
+    random = Random(7);
     platform().queueText("3\rn");
     platform().queueKeys({'k', 'l'});
 
