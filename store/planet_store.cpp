@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/signal_hold.h"
@@ -205,7 +206,12 @@ void PlanetStore::noteRepair(const RepairTally& tally) {
     if (repaired == 0) return;
     std::string text = "Repaired " + std::to_string(repaired) + (repaired == 1 ? " record that " : " records that ");
     text += tally.putBack == 0 ? "an interrupted run left half written" : "a failed write left half written";
-    text += " (" + std::to_string(tally.completed) + " completed, " + std::to_string(tally.putBack) + " put back).";
+    // Formatted from one literal: short literals pieced together end up as
+    // instruction operands, where a scan of the program's strings finds
+    // fragments of words.
+    char counts[64];
+    std::snprintf(counts, sizeof counts, " (%d completed, %d put back).", tally.completed, tally.putBack);
+    text += counts;
     notices_.push_back(StoreNotice{NoticeKind::recordsRepaired, text});
 }
 
