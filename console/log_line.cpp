@@ -14,16 +14,15 @@ int journalPriority(Severity severity) {
     return 3;
 }
 
-std::string localTimeStamp(std::time_t when) {
-    std::tm local{};
+std::string timeStamp(const std::tm& local) {
     char text[32];
-    if (::localtime_r(&when, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local) == 0) {
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local) == 0) {
         return "0000-00-00 00:00:00 ";
     }
     return text;
 }
 
-std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, std::time_t now) {
+std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, const std::tm& localNow) {
     std::string line;
     switch (destination) {
     case LineDestination::journal:
@@ -32,7 +31,7 @@ std::string logLineBytes(std::string_view text, Severity severity, LineDestinati
         line.push_back('>');
         break;
     case LineDestination::stampedLog:
-        line = localTimeStamp(now);
+        line = timeStamp(localNow);
         break;
     case LineDestination::plain:
         break;

@@ -36,13 +36,14 @@ enum class LineStamp { none, localTime };
 // The journal's syslog priority of a severity: 3, 4 or 6.
 int journalPriority(Severity severity);
 
-// "YYYY-MM-DD HH:MM:SS " in local time.
-std::string localTimeStamp(std::time_t when);
+// "YYYY-MM-DD HH:MM:SS " of a local time (the platform converts the clock's
+// time: platform/local_time.h).
+std::string timeStamp(const std::tm& local);
 
 // Where a line goes, as far as its form depends on it.
 enum class LineDestination { journal, stampedLog, plain };
 
 // The bytes written for one line of text.
-std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, std::time_t now);
+std::string logLineBytes(std::string_view text, Severity severity, LineDestination destination, const std::tm& localNow);
 
 }  // namespace orbitrant

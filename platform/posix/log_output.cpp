@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/local_time.h"
 #include "platform/posix/write_all.h"
 
 namespace orbitrant {
@@ -40,7 +41,7 @@ bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp st
     const LineDestination destination = errorOutputIsTheJournal() ? LineDestination::journal
                                         : stamp == LineStamp::localTime                    ? LineDestination::stampedLog
                                                                                            : LineDestination::plain;
-    return writeAll(fd, logLineBytes(text, severity, destination, std::time(nullptr)));
+    return writeAll(fd, logLineBytes(text, severity, destination, localTime(std::time(nullptr))));
 }
 
 }  // namespace orbitrant

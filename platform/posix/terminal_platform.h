@@ -14,6 +14,7 @@
 
 #include "console/cells.h"
 #include "console/console_platform.h"
+#include "console/screen_platform.h"
 #include "console/key_decoder.h"
 #include "console/screen_renderer.h"
 #include "platform/posix/signal_guard.h"
@@ -38,7 +39,7 @@ struct TerminalOptions {
 inline constexpr int kMinimumColumns = kScreenColumns;
 inline constexpr int kMinimumRows = kScreenRows - 1;
 
-class TerminalPlatform : public ConsolePlatform {
+class TerminalPlatform : public ScreenPlatform {
 public:
     explicit TerminalPlatform(int inFd = 0, int outFd = 1);
     TerminalPlatform(int inFd, int outFd, const TerminalOptions& options);
@@ -49,17 +50,17 @@ public:
     // Takes the terminal: raw input, signal handlers, the cursor position
     // asked for, the alternate screen. False, with nothing changed, when the
     // descriptors are not terminals (or another TerminalPlatform is started).
-    bool start();
+    bool start() override;
     // Gives the terminal back, then writes the problem lines on the error
     // output as log lines, unstamped. Idempotent.
-    void stop();
+    void stop() override;
     bool started() const { return started_; }
 
     // Where the terminal's cursor stood at start (1,1 when it did not say),
     // within 80x25, and the attribute the model starts with.
-    int startColumn() const { return startColumn_; }
-    int startRow() const { return startRow_; }
-    std::uint8_t startAttribute() const { return 0x07; }
+    int startColumn() const override { return startColumn_; }
+    int startRow() const override { return startRow_; }
+    std::uint8_t startAttribute() const override { return 0x07; }
 
     void present(const ScreenCells& cells, int column, int row) override;
     Key readKey() override;

@@ -10,7 +10,17 @@ using namespace orbitrant;
 
 namespace {
 
-constexpr std::time_t kWhen = 1700000000;
+// 2023-11-14 22:13:20, as the platform hands the local time over.
+std::tm when() {
+    std::tm local{};
+    local.tm_year = 123;
+    local.tm_mon = 10;
+    local.tm_mday = 14;
+    local.tm_hour = 22;
+    local.tm_min = 13;
+    local.tm_sec = 20;
+    return local;
+}
 
 // Every line of a run's log, as each destination receives it: the journal
 // reads the priority in front (and stamps the time itself), a log file gets
@@ -24,7 +34,7 @@ TEST(LogLine, EachDestinationGetsTheLineInItsForm) {
         std::string text;
         std::string expected;
     };
-    const std::string stamp = localTimeStamp(kWhen);
+    const std::string stamp = "2023-11-14 22:13:20 ";
     const Case cases[] = {
         {"journal error", Severity::error, LineDestination::journal, "orbitrant: cannot read TWCFIG.DAT",
          "<3>orbitrant: cannot read TWCFIG.DAT\n"},
@@ -48,7 +58,7 @@ TEST(LogLine, EachDestinationGetsTheLineInItsForm) {
         {"plain empty", Severity::info, LineDestination::plain, "", "\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(logLineBytes(c.text, c.severity, c.destination, kWhen), c.expected) << c.name;
+        EXPECT_EQ(logLineBytes(c.text, c.severity, c.destination, when()), c.expected) << c.name;
     }
 }
 
@@ -58,15 +68,19 @@ TEST(LogLine, PrioritiesAreThoseOfSyslog) {
     EXPECT_EQ(journalPriority(Severity::info), 6);
 }
 
-// "YYYY-MM-DD HH:MM:SS " in the local time zone.
-TEST(LogLine, TimeStampIsLocalDateAndTime) {
-    const std::time_t when = 1700000000;
-    std::tm local{};
-    ASSERT_NE(::localtime_r(&when, &local), nullptr);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    EXPECT_EQ(localTimeStamp(when), expected);
+// "YYYY-MM-DD HH:MM:SS ", each field zero-padded; a time the system could
+// not give (all zero) still makes a stamp of the same width.
+TEST(LogLine, TimeStampIsTheDateAndTimeZeroPadded) {
+    std::tm early{};
+    early.tm_year = 100;
+    early.tm_mon = 0;
+    early.tm_mday = 2;
+    early.tm_hour = 3;
+    early.tm_min = 4;
+    early.tm_sec = 5;
+    EXPECT_EQ(timeStamp(early), "2000-01-02 03:04:05 ");
+    EXPECT_EQ(timeStamp(when()), "2023-11-14 22:13:20 ");
+    EXPECT_EQ(timeStamp(std::tm{}).size(), 20u);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/local_time.h"
 #include "platform/posix/log_output.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST(LogOutput, LinesArePrintableAndStampedWithTheLocalTime) {
             // "YYYY-MM-DD HH:MM:SS " of a moment during the call.
             ASSERT_GE(written.size(), 20u) << written;
             const std::string stamp = written.substr(0, 20);
-            EXPECT_TRUE(stamp == localTimeStamp(before) || stamp == localTimeStamp(after)) << stamp;
+            EXPECT_TRUE(stamp == timeStamp(localTime(before)) || stamp == timeStamp(localTime(after))) << stamp;
             EXPECT_EQ(written.substr(20), c.line);
         }
 

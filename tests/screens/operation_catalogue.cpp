@@ -43,13 +43,13 @@ int createBatch(Console& console, const orbitrant::GameFiles& game, Random& rand
     return 0;
 }
 
-int editWanderers(Console& console, const orbitrant::GameFiles& game, Random& random) {
+int editWanderers(Console& console, const orbitrant::GameFiles& game, Random&) {
     RegenEditor editor(console, game);
     editor.editRegeneration(EditorMode::perWanderer);
     return 0;
 }
 
-int editDefaults(Console& console, const orbitrant::GameFiles& game, Random& random) {
+int editDefaults(Console& console, const orbitrant::GameFiles& game, Random&) {
     RegenEditor editor(console, game);
     editor.editRegeneration(EditorMode::defaults);
     return 0;
@@ -145,12 +145,12 @@ const Operation kEditDefaults{"EditorDefaultsEsc",
                                   p.queueKeys({kEnter, kEsc});
                               },
                               editDefaults, "", false, Operation::Form::interactive, true};
-const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random& r) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive)); }, "Done.", true,
+const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random&) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive)); }, "Done.", true,
                             Operation::Form::interactive, false, true};
-const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random& r) { return reportWritten(writeLocationReport(c, g, ReportForm::silent)); }, "", true,
+const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random&) { return reportWritten(writeLocationReport(c, g, ReportForm::silent)); }, "", true,
                               Operation::Form::silentReport, false, true};
 const Operation kRevive{"Revive", noKeys,
-                        [](Console& c, const orbitrant::GameFiles& g, Random& r) {
+                        [](Console& c, const orbitrant::GameFiles& g, Random&) {
                             reviveWanderers(c, g);
                             return 0;
                         },

@@ -1,0 +1,47 @@
+#pragma once
+// The program's run, the same on every system: the command line read, then
+// help, the version, the menu or the unattended move. What it needs of the
+// system it runs on (its output streams, the game directory's files, the
+// screen) it takes from a ProgramHost that each system's entry point makes
+// (app/main.cpp on POSIX systems, app/main_windows.cpp on Windows).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/line_output.h"
+#include "console/screen_platform.h"
+#include "store/game_files.h"
+
+namespace orbitrant {
+
+class ProgramHost {
+public:
+    virtual ~ProgramHost() = default;
+    // Help and the version, as they are, on the standard output. False when
+    // the write failed.
+    virtual bool writeOut(std::string_view text) = 0;
+    // Log lines on the standard output and the error output: `lines` bare
+    // (after the screen was given back), `stampedLines` with the date and
+    // time, as a log kept by a scheduler wants them (or as the system's log
+    // takes them).
+    virtual LineOutput& outputLines() = 0;
+    virtual LineOutput& errorLines() = 0;
+    virtual LineOutput& stampedOutputLines() = 0;
+    virtual LineOutput& stampedErrorLines() = 0;
+    // Opens the game directory: the current one, then each of `directories`
+    // entered in turn. Its files, or nullptr with the line that says why in
+    // `problem`. The files stay the host's.
+    virtual const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) = 0;
+    // The screen for the menu: ESC while it asks for a larger window ends
+    // the program there.
+    virtual ScreenPlatform& menuScreen() = 0;
+    // The screen for a move started from the command line, or nullptr when
+    // the output is not a terminal or console (a scheduler's log).
+    virtual ScreenPlatform* moveScreen() = 0;
+};
+
+// Runs the program for the arguments (argv[0] is its name); the exit status.
+int runProgram(int argc, const char* const* argv, ProgramHost& host);
+
+}  // namespace orbitrant
