@@ -22,7 +22,7 @@
 #include "platform/posix/game_directory.h"
 #include "platform/posix/log_output.h"
 #include "platform/posix/record_writes.h"
-#include "platform/posix/system_clock.h"
+#include "platform/system_clock.h"
 #include "platform/posix/terminal_platform.h"
 #include "platform/posix/write_all.h"
 

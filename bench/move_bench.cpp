@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/posix/file_access.h"
-#include "platform/posix/system_clock.h"
+#include "platform/system_clock.h"
 #include "screens/location_report.h"
 #include "screens/move_screen.h"
 #include "tools/sample_game.h"

@@ -27,7 +27,7 @@
 #include "store_input.h"
 #include "store_reference.h"
 #include "platform/posix/file_access.h"
-#include "platform/posix/system_clock.h"
+#include "platform/system_clock.h"
 #include "rules/random.h"
 #include "store/game_files.h"
 #include "store_watch.h"

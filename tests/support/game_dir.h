@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/posix/file_access.h"
-#include "platform/posix/system_clock.h"
+#include "platform/system_clock.h"
 #include "store/game_files.h"
 #include "store/records.h"
 

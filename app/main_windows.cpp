@@ -1,0 +1,107 @@
+// Orbitrant on Windows: the same run as on POSIX systems (app/program.h),
+// over the Windows console, files and locks.
+//
+//   orbitrant.exe [-C DIR]          the menu, in the game's data folder
+//   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
+//   orbitrant.exe --help | /? | --version
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/exit_status.h"
+#include "app/program.h"
+#include "platform/system_clock.h"
+#include "platform/windows/console_platform.h"
+#include "platform/windows/file_access.h"
+#include "platform/windows/game_directory.h"
+#include "platform/windows/log_output.h"
+
+namespace orbitrant {
+namespace {
+
+// An argument as UTF-8 (the program's own form of text); a character that
+// UTF-16 cannot carry becomes U+FFFD.
+std::string utf8Argument(const wchar_t* argument) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+    return text;
+}
+
+class WindowsHost final : public ProgramHost {
+public:
+    bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
+    LineOutput& outputLines() override { return output_; }
+    LineOutput& errorLines() override { return errorOutput_; }
+    LineOutput& stampedOutputLines() override { return stampedOutput_; }
+    LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
+
+    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
+        const std::optional<std::string> directory = enterDirectories(directories, problem);
+        if (!directory) return nullptr;
+        access_ = std::make_unique<WindowsFileAccess>(*directory);
+        game_.emplace(*directory, *access_, clock_);
+        return &*game_;
+    }
+
+    ScreenPlatform& menuScreen() override {
+        // ESC at the enlarge message ends the program as ESC at the menu
+        // does: no lock is held while a key is awaited.
+        ConsoleOptions options;
+        options.onEscapeWhileTooSmall = [this] {
+            screen_->stop();
+            std::exit(exit_status::done);
+        };
+        screen_ = std::make_unique<WindowsConsolePlatform>(options);
+        return *screen_;
+    }
+    ScreenPlatform* moveScreen() override {
+        if (!WindowsConsolePlatform::outputIsConsole()) return nullptr;
+        screen_ = std::make_unique<WindowsConsolePlatform>();
+        return screen_.get();
+    }
+
+private:
+    StandardLineOutput output_{StandardStream::output, LineStamp::none};
+    StandardLineOutput errorOutput_{StandardStream::error, LineStamp::none};
+    StandardLineOutput stampedOutput_{StandardStream::output, LineStamp::localTime};
+    StandardLineOutput stampedErrorOutput_{StandardStream::error, LineStamp::localTime};
+    SystemClock clock_;
+    std::unique_ptr<WindowsFileAccess> access_;
+    std::optional<GameFiles> game_;
+    std::unique_ptr<WindowsConsolePlatform> screen_;
+};
+
+}  // namespace
+}  // namespace orbitrant
+
+int wmain(int argc, wchar_t** argv) {
+    // The arguments as UTF-8; "/?", Windows' own way to ask, asks for help.
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        std::string argument = orbitrant::utf8Argument(argv[i]);
+        if (i > 0 && argument == "/?") argument = "--help";
+        arguments.push_back(std::move(argument));
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    pointers.push_back(nullptr);
+
+    orbitrant::WindowsHost host;
+    try {
+        return orbitrant::runProgram(argc, pointers.data(), host);
+    } catch (const std::bad_alloc&) {
+        host.errorLines().writeLine(orbitrant::Severity::error,
+                                    "orbitrant: out of memory; the operation was not finished.");
+        return orbitrant::exit_status::failed;
+    }
+}
