@@ -1,0 +1,316 @@
+// The Windows build end to end, under wine: its orbitrant.exe beside this
+// build's program, on the same game and the same clock, must leave the same
+// bytes and show the same screens; and it must wait for, and give up on, a
+// lock that a second Windows program holds.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+using namespace orbitrant;
+
+namespace {
+
+const std::string kWineRun = ORBITRANT_WINE_RUN;
+const std::string kWindowsProgram = ORBITRANT_WINDOWS_PROGRAM;
+const std::string kHoldLock = ORBITRANT_HOLD_LOCK;
+
+// The Windows program as a shell command.
+std::string windowsCommand(const std::string& arguments = "") {
+    return shellQuote(kWineRun) + " " + shellQuote(kWindowsProgram) + (arguments.empty() ? "" : " " + arguments);
+}
+std::string linuxCommand(const std::string& arguments = "") {
+    return shellQuote(programPath()) + (arguments.empty() ? "" : " " + arguments);
+}
+
+// A clock that stands still at one moment for both programs (and their
+// random numbers, seeded from it), in UTC; the steady clock runs on, so that
+// waits end.
+std::string onTheFixedClock(const std::string& command) {
+    return "TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-05 10:30:00' " + command;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+// Runs `command` in `dir` with its error output kept apart.
+ProgramRun runIn(const GameDirectory& dir, const std::string& command) {
+    ProgramRun run;
+    run.output = runCommand("cd " + shellQuote(dir.path()) + " && " + command + " 2>" +
+                                shellQuote(dir.at("stderr.txt")),
+                            &run.status);
+    run.errors = dir.readText("stderr.txt");
+    std::remove(dir.at("stderr.txt").c_str());
+    return run;
+}
+
+std::vector<std::string> namesIn(const GameDirectory& dir) {
+    std::vector<std::string> names;
+    std::string listing = runCommand("ls -A " + shellQuote(dir.path()));
+    std::size_t start = 0;
+    for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1) {
+        names.push_back(listing.substr(start, end - start));
+    }
+    return names;
+}
+
+class WindowsEndToEnd : public ::testing::Test {
+protected:
+    // The wine server started once, away from the clock that the tests
+    // fix (a server started under it would keep the fixed time).
+    static void SetUpTestSuite() {
+        int status = -1;
+        const std::string version = runCommand(windowsCommand("--version"), &status);
+        ASSERT_EQ(status, 0) << version;
+    }
+};
+
+TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
+    struct Case {
+        const char* name;
+        std::string windowsArguments;
+        std::string linuxArguments;
+    };
+    const Case cases[] = {
+        {"version", "--version", "--version"},
+        {"help", "--help", "--help"},
+        {"help asked the Windows way", "'/?'", "--help"},
+        {"unknown option", "--frobnicate", "--frobnicate"},
+        {"missing -C argument", "-C", "-C"},
+    };
+    GameDirectory dir;
+    for (const Case& c : cases) {
+        const ProgramRun onWindows = runIn(dir, windowsCommand(c.windowsArguments));
+        const ProgramRun onLinux = runIn(dir, linuxCommand(c.linuxArguments));
+        EXPECT_EQ(onWindows.status, onLinux.status) << c.name;
+        EXPECT_EQ(onWindows.output, onLinux.output) << c.name;
+        EXPECT_EQ(onWindows.errors, onLinux.errors) << c.name;
+    }
+}
+
+TEST_F(WindowsEndToEnd, AMissingDirectoryIsSaidAsOnLinux) {
+    GameDirectory dir;
+    const ProgramRun onWindows = runIn(dir, windowsCommand("-C no-such-folder MOVE"));
+    EXPECT_EQ(onWindows.status, 2);
+    EXPECT_NE(onWindows.errors.find("orbitrant: cannot enter the directory 'no-such-folder': No such file or directory"),
+              std::string::npos)
+        << onWindows.errors;
+    const ProgramRun empty = runIn(dir, windowsCommand("MOVE"));
+    EXPECT_EQ(empty.status, 1) << empty.errors;
+    EXPECT_NE(empty.errors.find("TWPLAN.DAT"), std::string::npos) << empty.errors;
+}
+
+// Two moves in a row on games of a few sizes: the planet file, the settings
+// file the first move makes, the report and the log lines are those of the
+// Linux build, byte for byte, and nothing else is left in the directory.
+TEST_F(WindowsEndToEnd, TheMoveLeavesTheBytesOfTheLinuxBuild) {
+    struct Case {
+        int wanderers;
+        int records;
+    };
+    for (const Case& c : {Case{2, 40}, Case{60, 400}, Case{0, 10}}) {
+        SCOPED_TRACE(std::to_string(c.wanderers) + " wanderers in " + std::to_string(c.records) + " slots");
+        GameDirectory linuxDir;
+        GameDirectory windowsDir;
+        writeSmallGame(linuxDir, c.wanderers, c.records);
+        writeSmallGame(windowsDir, c.wanderers, c.records);
+        for (int move = 1; move <= 2; ++move) {
+            const ProgramRun onLinux = runIn(linuxDir, onTheFixedClock(linuxCommand("MOVE")));
+            const ProgramRun onWindows = runIn(windowsDir, onTheFixedClock(windowsCommand("MOVE")));
+            ASSERT_EQ(onLinux.status, 0) << onLinux.errors;
+            EXPECT_EQ(onWindows.status, 0) << onWindows.errors;
+            EXPECT_EQ(onWindows.output, onLinux.output);
+            EXPECT_EQ(onWindows.errors, onLinux.errors);
+            for (const char* name : {"TWPLAN.DAT", "ZORVELIX.DAT", "KESTRUM.RPT", "TWCFIG.DAT"}) {
+                EXPECT_TRUE(windowsDir.readFile(name) == linuxDir.readFile(name)) << name << " after move " << move;
+            }
+            EXPECT_EQ(namesIn(windowsDir), namesIn(linuxDir)) << "after move " << move;
+        }
+    }
+}
+
+// A second Windows program that holds TWPLAN.DAT locked: started, and
+// awaited until it says it holds the lock.
+class LockHolder {
+public:
+    LockHolder(const GameDirectory& dir, int seconds) {
+        const std::string command = "cd " + shellQuote(dir.path()) + " && exec " + shellQuote(kWineRun) + " " +
+                                    shellQuote(kHoldLock) + " TWPLAN.DAT " + std::to_string(seconds);
+        pipe_ = ::popen(command.c_str(), "r");
+        char line[64] = {};
+        held_ = pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "locked\n";
+    }
+    ~LockHolder() { end(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool held() const { return held_; }
+    // Waits for the holder to end; its exit status.
+    int end() {
+        if (pipe_ == nullptr) return -1;
+        const int status = ::pclose(pipe_);
+        pipe_ = nullptr;
+        return status;
+    }
+
+private:
+    FILE* pipe_ = nullptr;
+    bool held_ = false;
+};
+
+TEST_F(WindowsEndToEnd, AMoveGivesUpOnALockHeldByAnotherProgramAfterTenSeconds) {
+    GameDirectory dir;
+    writeSmallGame(dir, 3);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    LockHolder holder(dir, 25);
+    ASSERT_TRUE(holder.held());
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun busy = runIn(dir, windowsCommand("MOVE"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(busy.status, 75) << busy.output << busy.errors;
+    EXPECT_NE(busy.errors.find("busy"), std::string::npos) << busy.errors;
+    EXPECT_EQ(busy.output.find("Moved"), std::string::npos) << busy.output;
+    // The wait is the bound of ten seconds, not the holder's time.
+    EXPECT_GE(waited, std::chrono::seconds(9));
+    EXPECT_LT(waited, std::chrono::seconds(24));
+    EXPECT_TRUE(dir.readFile("TWPLAN.DAT") == before);
+    EXPECT_EQ(holder.end(), 0);
+}
+
+TEST_F(WindowsEndToEnd, AMoveWaitsForALockHeldAWhileAndThenMoves) {
+    GameDirectory dir;
+    writeSmallGame(dir, 3);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    LockHolder holder(dir, 3);
+    ASSERT_TRUE(holder.held());
+    const ProgramRun moved = runIn(dir, windowsCommand("MOVE"));
+    EXPECT_EQ(moved.status, 0) << moved.output << moved.errors;
+    EXPECT_NE(moved.output.find("Moved 3"), std::string::npos) << moved.output;
+    const Bytes after = dir.readFile("TWPLAN.DAT");
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_FALSE(after == before);
+}
+
+// Two Windows moves at once contend for the same locks: both finish, and
+// the file keeps its length and the game's own planets.
+TEST_F(WindowsEndToEnd, TwoMovesAtOnceBothFinish) {
+    GameDirectory dir;
+    writeSmallGame(dir, 40, 300);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    const std::string both = "cd " + shellQuote(dir.path()) + " && (" + windowsCommand("MOVE") +
+                             " >first.txt 2>&1; echo $? >first.status) & (" + windowsCommand("MOVE") +
+                             " >second.txt 2>&1; echo $? >second.status) & wait";
+    runCommand("sh -c " + shellQuote(both));
+    EXPECT_EQ(dir.readText("first.status"), "0\n") << dir.readText("first.txt");
+    EXPECT_EQ(dir.readText("second.status"), "0\n") << dir.readText("second.txt");
+    const Bytes after = dir.readFile("TWPLAN.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    // Slots 1-3 are the game's planets: not one byte of them changed.
+    EXPECT_TRUE(std::equal(before.begin() + 172, before.begin() + 4 * 172, after.begin() + 172));
+    for (const std::string& name : namesIn(dir)) {
+        EXPECT_EQ(name.find(".JNL"), std::string::npos) << name;
+    }
+}
+
+// The menu in a tmux pane: the Linux build and the Windows build side by
+// side, given the same keys, show the same screens, cell for cell, with the
+// cursor in the same place; ESC gives the shell's screen back.
+TEST_F(WindowsEndToEnd, TheMenuAndItsScreensLookAsOnLinux) {
+    GameDirectory linuxDir;
+    GameDirectory windowsDir;
+    writeSmallGame(linuxDir, 2);
+    writeSmallGame(windowsDir, 2);
+    const std::string around = "printf 'shell line before the program\\n'; ";
+    const std::string after = "; echo \"exit status $?\"; sleep 60";
+    TmuxSession onLinux(around + linuxCommand() + after, linuxDir.path());
+    TmuxSession onWindows(around + windowsCommand() + after, windowsDir.path());
+
+    struct Step {
+        const char* what;
+        std::vector<std::string> keys;  // tmux key names, or "text:" and literal text
+        std::string shows;              // what the screen shows once the keys took effect
+        std::string gone;               // what it no longer shows ("" none)
+    };
+    const Step steps[] = {
+        {"the menu", {}, "Wanderers on file:2", ""},
+        {"the default settings editor", {"C"}, "Default Regeneration Setup", ""},
+        {"a field being typed", {"C", "text:500"}, "Select:C500", ""},
+        {"the field taken", {"Enter"}, "Ore: 500", "Select:C500"},
+        {"the menu again", {"Escape"}, "Select ([ESC] to Exit):", "Default Regeneration Setup"},
+        {"the per-wanderer editor", {"D"}, "Wanderer #:", ""},
+        {"the next wanderer", {"text:+"}, "Wanderer 2", ""},
+        {"the menu after the editor", {"Escape"}, "Select ([ESC] to Exit):", "Wanderer #:"},
+        {"the report's box", {"G"}, "Press a key...", ""},
+        {"the menu after the box", {"Enter"}, "Select ([ESC] to Exit):", "Press a key..."},
+        {"the creation's box", {"B"}, "Create how many ->", ""},
+        {"the count typed", {"text:2", "Enter"}, "Use a list file for planet names (y/N)?", ""},
+        {"two wanderers created", {"n"}, "Press a key...", ""},
+        {"the count after the creation", {"Enter"}, "Wanderers on file:4", "Press a key..."},
+    };
+    for (const Step& step : steps) {
+        for (TmuxSession* session : {&onLinux, &onWindows}) {
+            for (const std::string& key : step.keys) {
+                if (key.rfind("text:", 0) == 0) {
+                    session->sendText(key.substr(5));
+                } else {
+                    session->sendKeys(key);
+                }
+            }
+        }
+        for (TmuxSession* session : {&onLinux, &onWindows}) {
+            const char* which = session == &onLinux ? "Linux" : "Windows";
+            ASSERT_TRUE(session->waitFor(step.shows, 20000)) << step.what << " (" << which << ")\n"
+                                                             << session->screenText();
+            if (!step.gone.empty()) {
+                ASSERT_TRUE(session->waitForGone(step.gone, 20000)) << step.what << " (" << which << ")\n"
+                                                                    << session->screenText();
+            }
+        }
+        // Both screens settle (the last cells and the cursor drawn).
+        std::string linuxScreen;
+        std::string windowsScreen;
+        for (int i = 0; i < 50; ++i) {
+            linuxScreen = onLinux.screenText();
+            windowsScreen = onWindows.screenText();
+            if (linuxScreen == windowsScreen && onLinux.cursorColumn() == onWindows.cursorColumn() &&
+                onLinux.cursorRow() == onWindows.cursorRow()) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(windowsScreen, linuxScreen) << step.what;
+        EXPECT_EQ(onWindows.cursorColumn(), onLinux.cursorColumn()) << step.what;
+        EXPECT_EQ(onWindows.cursorRow(), onLinux.cursorRow()) << step.what;
+    }
+    EXPECT_TRUE(windowsDir.readFile("ZORVELIX.DAT") == linuxDir.readFile("ZORVELIX.DAT"));
+
+    onWindows.sendKeys("Escape");
+    ASSERT_TRUE(onWindows.waitFor("exit status 0", 20000)) << onWindows.screenText();
+    const std::string text = onWindows.screenText();
+    EXPECT_NE(text.find("shell line before the program"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Orbitrant"), std::string::npos) << text;
+}
+
+// A pane smaller than 80x24 gets the enlarge message; ESC there ends the
+// program and gives the shell's screen back.
+TEST_F(WindowsEndToEnd, ASmallConsoleIsAskedToGrow) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    TmuxSession session(windowsCommand() + "; echo \"exit status $?\"; sleep 60", dir.path(), "xterm-256color",
+                        "C.UTF-8", 80, 20);
+    ASSERT_TRUE(session.waitFor("(now 80x20)", 20000)) << session.screenText();
+    EXPECT_EQ(session.screenText().find("Select ([ESC] to Exit):"), std::string::npos);
+    session.sendKeys("Escape");
+    ASSERT_TRUE(session.waitFor("exit status 0", 20000)) << session.screenText();
+}
+
+}  // namespace
