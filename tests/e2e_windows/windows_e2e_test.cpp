@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "tools/sample_game.h"
 
 using namespace orbitrant;
 
@@ -114,15 +115,24 @@ TEST_F(WindowsEndToEnd, AMissingDirectoryIsSaidAsOnLinux) {
 // Linux build, byte for byte, and nothing else is left in the directory.
 TEST_F(WindowsEndToEnd, TheMoveLeavesTheBytesOfTheLinuxBuild) {
     struct Case {
-        int wanderers;
+        int wanderers;  // -1: the sample game that make-sample-game makes, with 20 wanderers
         int records;
     };
-    for (const Case& c : {Case{2, 40}, Case{60, 400}, Case{0, 10}}) {
-        SCOPED_TRACE(std::to_string(c.wanderers) + " wanderers in " + std::to_string(c.records) + " slots");
+    for (const Case& c : {Case{-1, 0}, Case{2, 40}, Case{60, 400}, Case{0, 10}}) {
+        SCOPED_TRACE(c.wanderers < 0 ? std::string("the sample game")
+                                     : std::to_string(c.wanderers) + " wanderers in " + std::to_string(c.records) +
+                                           " slots");
         GameDirectory linuxDir;
         GameDirectory windowsDir;
-        writeSmallGame(linuxDir, c.wanderers, c.records);
-        writeSmallGame(windowsDir, c.wanderers, c.records);
+        for (const GameDirectory* dir : {&linuxDir, &windowsDir}) {
+            if (c.wanderers < 0) {
+                SampleGameOptions sample;
+                sample.wanderers = 20;
+                ASSERT_EQ(makeSampleGame(dir->path(), sample), "");
+            } else {
+                writeSmallGame(*dir, c.wanderers, c.records);
+            }
+        }
         for (int move = 1; move <= 2; ++move) {
             const ProgramRun onLinux = runIn(linuxDir, onTheFixedClock(linuxCommand("MOVE")));
             const ProgramRun onWindows = runIn(windowsDir, onTheFixedClock(windowsCommand("MOVE")));
