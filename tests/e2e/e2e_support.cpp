@@ -1,7 +1,8 @@
 #include "e2e/e2e_support.h"
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace orbitrant {
@@ -22,8 +23,14 @@ std::string columnsOf(const std::string& row, int from, int to) {
 }
 
 bool hasTimeStamp(const std::string& line) {
-    static const std::regex stamp("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ");
-    return std::regex_search(line, stamp);
+    // "YYYY-MM-DD HH:MM:SS ": digits where the pattern has 9.
+    static constexpr std::string_view pattern = "9999-99-99 99:99:99 ";
+    if (line.size() < pattern.size()) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (pattern[i] == '9' ? !digit : line[i] != pattern[i]) return false;
+    }
+    return true;
 }
 
 std::string withoutTimeStamp(const std::string& line) { return hasTimeStamp(line) ? line.substr(20) : line; }
