@@ -66,47 +66,7 @@ std::string commandFor(CopyPath path) {
     return (path == CopyPath::pipe ? "env ORBITRANT_RECORD_COPY=pipe " : "") + shellQuote(programPath());
 }
 
-RegenRecord everyStockChanges() {
-    RegenRecord settings;
-    settings.oreAmount = 100;
-    settings.orgAmount = 200;
-    settings.equAmount = 300;
-    settings.colonistAmount = 60;
-    settings.creditAmount = 1000;
-    settings.fighterAmount = 7;
-    return settings;
-}
-
-std::vector<std::string> journalsIn(const GameDirectory& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("ORBITRANT.") && name.ends_with(".JNL")) names.push_back(name);
-    }
-    return names;
-}
-
 std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
-
-bool crossesAPage(std::size_t offset, std::size_t length) {
-    return offset / pageSize() != (offset + length - 1) / pageSize();
-}
-
-// The record of `before` after one or two moves under `settings`, with the
-// sector that `now` holds: whether `now` is one of them.
-bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& settings) {
-    if (std::memcmp(before + kPlanetRecordSize, now + kPlanetRecordSize, kPlanetFileRecordSize - kPlanetRecordSize)) {
-        return false;  // the game's bytes are never written
-    }
-    const std::int16_t sector = PlanetRecord::decode(now).sector;
-    const PlanetRecord once = movedPlanet(PlanetRecord::decode(before), settings, sector);
-    const PlanetRecord twice = movedPlanet(once, settings, sector);
-    std::uint8_t image[kPlanetRecordSize];
-    once.encode(image);
-    if (std::memcmp(image, now, kPlanetRecordSize) == 0) return true;
-    twice.encode(image);
-    return std::memcmp(image, now, kPlanetRecordSize) == 0;
-}
 
 // Whether someone holds a write lock on any part of `path` (the move's pass
 // does, on the whole file); the probe takes no lock of its own.
@@ -119,14 +79,6 @@ bool writeLocked(const std::string& path) {
     const bool locked = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
     ::close(fd);
     return locked;
-}
-
-// The line of a log that tells of a repair, or empty.
-std::string repairLine(const std::string& log) {
-    for (const std::string& line : linesOf(log)) {
-        if (line.find("Repaired ") != std::string::npos) return line;
-    }
-    return "";
 }
 
 // ---- a journal left by a writer killed in the middle ----------------------
@@ -234,7 +186,7 @@ TEST_P(CrashConsistencyEndToEnd, NextStartCompletesWhatAKilledRunLeftCutInTwoAnd
         writeBytes(planetFd, entries[3].after, 0, cutAt(entries[3]), entries[3].offset);
         writeBytes(settingsFd, entries[4].after, 0, cutAt(entries[4]), entries[4].offset);
     });
-    ASSERT_EQ(journalsIn(dir).size(), 1u) << "the killed writer left no journal";
+    ASSERT_EQ(journalsIn(dir.path()).size(), 1u) << "the killed writer left no journal";
     // The game changes the fourth record since: one byte of its old part.
     const std::uint8_t gamesByte = 0x5A;
     writeAt(path("TWPLAN.DAT"), entries[3].offset + static_cast<off_t>(kPlanetRecordSize - 2), &gamesByte, 1);
@@ -247,12 +199,12 @@ TEST_P(CrashConsistencyEndToEnd, NextStartCompletesWhatAKilledRunLeftCutInTwoAnd
     JournalEntry cutJournal = entries[1];
     cutJournal.offset = static_cast<off_t>(cutJournalSlot * kPlanetFileRecordSize);
     {
-        const std::vector<std::string> first = journalsIn(dir);
+        const std::vector<std::string> first = journalsIn(dir.path());
         killedWriter(dir.path(), {cutJournal}, [&](int planetFd, int) {
             writeBytes(planetFd, cutJournal.after, 0, 30, cutJournal.offset);
         });
         std::string second;
-        for (const std::string& name : journalsIn(dir)) {
+        for (const std::string& name : journalsIn(dir.path())) {
             if (name != first[0]) second = name;
         }
         ASSERT_FALSE(second.empty());
@@ -266,7 +218,7 @@ TEST_P(CrashConsistencyEndToEnd, NextStartCompletesWhatAKilledRunLeftCutInTwoAnd
               "Repaired 2 records that an interrupted run left half written (2 completed, 0 put back).")
         << next.output();
     EXPECT_TRUE(hasTimeStamp(repairLine(next.output()))) << next.output();
-    EXPECT_TRUE(journalsIn(dir).empty()) << "a journal was left after the repair";
+    EXPECT_TRUE(journalsIn(dir.path()).empty()) << "a journal was left after the repair";
 
     const Bytes after = readAll(path("TWPLAN.DAT"));
     const auto recordAt = [&](const Bytes& file, const JournalEntry& entry) {
@@ -310,7 +262,7 @@ TEST_P(CrashConsistencyEndToEnd, MenuStartCompletesWhatAKilledRunLeftAndSaysSo) 
     killedWriter(dir.path(), {entry}, [&](int planetFd, int) {
         writeBytes(planetFd, entry.after, 0, cut, entry.offset);
     });
-    ASSERT_EQ(journalsIn(dir).size(), 1u);
+    ASSERT_EQ(journalsIn(dir.path()).size(), 1u);
 
     TmuxSession session(commandFor(GetParam()), dir.path());
     ASSERT_TRUE(session.waitFor("Select ([ESC] to Exit):", 10000)) << session.screenText();
@@ -321,7 +273,7 @@ TEST_P(CrashConsistencyEndToEnd, MenuStartCompletesWhatAKilledRunLeftAndSaysSo) 
     EXPECT_EQ(Bytes(after.begin() + entry.offset, after.begin() + entry.offset + static_cast<off_t>(kPlanetRecordSize)),
               entry.after)
         << "the record cut in two was not completed";
-    EXPECT_TRUE(journalsIn(dir).empty()) << "a journal was left after the repair";
+    EXPECT_TRUE(journalsIn(dir.path()).empty()) << "a journal was left after the repair";
     session.sendKeys("Escape");
 }
 
@@ -505,7 +457,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
             }
         }
         if (torn > 0) {
-            EXPECT_FALSE(journalsIn(dir).empty()) << torn << " records torn and no journal";
+            EXPECT_FALSE(journalsIn(dir.path()).empty()) << torn << " records torn and no journal";
         }
         tornSeen += torn;
         if (moved > 0 && moved < kRecords - 1) ++cutShort;
@@ -529,7 +481,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
                               << describe(PlanetRecord::decode(after.data() + at));
             }
         }
-        EXPECT_TRUE(journalsIn(dir).empty()) << "a journal was left after the next start";
+        EXPECT_TRUE(journalsIn(dir.path()).empty()) << "a journal was left after the next start";
         if (HasFailure()) break;
     }
     std::cerr << "[   info   ] " << cutShort << " of " << kills << " kills came in the middle of the writes; "

@@ -765,19 +765,6 @@ protected:
     }
 };
 
-// The settings of every slot in the kill and cut tests: each stock changes
-// with every move, so a record moved is told from one that was not.
-RegenRecord everyStockChanges() {
-    RegenRecord settings;
-    settings.oreAmount = 100;
-    settings.orgAmount = 200;
-    settings.equAmount = 300;
-    settings.colonistAmount = 60;
-    settings.creditAmount = 1000;
-    settings.fighterAmount = 7;
-    return settings;
-}
-
 // Rounds of two unattended moves started together: each round adds two
 // replenishments to every wanderer, none lost.
 TEST_F(LiveGameStressEndToEnd, TwoMovesAtOnceBothReplenishEveryWanderer) {

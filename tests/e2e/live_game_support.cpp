@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -318,6 +319,52 @@ std::vector<std::string> linesOf(const std::string& text) {
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
+}
+
+RegenRecord everyStockChanges() {
+    RegenRecord settings;
+    settings.oreAmount = 100;
+    settings.orgAmount = 200;
+    settings.equAmount = 300;
+    settings.colonistAmount = 60;
+    settings.creditAmount = 1000;
+    settings.fighterAmount = 7;
+    return settings;
+}
+
+bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& settings) {
+    if (std::memcmp(before + kPlanetRecordSize, now + kPlanetRecordSize, kPlanetFileRecordSize - kPlanetRecordSize)) {
+        return false;  // the game's bytes are never written
+    }
+    const std::int16_t sector = PlanetRecord::decode(now).sector;
+    const PlanetRecord once = movedPlanet(PlanetRecord::decode(before), settings, sector);
+    const PlanetRecord twice = movedPlanet(once, settings, sector);
+    std::uint8_t image[kPlanetRecordSize];
+    once.encode(image);
+    if (std::memcmp(image, now, kPlanetRecordSize) == 0) return true;
+    twice.encode(image);
+    return std::memcmp(image, now, kPlanetRecordSize) == 0;
+}
+
+bool crossesAPage(std::size_t offset, std::size_t length) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return offset / page != (offset + length - 1) / page;
+}
+
+std::vector<std::string> journalsIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("ORBITRANT.") && name.ends_with(".JNL")) names.push_back(name);
+    }
+    return names;
+}
+
+std::string repairLine(const std::string& log) {
+    for (const std::string& line : linesOf(log)) {
+        if (line.find("Repaired ") != std::string::npos) return line;
+    }
+    return "";
 }
 
 }  // namespace live_game

@@ -122,6 +122,27 @@ std::mt19937 seededGenerator();
 // The lines of a text.
 std::vector<std::string> linesOf(const std::string& text);
 
+// ---- what a killed run leaves ----------------------------------------------
+
+// The settings of every slot in the kill and cut tests: each stock changes
+// with every move, so a record moved is told from one that was not.
+RegenRecord everyStockChanges();
+
+// Whether the record `now` is the record `before` after one or two moves
+// under `settings` (with the sector that `now` holds), the game's own bytes
+// after it untouched.
+bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& settings);
+
+// Whether `length` bytes at `offset` of a file cross a page of its cache
+// (4096 bytes on the machines the tests run on).
+bool crossesAPage(std::size_t offset, std::size_t length);
+
+// The record journals in `directory` (ORBITRANT.<pid>.JNL).
+std::vector<std::string> journalsIn(const std::string& directory);
+
+// The line of a log that tells of a repair, or empty.
+std::string repairLine(const std::string& log);
+
 }  // namespace live_game
 
 }  // namespace orbitrant

@@ -5,13 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <random>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/live_game_support.h"
 #include "tools/sample_game.h"
 
 using namespace orbitrant;
@@ -229,6 +239,136 @@ TEST_F(WindowsEndToEnd, TwoMovesAtOnceBothFinish) {
     for (const std::string& name : namesIn(dir)) {
         EXPECT_EQ(name.find(".JNL"), std::string::npos) << name;
     }
+}
+
+// `orbitrant.exe MOVE` under wine, started as a scheduler starts it
+// (input from /dev/null, output and errors into files outside the game
+// directory), so that it can be killed at any moment.
+class WindowsMove {
+public:
+    explicit WindowsMove(const GameDirectory& dir) : out_(dir.path() + ".out"), err_(dir.path() + ".err") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> arguments = {kWineRun, kWindowsProgram, "MOVE"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, kWineRun.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WindowsMove() {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        std::remove(out_.c_str());
+        std::remove(err_.c_str());
+    }
+    WindowsMove(const WindowsMove&) = delete;
+    WindowsMove& operator=(const WindowsMove&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The wine process is the Windows program's (the runner and wine's
+    // launcher exec it): the kill ends the program itself.
+    void kill() const { ::kill(pid_, SIGKILL); }
+    int wait() {
+        int raw = 0;
+        if (status_ < 0 && ::waitpid(pid_, &raw, 0) == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        }
+        return status_;
+    }
+    std::string output() const { return textOf(out_); }
+    std::string errors() const { return textOf(err_); }
+
+private:
+    static std::string textOf(const std::string& path) {
+        const Bytes bytes = live_game::readAll(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string out_;
+    std::string err_;
+};
+
+// SIGKILL at random moments of a Windows move of 32,766 wanderers, then the
+// next start (another move): every record is then as the killed run left it
+// or wholly moved, and moved once more; a record that the kill left cut in
+// two is completed first, and the next start says how many.
+TEST_F(WindowsEndToEnd, AKilledMoveLeavesNoRecordHalfWrittenAfterTheNextStart) {
+    constexpr int kRecords = 32767;
+    GameDirectory dir;
+    SampleGameOptions options;
+    options.records = kRecords;
+    options.gamePlanets = 0;
+    options.wanderers = kRecords - 1;
+    ASSERT_EQ(makeSampleGame(dir.path(), options), "");
+    const RegenRecord settings = live_game::everyStockChanges();
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(kRecords, settings)));
+
+    const auto started = std::chrono::steady_clock::now();
+    {
+        WindowsMove first(dir);
+        ASSERT_EQ(first.wait(), 0) << first.errors();
+    }
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    std::mt19937 random = live_game::seededGenerator();
+    std::uniform_int_distribution<long> delay(0, std::max<long>(took * 5 / 4, 100));
+    const int kills = live_game::stressRuns(4);
+    int tornSeen = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        const Bytes before = dir.readFile("TWPLAN.DAT");
+        {
+            WindowsMove run(dir);
+            ASSERT_TRUE(run.started());
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+            run.kill();
+            run.wait();
+        }
+        const Bytes killed = dir.readFile("TWPLAN.DAT");
+        ASSERT_EQ(killed.size(), before.size());
+        int torn = 0;
+        for (std::size_t slot = 1; slot < kRecords; ++slot) {
+            const std::size_t at = slot * kPlanetFileRecordSize;
+            if (live_game::classify(before.data() + at, killed.data() + at, settings, 1000) ==
+                live_game::RecordState::torn) {
+                ++torn;
+            }
+        }
+        tornSeen += torn;
+
+        WindowsMove next(dir);
+        ASSERT_EQ(next.wait(), 0) << next.errors();
+        const std::string said = withoutTimeStamp(live_game::repairLine(next.output()));
+        if (torn > 0) {
+            EXPECT_TRUE(said.starts_with("Repaired " + std::to_string(torn) + " record")) << next.output();
+        } else {
+            EXPECT_EQ(said, "") << next.output();
+        }
+        const Bytes after = dir.readFile("TWPLAN.DAT");
+        ASSERT_EQ(after.size(), before.size());
+        int wrong = 0;
+        for (std::size_t slot = 1; slot < kRecords; ++slot) {
+            const std::size_t at = slot * kPlanetFileRecordSize;
+            if (!live_game::movedOnceOrTwice(before.data() + at, after.data() + at, settings) && ++wrong <= 5) {
+                ADD_FAILURE() << "slot " << slot << " is half written after the next start";
+            }
+        }
+        EXPECT_TRUE(live_game::journalsIn(dir.path()).empty()) << "a journal was left after the next start";
+        // What a killed run leaves besides: its temporary files.
+        live_game::removeLeftovers(dir.path());
+        if (HasFailure()) break;
+    }
+    std::cerr << "[   info   ] " << kills << " kills under wine; " << tornSeen
+              << " records were left cut in two and completed\n";
 }
 
 // The menu in a tmux pane: the Linux build and the Windows build side by
