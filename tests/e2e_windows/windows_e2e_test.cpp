@@ -64,6 +64,21 @@ ProgramRun runIn(const GameDirectory& dir, const std::string& command) {
     return run;
 }
 
+// What the Windows program wrote, with its line ends made Linux's: each of
+// its lines must end in CR LF, as Windows' text does ("<no CR LF>" marks one
+// that does not).
+std::string withLinuxLineEnds(const std::string& text) {
+    std::string result;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) return result + text.substr(start) + "<no line end>";
+        if (end == start || text[end - 1] != '\r') return result + "<no CR LF>" + text.substr(start);
+        result += text.substr(start, end - 1 - start) + "\n";
+        start = end + 1;
+    }
+    return result;
+}
+
 std::vector<std::string> namesIn(const GameDirectory& dir) {
     std::vector<std::string> names;
     std::string listing = runCommand("ls -A " + shellQuote(dir.path()));
@@ -103,8 +118,8 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
         const ProgramRun onWindows = runIn(dir, windowsCommand(c.windowsArguments));
         const ProgramRun onLinux = runIn(dir, linuxCommand(c.linuxArguments));
         EXPECT_EQ(onWindows.status, onLinux.status) << c.name;
-        EXPECT_EQ(onWindows.output, onLinux.output) << c.name;
-        EXPECT_EQ(onWindows.errors, onLinux.errors) << c.name;
+        EXPECT_EQ(withLinuxLineEnds(onWindows.output), onLinux.output) << c.name;
+        EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors) << c.name;
     }
 }
 
@@ -121,8 +136,9 @@ TEST_F(WindowsEndToEnd, AMissingDirectoryIsSaidAsOnLinux) {
 }
 
 // Two moves in a row on games of a few sizes: the planet file, the settings
-// file the first move makes, the report and the log lines are those of the
-// Linux build, byte for byte, and nothing else is left in the directory.
+// file the first move makes and the report are those of the Linux build,
+// byte for byte, the log lines too (but for Windows' line ends), and nothing
+// else is left in the directory.
 TEST_F(WindowsEndToEnd, TheMoveLeavesTheBytesOfTheLinuxBuild) {
     struct Case {
         int wanderers;  // -1: the sample game that make-sample-game makes, with 20 wanderers
@@ -148,8 +164,8 @@ TEST_F(WindowsEndToEnd, TheMoveLeavesTheBytesOfTheLinuxBuild) {
             const ProgramRun onWindows = runIn(windowsDir, onTheFixedClock(windowsCommand("MOVE")));
             ASSERT_EQ(onLinux.status, 0) << onLinux.errors;
             EXPECT_EQ(onWindows.status, 0) << onWindows.errors;
-            EXPECT_EQ(onWindows.output, onLinux.output);
-            EXPECT_EQ(onWindows.errors, onLinux.errors);
+            EXPECT_EQ(withLinuxLineEnds(onWindows.output), onLinux.output);
+            EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors);
             for (const char* name : {"TWPLAN.DAT", "ZORVELIX.DAT", "KESTRUM.RPT", "TWCFIG.DAT"}) {
                 EXPECT_TRUE(windowsDir.readFile(name) == linuxDir.readFile(name)) << name << " after move " << move;
             }
