@@ -183,7 +183,9 @@ public:
                                     shellQuote(kHoldLock) + " TWPLAN.DAT " + std::to_string(seconds);
         pipe_ = ::popen(command.c_str(), "r");
         char line[64] = {};
-        held_ = pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "locked\n";
+        // (A line of a Windows program's text output ends in CR LF.)
+        held_ = pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr &&
+                std::string(line).starts_with("locked");
     }
     ~LockHolder() { end(); }
     LockHolder(const LockHolder&) = delete;
@@ -207,7 +209,7 @@ TEST_F(WindowsEndToEnd, AMoveGivesUpOnALockHeldByAnotherProgramAfterTenSeconds) 
     GameDirectory dir;
     writeSmallGame(dir, 3);
     const Bytes before = dir.readFile("TWPLAN.DAT");
-    LockHolder holder(dir, 25);
+    LockHolder holder(dir, 15);
     ASSERT_TRUE(holder.held());
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun busy = runIn(dir, windowsCommand("MOVE"));
@@ -217,7 +219,7 @@ TEST_F(WindowsEndToEnd, AMoveGivesUpOnALockHeldByAnotherProgramAfterTenSeconds) 
     EXPECT_EQ(busy.output.find("Moved"), std::string::npos) << busy.output;
     // The wait is the bound of ten seconds, not the holder's time.
     EXPECT_GE(waited, std::chrono::seconds(9));
-    EXPECT_LT(waited, std::chrono::seconds(24));
+    EXPECT_LT(waited, std::chrono::seconds(15));
     EXPECT_TRUE(dir.readFile("TWPLAN.DAT") == before);
     EXPECT_EQ(holder.end(), 0);
 }
@@ -242,9 +244,9 @@ TEST_F(WindowsEndToEnd, TwoMovesAtOnceBothFinish) {
     GameDirectory dir;
     writeSmallGame(dir, 40, 300);
     const Bytes before = dir.readFile("TWPLAN.DAT");
-    const std::string both = "cd " + shellQuote(dir.path()) + " && (" + windowsCommand("MOVE") +
+    const std::string both = "cd " + shellQuote(dir.path()) + " && { (" + windowsCommand("MOVE") +
                              " >first.txt 2>&1; echo $? >first.status) & (" + windowsCommand("MOVE") +
-                             " >second.txt 2>&1; echo $? >second.status) & wait";
+                             " >second.txt 2>&1; echo $? >second.status) & wait; }";
     runCommand("sh -c " + shellQuote(both));
     EXPECT_EQ(dir.readText("first.status"), "0\n") << dir.readText("first.txt");
     EXPECT_EQ(dir.readText("second.status"), "0\n") << dir.readText("second.txt");
@@ -409,8 +411,8 @@ TEST_F(WindowsEndToEnd, TheMenuAndItsScreensLookAsOnLinux) {
     const Step steps[] = {
         {"the menu", {}, "Wanderers on file:2", ""},
         {"the default settings editor", {"C"}, "Default Regeneration Setup", ""},
-        {"a field being typed", {"C", "text:500"}, "Select:C500", ""},
-        {"the field taken", {"Enter"}, "Ore: 500", "Select:C500"},
+        {"a field chosen", {"C"}, "Select:C", ""},
+        {"the field typed and taken", {"text:500", "Enter"}, "Ore: 500", "Select:C"},
         {"the menu again", {"Escape"}, "Select ([ESC] to Exit):", "Default Regeneration Setup"},
         {"the per-wanderer editor", {"D"}, "Wanderer #:", ""},
         {"the next wanderer", {"text:+"}, "Wanderer 2", ""},
