@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "platform/posix/file_access.h"
 #include "support/system_access.h"
 
@@ -15,5 +17,9 @@ std::unique_ptr<FileAccess> makeSystemFileAccess(const std::string& directory) {
 }
 
 const char* systemFileAccessName() { return "Posix"; }
+
+bool setFileLength(const std::string& path, std::int64_t length) {
+    return ::truncate(path.c_str(), static_cast<off_t>(length)) == 0;
+}
 
 }  // namespace orbitrant
