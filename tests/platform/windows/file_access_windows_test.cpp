@@ -15,6 +15,7 @@
 #include "platform/file_access.h"
 #include "platform/windows/file_access.h"
 #include "platform/windows/system_error.h"
+#include "rules/list_file.h"
 #include "store/file_replace.h"
 #include "store/system_reason.h"
 #include "support/game_dir.h"
@@ -359,6 +360,18 @@ TEST(WindowsFileAccess, TheDirectoryCannotBeRenamedAwayWhileItIsUsed) {
         EXPECT_EQ(files.remove("TWPLAN.DAT"), 0);
     }
     EXPECT_TRUE(::MoveFileExW(wide(inside).c_str(), wide(outer.at("MOVED")).c_str(), 0));
+}
+
+// Anything but a regular file is refused at once as a list of names: a
+// folder, a device that never ends.
+TEST(WindowsFileAccess, OnlyARegularFileOpensAsAListOfNames) {
+    GameDirectory dir;
+    ASSERT_TRUE(std::filesystem::create_directory(wide(dir.at("folder"))));
+    for (const char* name : {"folder", "NUL", "CON", "missing"}) {
+        EXPECT_FALSE(ListFile(dir.access(), name).isOpen()) << name;
+    }
+    dir.writeText("names", "Vega\r\n");
+    EXPECT_TRUE(ListFile(dir.access(), "NAMES").isOpen());
 }
 
 struct ErrorCase {
