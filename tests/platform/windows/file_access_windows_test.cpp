@@ -399,3 +399,50 @@ TEST(WindowsErrors, BecomeTheNearestErrnoWithTheTextsOfEverySystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the system lets this account make symbolic links (Windows asks for a
+// privilege or developer mode; wine 8 answers success and makes none).
+bool symbolicLink(const std::string& target, const std::string& link) {
+    ::CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = ::GetFileAttributesW(wide(link).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+TEST(WindowsFileAccess, LinksAreFollowedToTheFileTheyLeadTo) {
+    GameDirectory dir;
+    GameDirectory elsewhere;
+    ASSERT_TRUE(std::filesystem::create_directory(wide(dir.at("SETTINGS"))));
+    dir.writeFile("SETTINGS/REAL.DAT", Bytes(30, 0));
+    elsewhere.writeFile("FAR.DAT", Bytes(30, 0));
+    if (!symbolicLink(dir.at("SETTINGS/REAL.DAT"), dir.at("ZORVELIX.DAT"))) {
+        GTEST_SKIP() << "no symbolic links for this account";
+    }
+    FileAccess& files = dir.access();
+    EXPECT_EQ(files.followLinks("ZORVELIX.DAT"), std::optional<std::string>("SETTINGS/REAL.DAT"));
+    EXPECT_EQ(files.followLinks("SETTINGS/REAL.DAT"), std::optional<std::string>("SETTINGS/REAL.DAT"));
+    EXPECT_EQ(files.followLinks("MISSING.DAT"), std::optional<std::string>("MISSING.DAT"));
+
+    // Outside the directory: an absolute name, whose folder the store finds
+    // at its last '/'.
+    ASSERT_TRUE(symbolicLink(elsewhere.at("FAR.DAT"), dir.at("KESTRUM.RPT")));
+    const std::optional<std::string> outside = files.followLinks("KESTRUM.RPT");
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->substr(outside->rfind('/') + 1), "FAR.DAT") << *outside;
+    EXPECT_TRUE(files.statusOf(*outside)->sameFileAs(*files.statusOf(elsewhere.at("FAR.DAT")))) << *outside;
+
+    // One that leads nowhere.
+    ASSERT_TRUE(symbolicLink(dir.at("GONE.DAT"), dir.at("BROKEN.DAT")));
+    errno = 0;
+    EXPECT_FALSE(files.followLinks("BROKEN.DAT"));
+    EXPECT_EQ(errno, ENOENT);
+
+    // A replacement never goes through a link.
+    errno = 0;
+    EXPECT_EQ(files.open("ZORVELIX.DAT", OpenMode::replace), kNoFile);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(dir.readFile("SETTINGS/REAL.DAT"), Bytes(30, 0));
+}
+
+}  // namespace
