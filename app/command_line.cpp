@@ -140,7 +140,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             case ':':
                 if (result.message.empty()) {
                     const std::string name = longForm ? optionName(copies[current].c_str()) : shortName(optopt);
-                    result.message = usageProblem("option", name, " needs an argument");
+                    // The BSD getopt_long (MinGW's) answers ':' for an
+                    // argument given to an option that takes none, too.
+                    const bool given = longForm && std::strchr(copies[current].c_str(), '=') != nullptr;
+                    result.message = usageProblem("option", name, given ? " takes no argument" : " needs an argument");
                 }
                 break;
             default:  // '?'

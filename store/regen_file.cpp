@@ -112,13 +112,17 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
     const std::string folder = folderOf(path);
     const SignalHold hold;
     if (exists && !setAsideAsBackup(path, folder)) return false;
+    // Some systems replace no file that a handle keeps open, this
+    // program's own included: the old file is closed first (check() opens
+    // whatever stands under the name afterwards, the old file when the
+    // replacement failed).
+    close();
     const bool written = replaceFile(
         files, folder + kRegenTempName, path,
         [&](FileHandle fd) { return image.empty() || writeFully(files, fd, image.data(), image.size(), 0); },
         planetFile);
     if (!written) return false;
     if (oldRecords > 0) replacedRecords_ = oldRecords;
-    close();
     return check(planetSlots) == State::inLine;
 }
 

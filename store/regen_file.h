@@ -7,6 +7,8 @@
 //
 // The descriptor always refers to the file that stands under the name when
 // check() was last called: a file replaced by another run is opened anew.
+// A rebuild closes it before it replaces the file, as a file that a handle
+// keeps open cannot be replaced everywhere.
 // Rebuilding is left to a caller that holds the whole-file lock on
 // TWPLAN.DAT.
 

@@ -6,8 +6,10 @@
 
 namespace orbitrant {
 
-// strerror's text for `error`; EINVAL, which openRegularFile() answers for a
-// FIFO, a device or the like, reads "Not a regular file".
+// The text for `error`, worded alike on every system for the reasons that
+// the file accesses give (as the GNU C library words them), strerror's for
+// any other; EINVAL, which openRegularFile() answers for a FIFO, a device
+// or the like, reads "Not a regular file".
 std::string systemReason(int error);
 
 }  // namespace orbitrant

@@ -3,9 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 #include "store/records.h"
@@ -90,23 +89,12 @@ PlanetRecord wanderer(const SampleGameOptions& options, SampleRandom& random) {
 }
 
 std::string writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
         return "cannot create " + path + ": " + std::strerror(errno);
     }
-    bool written = true;
-    std::size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t moved = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (moved < 0 && errno == EINTR) {
-            continue;
-        }
-        written = moved > 0;
-        if (written) {
-            done += static_cast<std::size_t>(moved);
-        }
-    }
-    const bool closed = ::close(fd) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         return "cannot write " + path;
     }

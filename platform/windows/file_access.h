@@ -3,8 +3,16 @@
 // sharing for reading, writing and deleting (the game keeps its files open),
 // reads and writes at offsets, LockFileEx byte ranges, and replacements
 // through MoveFileExW. Names are UTF-8 in the program and UTF-16 here.
+//
+// Windows has no openat: names are joined to the directory's absolute name.
+// The access keeps the directory open for its life, without delete sharing,
+// so that it cannot be renamed or removed meanwhile and the names stay true.
+// No Windows handle leaves the access: a FileHandle is an index into its
+// table of open files.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_access.h"
 
@@ -17,6 +25,9 @@ public:
     ~WindowsFileAccess() override;
     WindowsFileAccess(const WindowsFileAccess&) = delete;
     WindowsFileAccess& operator=(const WindowsFileAccess&) = delete;
+
+    // Whether the directory was opened (errno tells why not).
+    bool isOpen() const { return directoryHandle_ != nullptr; }
 
     FileHandle open(const std::string& name, OpenMode mode) override;
     int close(FileHandle file) override;
@@ -38,7 +49,28 @@ public:
     std::optional<std::string> followLinks(const std::string& name) override;
 
 private:
-    std::string directory_;
+    // A lock a handle holds. Windows neither merges nor splits the locks of
+    // one handle (they stack, and each unlock must name a lock's own range),
+    // so the access remembers each.
+    struct HeldLock {
+        std::uint64_t start;
+        std::uint64_t length;
+        LockKind kind;
+    };
+    struct Slot {
+        void* handle = nullptr;  // a HANDLE; null: the slot is free
+        std::int64_t position = 0;  // where read() goes on
+        std::vector<HeldLock> locks;
+    };
+
+    Slot* slot(FileHandle file);
+    // The UTF-16 path of `name`: joined to the directory unless absolute;
+    // empty (errno set) when it cannot be one.
+    std::wstring pathOf(const std::string& name) const;
+
+    std::wstring directory_;  // absolute, without a trailing separator
+    void* directoryHandle_ = nullptr;
+    std::vector<Slot> slots_;
 };
 
 }  // namespace orbitrant

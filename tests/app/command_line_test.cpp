@@ -1,20 +1,15 @@
-// The command line: options, the MOVE rule, the -C directories, and the
-// texts of --help, --version and a usage error.
+// The command line: options, the MOVE rule, the -C directories' name, and
+// the texts of --help, --version and a usage error. (Entering the
+// directories is the platform's: enter_directories_test.cpp.)
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/posix/game_directory.h"
-#include "support/game_dir.h"
 
 using namespace orbitrant;
 
@@ -137,6 +132,8 @@ TEST(CommandLine, UnknownOptionsAndMissingArgumentsAreUsageErrorsWhateverElseIsA
     for (const ParseCase& c : cases) expectParse(c);
 }
 
+#ifndef _WIN32
+// (GNU getopt's variable; Windows has no setenv.)
 TEST(CommandLine, OptionsAfterMoveAreFoundEvenWithPosixlyCorrectSet) {
     const char* before = std::getenv("POSIXLY_CORRECT");
     const std::string saved = before ? before : "";
@@ -149,6 +146,7 @@ TEST(CommandLine, OptionsAfterMoveAreFoundEvenWithPosixlyCorrectSet) {
         ::unsetenv("POSIXLY_CORRECT");
     }
 }
+#endif
 
 TEST(CommandLine, ParsesTheSameWhateverAnEarlierParseLeftBehind) {
     // getopt keeps its place between calls; a parse that ended in the middle
@@ -167,80 +165,6 @@ TEST(CommandLine, NoArgumentsAtAllIsTheMenu) {
 }
 
 // ---- the directories -----------------------------------------------------
-
-std::string currentDirectory() {
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
-// The identity of a directory, by descriptor or by name.
-std::pair<dev_t, ino_t> identityOf(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 ? std::pair(status.st_dev, status.st_ino) : std::pair(dev_t{}, ino_t{});
-}
-std::pair<dev_t, ino_t> identityOf(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? std::pair(status.st_dev, status.st_ino) : std::pair(dev_t{}, ino_t{});
-}
-
-// The directories are entered without leaving the current directory: the
-// answer is the last one's descriptor.
-TEST(EnterDirectories, EntersEachInTurnEachRelativeToTheOneBefore) {
-    GameDirectory dir;
-    ASSERT_EQ(::mkdir(dir.at("a").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(dir.at("a/b").c_str(), 0755), 0);
-    const std::string before = currentDirectory();
-    struct Case {
-        std::vector<std::string> directories;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {{dir.path(), "a", "b"}, dir.path() + "/a/b"},
-        {{dir.path() + "/a", "b", ".."}, dir.path() + "/a"},
-        {{dir.path() + "/a", dir.path()}, dir.path()},
-        {{}, before},
-        {{"."}, before},
-    };
-    for (const Case& c : cases) {
-        std::string problem;
-        const int entered = enterDirectories(c.directories, problem);
-        ASSERT_GE(entered, 0) << c.expected << ": " << problem;
-        EXPECT_EQ(problem, "");
-        EXPECT_EQ(identityOf(entered), identityOf(c.expected)) << c.expected;
-        ::close(entered);
-        EXPECT_EQ(currentDirectory(), before);
-    }
-}
-
-TEST(EnterDirectories, ADirectoryThatCannotBeEnteredIsOneLineNamingIt) {
-    GameDirectory dir;
-    dir.writeText("plain-file", "not a directory\n");
-    ASSERT_EQ(::mkdir(dir.at("closed").c_str(), 0600), 0);
-    const std::string before = currentDirectory();
-    struct Case {
-        std::vector<std::string> directories;
-        std::string named;
-        std::string reason;
-    };
-    std::vector<Case> cases = {
-        {{dir.path(), "missing"}, "'missing'", "No such file or directory"},
-        {{dir.path(), "plain-file"}, "'plain-file'", "Not a directory"},
-        {{""}, "''", "No such file or directory"},
-        {{dir.path(), ".", "gone", "."}, "'gone'", "No such file or directory"},
-    };
-    // Without the right to search it, a directory is not entered (root may
-    // search any).
-    if (::geteuid() != 0) cases.push_back({{dir.path(), "closed"}, "'closed'", "Permission denied"});
-    for (const Case& c : cases) {
-        std::string problem;
-        EXPECT_EQ(enterDirectories(c.directories, problem), -1) << c.named;
-        EXPECT_EQ(problem.rfind("orbitrant: ", 0), 0u) << problem;
-        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
-        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
-        EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
-        EXPECT_EQ(currentDirectory(), before);
-    }
-}
 
 TEST(EnterDirectories, TheNameForMessagesFollowsTheDirectoriesAsGiven) {
     EXPECT_EQ(enteredDirectoryName("/home/op", {}), "/home/op");
@@ -287,8 +211,10 @@ TEST(CommandLineTexts, HelpNamesTheWaysToRunTheOptionsTheFilesAndEveryExitStatus
 // the build names them (the package's Maintainer and Homepage fields).
 TEST(CommandLineTexts, HelpEndsWithWhereToReportProblemsAndTheHomePage) {
     const std::string help(helpText());
-    const std::string ending = std::string("\nReport problems to ") + ORBITRANT_TEST_CONTACT +
-                               "\nOrbitrant's home page: <" + ORBITRANT_TEST_HOMEPAGE + ">\n";
+    std::ostringstream expected;
+    expected << "\nReport problems to " << ORBITRANT_TEST_CONTACT << "\nOrbitrant's home page: <"
+             << ORBITRANT_TEST_HOMEPAGE << ">\n";
+    const std::string ending = expected.str();
     ASSERT_GE(help.size(), ending.size());
     EXPECT_EQ(help.substr(help.size() - ending.size()), ending) << help;
     EXPECT_EQ(std::string(ORBITRANT_TEST_HOMEPAGE).rfind("https://", 0), 0u) << ORBITRANT_TEST_HOMEPAGE;

@@ -1,12 +1,12 @@
-// What every FileAccess must do, checked on the POSIX access of a real
-// directory and on the in-memory access alike, so that tests over files in
-// memory mean what they say about the disk.
+// What every FileAccess must do, checked on the system's access of a real
+// directory (the POSIX one, or the Windows one in a Windows build) and on
+// the in-memory access alike, so that tests over files in memory mean what
+// they say about the disk.
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "platform/file_access.h"
 #include "support/game_dir.h"
 #include "support/memory_file_access.h"
+#include "support/system_access.h"
 
 using namespace orbitrant;
 
@@ -33,7 +34,7 @@ public:
     FileAccess& files() override { return dir_.access(); }
     void put(const std::string& name, const Bytes& bytes) override { dir_.writeFile(name, bytes); }
     void putDirectory(const std::string& name) override {
-        ASSERT_EQ(::mkdir(dir_.at(name).c_str(), 0755), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(dir_.at(name)));
     }
 
 private:
@@ -188,6 +189,8 @@ TEST_P(FileAccessContract, LocksOfTwoHandlesConflictAsTwoProgramsDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accesses, FileAccessContract, ::testing::Values(Kind::disk, Kind::memory),
-                         [](const auto& info) { return info.param == Kind::disk ? "Posix" : "Memory"; });
+                         [](const auto& info) {
+                             return std::string(info.param == Kind::disk ? systemFileAccessName() : "Memory");
+                         });
 
 }  // namespace

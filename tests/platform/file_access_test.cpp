@@ -143,7 +143,7 @@ TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
     GameDirectory elsewhere;
     dir.writeText("TWPLAN.DAT", "here");
     elsewhere.writeText("NAMES.TXT", "there");
-    PosixFileAccess& files = dir.access();
+    FileAccess& files = dir.access();
 
     ASSERT_TRUE(files.statusOf("TWPLAN.DAT"));
     EXPECT_EQ(files.statusOf("TWPLAN.DAT")->size, 4);
@@ -189,7 +189,7 @@ TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
     ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
     ASSERT_EQ(::symlink("LOOP", dir.at("LOOP").c_str()), 0);
     dir.writeText("PLAIN", "x");
-    PosixFileAccess& files = dir.access();
+    FileAccess& files = dir.access();
     EXPECT_EQ(files.followLinks("KESTRUM.RPT"), std::optional<std::string>(elsewhere.at("KESTRUM.RPT")));
     EXPECT_EQ(files.followLinks("ZORVELIX.DAT"), std::optional<std::string>(elsewhere.path() + "/sub/ZORVELIX.DAT"));
     EXPECT_EQ(files.followLinks("PLAIN"), std::optional<std::string>("PLAIN"));

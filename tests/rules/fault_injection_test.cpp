@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -597,8 +595,9 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
         GameDirectory dir;
         writeLayout(dir, c.layout);
         if (c.directory != nullptr) {
-            ::unlink((dir.path() + "/" + c.directory).c_str());
-            ASSERT_EQ(::mkdir((dir.path() + "/" + c.directory).c_str(), 0755), 0);
+            std::error_code error;
+            std::filesystem::remove(dir.at(c.directory), error);
+            ASSERT_TRUE(std::filesystem::create_directory(dir.at(c.directory), error)) << error.message();
         }
         const DataFiles before = readGame(dir);
         RunResult result;
@@ -616,9 +615,9 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
         }
         EXPECT_EQ(result.files.backup, before.backup);
         if (c.directory != nullptr) {
-            struct stat status {};
-            EXPECT_EQ(::stat((dir.path() + "/" + c.directory).c_str(), &status), 0);
-            EXPECT_TRUE(S_ISDIR(status.st_mode)) << c.directory << " is no longer a directory";
+            std::error_code error;
+            EXPECT_TRUE(std::filesystem::is_directory(dir.at(c.directory), error))
+                << c.directory << " is no longer a directory";
         } else {
             EXPECT_EQ(result.files.report, before.report);
         }

@@ -2,9 +2,9 @@
 
 #include "operation_catalogue.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "app/exit_status.h"
 #include "screens/menu.h"
@@ -24,8 +24,8 @@ namespace {
 
 // A regular file's bytes; nullopt for a missing file or a directory.
 std::optional<Bytes> fileIfAny(const GameDirectory& dir, const std::string& name) {
-    struct stat status {};
-    if (::stat((dir.path() + "/" + name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(dir.at(name), error)) return std::nullopt;
     return dir.readFile(name);
 }
 

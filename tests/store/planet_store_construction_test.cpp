@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "store/planet_store.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
+#include "support/system_access.h"
 
 using namespace orbitrant;
 
@@ -183,7 +184,7 @@ TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
 }
 
 TEST_F(MissingPlanetFile, DirectoryInItsPlaceIsUnreadable) {
-    ASSERT_EQ(::mkdir(dir.at("TWPLAN.DAT").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.at("TWPLAN.DAT")));
     PlanetStore store(dir.files());
     EXPECT_FALSE(store.isOpen());
     EXPECT_EQ(store.openStatus(), StoreStatus::planetFileUnreadable);
@@ -361,7 +362,9 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
         EXPECT_EQ(store.readPair(2)->planet, planetAt(planets, 2));
     }
     EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(copies(old[0], 6)));
-    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+    const std::vector<std::string> names = dir.access().listDirectory("");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "zorvelix.dat"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "ZORVELIX.DAT"), 0);
 }
 
 TEST_F(FileNameCase, NewRegenFileGetsTheUpperCaseName) {
@@ -449,17 +452,18 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
     const Bytes first = regenFileBytes(distinctRegens(1));
     dir.writeFile("ZORVELIX.DAT", first);
     // 100 GB, sparse: no disk and no memory go into it.
-    ASSERT_EQ(::truncate(dir.at("ZORVELIX.DAT").c_str(), off_t{100} << 30), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(dir.at("ZORVELIX.DAT").c_str(), &before), 0);
+    ASSERT_TRUE(setFileLength(dir.at("ZORVELIX.DAT"), std::int64_t{100} << 30));
+    const std::optional<FileStatus> before = dir.access().statusOf("ZORVELIX.DAT");
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->size, std::int64_t{100} << 30);
     {
         FaultyFileAccess files(dir.access());
         PlanetStore store(dir.files().through(files));
         EXPECT_TRUE(store.isOpen());
         EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "record 0 only";
     }
-    struct stat backup {};
-    ASSERT_EQ(::stat(dir.at("ZORVELIX.BAK").c_str(), &backup), 0);
-    EXPECT_EQ(backup.st_ino, before.st_ino) << "the old file itself, not a copy";
+    const std::optional<FileStatus> backup = dir.access().statusOf("ZORVELIX.BAK");
+    ASSERT_TRUE(backup);
+    EXPECT_TRUE(backup->sameFileAs(*before)) << "the old file itself, not a copy";
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 5)));
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -130,7 +128,7 @@ protected:
         settings = dir.access().open("ZORVELIX.DAT", OpenMode::readWrite);
     }
     void TearDown() override {
-        dir.access().close(planets);
+        if (planets != kNoFile) dir.access().close(planets);
         dir.access().close(settings);
     }
     // The record cut in two on file, and a journal of it written by this
@@ -140,7 +138,7 @@ protected:
         const Bytes after = image(0xAA);
         journal.add(JournalTarget::planetFile, kOffset, before.data(), after.data(), kLength);
         ASSERT_EQ(journal.commit(JournalFiles{planets, settings}), 0);
-        ASSERT_EQ(::pwrite(planets, after.data(), 16, kOffset), 16);
+        ASSERT_EQ(dir.access().writeAt(planets, after.data(), 16, kOffset), 16);
     }
     Bytes recordOnFile() const {
         const Bytes file = dir.readFile("TWPLAN.DAT");
@@ -192,7 +190,10 @@ TEST_F(LeftoverJournal, EntriesOfAReplacedFileAreLeft) {
         RecordJournal journal(dir.access());
         cutRecord(journal);
     }
-    // Another file under the name now, holding the same bytes.
+    // Another file under the name now, holding the same bytes (put there
+    // when nobody holds the old one: Windows replaces no open file).
+    dir.access().close(planets);
+    planets = kNoFile;
     dir.writeFile("TWPLAN.NEW", dir.readFile("TWPLAN.DAT"));
     std::filesystem::rename(dir.at("TWPLAN.NEW"), dir.at("TWPLAN.DAT"));
     const FileHandle replaced = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);

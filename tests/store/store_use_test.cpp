@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,7 +116,7 @@ TEST(StoreExplanationTest, NamesTheFileAndTheReason) {
         PlanetStore missing(dir.files());
         EXPECT_EQ(explain(missing, missing.openStatus()), "TWPLAN.DAT: No such file or directory");
     }
-    ASSERT_EQ(::mkdir((dir.path() + "/TWPLAN.DAT").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.at("TWPLAN.DAT")));
     {
         PlanetStore directory(dir.files());
         EXPECT_EQ(explain(directory, directory.openStatus()), "TWPLAN.DAT: Is a directory");

@@ -2,27 +2,52 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
-#include <unistd.h>
+
+#include "support/system_access.h"
 
 namespace orbitrant {
 
-GameDirectory::GameDirectory() {
-    char pattern[] = "/tmp/orbitrant-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        ADD_FAILURE() << "cannot make a temporary directory";
-        pattern[0] = '\0';
+namespace {
+
+// A UTF-8 name as the standard library's path.
+std::filesystem::path pathOf(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string pathIn(const std::string& directory, const std::string& name) {
+    if (pathOf(name).has_root_path()) {
+        return name;
     }
-    path_ = pattern;
-    const int directory = openDirectory(kCurrentDirectory, path_.empty() ? "/" : path_);
-    if (directory < 0) ADD_FAILURE() << "cannot open " << path_;
-    access_ = std::make_unique<PosixFileAccess>(directory);
-    files_ = std::make_unique<GameFiles>(path_, *access_, clock_);
+    return directory + "/" + name;
+}
+
+}  // namespace
+
+GameDirectory::GameDirectory() {
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
+        const std::filesystem::path made = temporary / ("orbitrant-test-" + std::to_string(random() % 1000000000));
+        if (std::filesystem::create_directory(made, error)) {
+            // The owner's alone, as mkdtemp(3) makes it.
+            std::filesystem::permissions(made, std::filesystem::perms::owner_all, error);
+            const std::u8string name = made.u8string();
+            path_.assign(name.begin(), name.end());
+        }
+    }
+    if (path_.empty()) {
+        ADD_FAILURE() << "cannot make a temporary directory: " << error.message();
+        return;
+    }
+    access_ = makeSystemFileAccess(path_);
+    if (access_) files_ = std::make_unique<GameFiles>(path_, *access_, clock_);
 }
 
 GameDirectory::~GameDirectory() {
@@ -31,25 +56,14 @@ GameDirectory::~GameDirectory() {
     if (!path_.empty()) {
         std::error_code error;
         // Tests may have taken permissions away; give them back first.
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+        std::filesystem::permissions(pathOf(path_), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, error);
-        std::filesystem::remove_all(path_, error);
+        std::filesystem::remove_all(pathOf(path_), error);
     }
 }
-
-namespace {
-
-std::string pathIn(const std::string& directory, const std::string& name) {
-    if (!name.empty() && name.front() == '/') {
-        return name;
-    }
-    return directory + "/" + name;
-}
-
-}  // namespace
 
 void GameDirectory::writeFile(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(pathIn(path_, name), std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathOf(pathIn(path_, name)), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         ADD_FAILURE() << "cannot write " << name;
@@ -61,7 +75,7 @@ void GameDirectory::writeText(const std::string& name, const std::string& text) 
 }
 
 Bytes GameDirectory::readFile(const std::string& name) const {
-    std::ifstream in(pathIn(path_, name), std::ios::binary);
+    std::ifstream in(pathOf(pathIn(path_, name)), std::ios::binary);
     if (!in) {
         return {};
     }
@@ -76,7 +90,8 @@ std::string GameDirectory::readText(const std::string& name) const {
 std::string GameDirectory::at(const std::string& name) const { return pathIn(path_, name); }
 
 bool GameDirectory::exists(const std::string& name) const {
-    return ::access(pathIn(path_, name).c_str(), F_OK) == 0;
+    std::error_code error;
+    return std::filesystem::exists(pathOf(pathIn(path_, name)), error);
 }
 
 PlanetRecord makeWanderer(const std::string& name, std::int16_t sector, std::uint8_t active) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/file_access.h"
+#include "platform/file_access.h"
 #include "platform/system_clock.h"
 #include "store/game_files.h"
 #include "store/records.h"
@@ -16,8 +16,8 @@ namespace orbitrant {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Makes a fresh temporary directory, with a file access of its own, for the
-// object's lifetime; on destruction removes it. The current directory is
+// Makes a fresh temporary directory, with the system's file access of its
+// own, for the object's lifetime; on destruction removes it. The current directory is
 // left as it is: the files are reached through files(), and the names that
 // the helpers take are relative to the directory.
 class GameDirectory {
@@ -32,7 +32,7 @@ public:
     std::string at(const std::string& name) const;
     // The game's files in the directory, as main makes them.
     const GameFiles& files() const { return *files_; }
-    PosixFileAccess& access() const { return *access_; }
+    FileAccess& access() const { return *access_; }
     void writeFile(const std::string& name, const Bytes& bytes) const;
     void writeText(const std::string& name, const std::string& text) const;
     Bytes readFile(const std::string& name) const;  // empty when missing
@@ -41,7 +41,7 @@ public:
 
 private:
     std::string path_;
-    std::unique_ptr<PosixFileAccess> access_;
+    std::unique_ptr<FileAccess> access_;
     SystemClock clock_;
     std::unique_ptr<GameFiles> files_;
 };

@@ -1,0 +1,96 @@
+// The -C directories entered on a POSIX system: each from the one before,
+// without leaving the current directory, and the problem line of one that
+// cannot be entered.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/game_directory.h"
+#include "support/game_dir.h"
+
+using namespace orbitrant;
+
+namespace {
+
+std::string currentDirectory() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// The identity of a directory, by descriptor or by name.
+std::pair<dev_t, ino_t> identityOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? std::pair(status.st_dev, status.st_ino) : std::pair(dev_t{}, ino_t{});
+}
+std::pair<dev_t, ino_t> identityOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? std::pair(status.st_dev, status.st_ino) : std::pair(dev_t{}, ino_t{});
+}
+
+// The directories are entered without leaving the current directory: the
+// answer is the last one's descriptor.
+TEST(EnterDirectories, EntersEachInTurnEachRelativeToTheOneBefore) {
+    GameDirectory dir;
+    ASSERT_EQ(::mkdir(dir.at("a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.at("a/b").c_str(), 0755), 0);
+    const std::string before = currentDirectory();
+    struct Case {
+        std::vector<std::string> directories;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{dir.path(), "a", "b"}, dir.path() + "/a/b"},
+        {{dir.path() + "/a", "b", ".."}, dir.path() + "/a"},
+        {{dir.path() + "/a", dir.path()}, dir.path()},
+        {{}, before},
+        {{"."}, before},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const int entered = enterDirectories(c.directories, problem);
+        ASSERT_GE(entered, 0) << c.expected << ": " << problem;
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(identityOf(entered), identityOf(c.expected)) << c.expected;
+        ::close(entered);
+        EXPECT_EQ(currentDirectory(), before);
+    }
+}
+
+TEST(EnterDirectories, ADirectoryThatCannotBeEnteredIsOneLineNamingIt) {
+    GameDirectory dir;
+    dir.writeText("plain-file", "not a directory\n");
+    ASSERT_EQ(::mkdir(dir.at("closed").c_str(), 0600), 0);
+    const std::string before = currentDirectory();
+    struct Case {
+        std::vector<std::string> directories;
+        std::string named;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {{dir.path(), "missing"}, "'missing'", "No such file or directory"},
+        {{dir.path(), "plain-file"}, "'plain-file'", "Not a directory"},
+        {{""}, "''", "No such file or directory"},
+        {{dir.path(), ".", "gone", "."}, "'gone'", "No such file or directory"},
+    };
+    // Without the right to search it, a directory is not entered (root may
+    // search any).
+    if (::geteuid() != 0) cases.push_back({{dir.path(), "closed"}, "'closed'", "Permission denied"});
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(enterDirectories(c.directories, problem), -1) << c.named;
+        EXPECT_EQ(problem.rfind("orbitrant: ", 0), 0u) << problem;
+        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+        EXPECT_EQ(currentDirectory(), before);
+    }
+}
+
+}  // namespace
