@@ -133,9 +133,11 @@ std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
 }
 
 // The file about to be replaced becomes ZORVELIX.BAK, without a copy: a second
-// name for the same file, put in place by a rename. A file that holds
-// nothing but copies of its record 0 (as a rebuild leaves it) carries no
-// setting that the new file lacks, so the backup it would replace is kept.
+// name for the same file, put in place by a rename. Where the file system
+// gives no second names (FAT, exFAT, some network shares), ZORVELIX.BAK is a
+// copy, replaced whole in the same way. A file that holds nothing but copies
+// of its record 0 (as a rebuild leaves it) carries no setting that the new
+// file lacks, so the backup it would replace is kept.
 bool RegenFile::setAsideAsBackup(const std::string& path, const std::string& folder) {
     FileAccess& files = files_;
     const std::string backupName = folder.empty() ? resolveFileName(files, kBackupFileName) : folder + kBackupFileName;
@@ -147,13 +149,27 @@ bool RegenFile::setAsideAsBackup(const std::string& path, const std::string& fol
         if (holdsOnlyItsDefaults()) return true;
     }
     files.remove(backupTemp);
-    if (files.link(path, backupTemp) != 0) return false;
+    if (files.link(path, backupTemp) != 0) {
+        if (errno != ENOTSUP && errno != EPERM) return false;
+        return copyAsBackup(backupTemp, backupName);
+    }
     if (files.rename(backupTemp, backupName) != 0) {
         files.remove(backupTemp);
         return false;
     }
     files.syncDirectory();
     return true;
+}
+
+bool RegenFile::copyAsBackup(const std::string& tempName, const std::string& backupName) {
+    const std::optional<FileStatus> opened = files_.status(fd_);
+    if (!opened) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size));
+    if (!readFully(files_, fd_, bytes.data(), bytes.size(), 0)) return false;
+    return replaceFile(
+        files_, tempName, backupName,
+        [&](FileHandle fd) { return bytes.empty() || writeFully(files_, fd, bytes.data(), bytes.size(), 0); },
+        *opened);
 }
 
 bool RegenFile::holdsOnlyItsDefaults() {

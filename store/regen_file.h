@@ -53,6 +53,8 @@ private:
     void close();
     // `path`: the file replaced; `folder`: where it lies ('' for here).
     bool setAsideAsBackup(const std::string& path, const std::string& folder);
+    // ZORVELIX.BAK made a copy of the open file, through `tempName`.
+    bool copyAsBackup(const std::string& tempName, const std::string& backupName);
     bool holdsOnlyItsDefaults();
 
     FileAccess& files_;

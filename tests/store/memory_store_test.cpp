@@ -9,6 +9,7 @@
 #include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "support/fake_clock.h"
+#include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 #include "support/memory_file_access.h"
 
@@ -186,6 +187,52 @@ TEST(MemoryStoreLocks, ALockHeldByAnotherAnswersBusyAfterTenSeconds) {
 
     files.close(other);
     EXPECT_TRUE(store.readPair(1).ok());
+}
+
+// Where the file system gives no second name to a file (FAT, exFAT, some
+// network shares: link fails), the rebuild's backup is a copy of the old
+// settings, and the rebuild goes on as elsewhere.
+TEST(MemoryStoreBackup, WithoutLinksTheBackupIsACopy) {
+    for (const int error : {ENOTSUP, EPERM}) {
+        SCOPED_TRACE(error);
+        MemoryFileAccess memory;
+        FaultyFileAccess files(memory);
+        files.failCall(FileOperation::link, 0, "", error);
+        FakeClock clock;
+        const Bytes regens = regenFileBytes(memoryRegens(3));
+        memory.setFile("TWPLAN.DAT", planetFileBytes(memoryPlanets()));
+        memory.setFile("ZORVELIX.DAT", regens);
+        {
+            PlanetStore store(GameFiles("/games/tw2", files, clock));
+            ASSERT_TRUE(store.isOpen()) << explain(store, store.openStatus());
+            const std::vector<StoreNotice> notices = store.takeNotices();
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_NE(notices[0].text.find("the old settings are in ZORVELIX.BAK"), std::string::npos);
+        }
+        EXPECT_EQ(memory.file("ZORVELIX.BAK"), regens);
+        ASSERT_TRUE(memory.file("ZORVELIX.DAT"));
+        EXPECT_EQ(memory.file("ZORVELIX.DAT")->size(), kSlots * kRegenRecordSize);
+        EXPECT_FALSE(memory.exists("ZORVELIX.BTM"));
+        EXPECT_EQ(memory.openHandles(), 0u);
+    }
+}
+
+// Any other failure to set the old settings aside stops the rebuild: the
+// old file stays as it was.
+TEST(MemoryStoreBackup, AFailedLinkOfAnotherKindKeepsTheOldSettings) {
+    MemoryFileAccess memory;
+    FaultyFileAccess files(memory);
+    files.failCall(FileOperation::link, 0, "", EIO);
+    FakeClock clock;
+    const Bytes regens = regenFileBytes(memoryRegens(3));
+    memory.setFile("TWPLAN.DAT", planetFileBytes(memoryPlanets()));
+    memory.setFile("ZORVELIX.DAT", regens);
+    {
+        PlanetStore store(GameFiles("/games/tw2", files, clock));
+        EXPECT_FALSE(store.isOpen());
+    }
+    EXPECT_EQ(memory.file("ZORVELIX.DAT"), regens);
+    EXPECT_FALSE(memory.exists("ZORVELIX.BAK"));
 }
 
 }  // namespace
