@@ -144,8 +144,9 @@ bool WindowsConsolePlatform::start() {
         taken = ::SetConsoleMode(c.input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT);
         if (taken) {
             const DWORD base = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-            c.alternateScreen = ::SetConsoleMode(c.output, base | DISABLE_NEWLINE_AUTO_RETURN) ||
-                                ::SetConsoleMode(c.output, base);
+            c.alternateScreen = !options_.ownScreenBuffer &&
+                                (::SetConsoleMode(c.output, base | DISABLE_NEWLINE_AUTO_RETURN) ||
+                                 ::SetConsoleMode(c.output, base));
             if (c.alternateScreen) {
                 c.screen = c.output;
                 taken = writeText(c.output, kEnterAlternateScreen);

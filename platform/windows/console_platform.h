@@ -29,6 +29,9 @@ struct ConsoleOptions {
     // enlarge message shows: the program ends there, as ESC at the menu ends
     // it. When it returns (or is not set), the key is dropped like any other.
     std::function<void()> onEscapeWhileTooSmall;
+    // Draw on a screen buffer of the program's own even where the console
+    // takes virtual terminal sequences: the way of older consoles, for tests.
+    bool ownScreenBuffer = false;
 };
 
 class WindowsConsolePlatform final : public ScreenPlatform, private ConsoleKeeper {
