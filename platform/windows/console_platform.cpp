@@ -191,6 +191,7 @@ bool WindowsConsolePlatform::start() {
     shownValid_ = false;
     messageShown_ = false;
     readSize();
+    clearFirst_ = false;  // the program's screen starts blank
     return true;
 }
 
@@ -264,6 +265,7 @@ bool WindowsConsolePlatform::readSize() {
     c.top = window.Top;
     shownValid_ = false;
     messageShown_ = false;
+    clearFirst_ = true;
     return true;
 }
 
@@ -300,6 +302,12 @@ void WindowsConsolePlatform::drawRows() {
     Console& c = *console_;
     const auto& glyph = glyphs();
     const int rows = std::min(c.rows, kScreenRows);  // a window of 24 rows has no row 25
+    if (clearFirst_) {
+        // What a resize left beside or below the 80x25 cells goes, as on a
+        // terminal, where the screen is cleared before a full redraw.
+        clearWindow(c.screen, 0x07);
+        clearFirst_ = false;
+    }
     std::array<CHAR_INFO, kScreenColumns * kScreenRows> out{};
     // Each run of changed rows is one write.
     int row = 0;
@@ -360,6 +368,7 @@ void WindowsConsolePlatform::drawEnlargeMessage() {
     SMALL_RECT region{c.left, c.top, static_cast<SHORT>(c.left + columns - 1), static_cast<SHORT>(c.top + rows - 1)};
     ::WriteConsoleOutputW(c.screen, out.data(), COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)},
                           COORD{0, 0}, &region);
+    clearFirst_ = false;
     const int lastLine = static_cast<int>(lines.size()) - 1;
     const int x = std::min(static_cast<int>(lines.back().size()), columns - 1);
     ::SetConsoleCursorPosition(c.screen, COORD{static_cast<SHORT>(c.left + x), static_cast<SHORT>(c.top + lastLine)});

@@ -104,6 +104,7 @@ private:
     ScreenCells shown_{};
     bool shownValid_ = false;
     bool messageShown_ = false;
+    bool clearFirst_ = false;  // the window changed size: blanked before the next draw
 
     struct Problem {
         Severity severity;
