@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <thread>
 
 #include "platform/signal_hold.h"
@@ -95,6 +96,37 @@ TEST(EndingEventsDeathTest, CtrlCOnTheConsoleEndsWithStatus130) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(130), "");
+}
+
+// A crash (here on a thread of its own, outside GoogleTest's own handling
+// of exceptions) gives the console back, then goes on to what handled it
+// before (here an end with status 77 in place of Windows' crash report).
+TEST(EndingEventsDeathTest, ACrashGivesTheConsoleBack) {
+    EXPECT_EXIT(
+        {
+            static SayingKeeper keeper;
+            ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { ::ExitProcess(77); });
+            installEndingHandlers();
+            setConsoleKeeper(&keeper);
+            std::thread([] { *static_cast<volatile int*>(nullptr) = 1; }).join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(77), "console given back");
+}
+
+// So does an exception that nothing catches, before the terminate handler
+// from before (here: an end with status 78).
+TEST(EndingEventsDeathTest, AnUncaughtExceptionGivesTheConsoleBack) {
+    EXPECT_EXIT(
+        {
+            static SayingKeeper keeper;
+            std::set_terminate([] { std::_Exit(78); });
+            installEndingHandlers();
+            setConsoleKeeper(&keeper);
+            std::thread([] { throw 1; }).join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(78), "console given back");
 }
 
 }  // namespace
