@@ -19,6 +19,7 @@
 #include "app/program.h"
 #include "platform/system_clock.h"
 #include "platform/windows/console_platform.h"
+#include "platform/windows/ending_events.h"
 #include "platform/windows/file_access.h"
 #include "platform/windows/game_directory.h"
 #include "platform/windows/log_output.h"
@@ -85,6 +86,11 @@ private:
 }  // namespace orbitrant
 
 int wmain(int argc, wchar_t** argv) {
+    // Ctrl-C, Ctrl-Break, a closed window and a crash end the program as
+    // platform/windows/ending_events.h says (Ctrl-C with status 130, as a
+    // shell shows an interrupted program on POSIX systems), after any write
+    // in progress and with the console given back.
+    orbitrant::installEndingHandlers();
     // The arguments as UTF-8; "/?", Windows' own way to ask, asks for help.
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {

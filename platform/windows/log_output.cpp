@@ -2,22 +2,74 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/local_time.h"
 
 namespace orbitrant {
 
-bool writeStandard(StandardStream stream, std::string_view bytes) {
-    HANDLE handle = ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    while (!bytes.empty()) {
+namespace {
+
+// The most UTF-16 units one WriteConsoleW is given: older consoles refuse
+// larger writes.
+constexpr std::size_t kConsoleChunk = 4096;
+
+std::wstring utf16(std::string_view utf8) {
+    if (utf8.empty()) return std::wstring();
+    // Bytes that are not UTF-8 become U+FFFD.
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (size <= 0) return std::wstring();
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+    return text;
+}
+
+bool writeConsole(HANDLE console, std::wstring_view text) {
+    while (!text.empty()) {
+        std::size_t chunk = std::min(text.size(), kConsoleChunk);
+        // A surrogate pair stays in one write.
+        if (chunk < text.size() && chunk > 1 && text[chunk - 1] >= 0xD800 && text[chunk - 1] <= 0xDBFF) --chunk;
         DWORD written = 0;
-        if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written == 0) {
+        if (!::WriteConsoleW(console, text.data(), static_cast<DWORD>(chunk), &written, nullptr) || written == 0) {
             return false;
         }
+        text.remove_prefix(std::min<std::size_t>(written, text.size()));
+    }
+    return true;
+}
+
+bool writeFile(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        if (!::WriteFile(file, bytes.data(), count, &written, nullptr) || written == 0) return false;
         bytes.remove_prefix(written);
     }
     return true;
+}
+
+}  // namespace
+
+std::string windowsLineEndings(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool writeStandard(StandardStream stream, std::string_view text) {
+    HANDLE handle = ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    const std::string bytes = windowsLineEndings(text);
+    DWORD mode = 0;
+    // A console takes UTF-16 whatever its code page; NUL, which is a
+    // character device too, is not a console.
+    if (::GetConsoleMode(handle, &mode)) return writeConsole(handle, utf16(bytes));
+    return writeFile(handle, bytes);
 }
 
 bool StandardLineOutput::writeLine(Severity severity, std::string_view text) {

@@ -1,8 +1,11 @@
 #pragma once
-// The lines of a run's log on Windows: to a console through WriteConsoleW
-// (so that the console's code page does not matter), to a pipe, a file or
-// NUL as bytes, stamped when asked.
+// The lines of a run's log on Windows, and the help text: to a console
+// through WriteConsoleW as UTF-16 (so that the console's code page does not
+// matter), to a pipe, a file or NUL as bytes through WriteFile, stamped when
+// asked. Lines end in CR LF, as Windows' text files do (a log that a
+// scheduled .cmd appends its own lines to, a file opened in Notepad).
 
+#include <string>
 #include <string_view>
 
 #include "console/line_output.h"
@@ -12,8 +15,12 @@ namespace orbitrant {
 
 enum class StandardStream { output, error };
 
-// Writes `bytes` whole to the stream; false when a write failed.
-bool writeStandard(StandardStream stream, std::string_view bytes);
+// `text` with every line feed that no carriage return precedes made CR LF.
+std::string windowsLineEndings(std::string_view text);
+
+// Writes `text` (UTF-8) whole to the stream, its line feeds as CR LF; false
+// when a write failed or the stream is not there.
+bool writeStandard(StandardStream stream, std::string_view text);
 
 class StandardLineOutput final : public LineOutput {
 public:
