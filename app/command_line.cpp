@@ -52,7 +52,6 @@ constexpr std::string_view kHelp =
     "  75  busy: the game files stayed locked for 10 seconds and nothing was\n"
     "      changed; retry later\n"
     "\n"
-    "More in the manual page: man orbitrant\n"
     "\n"
     "Report problems to " ORBITRANT_CONTACT "\n"
     "Orbitrant's home page: <" ORBITRANT_HOMEPAGE ">\n";
@@ -191,7 +190,14 @@ std::string enteredDirectoryName(std::string start, const std::vector<std::strin
 
 std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION; }
 
-std::string_view helpText() { return kHelp; }
+std::string helpText(FurtherReading further) {
+    // Before the last paragraph (where to report problems): where to read on.
+    std::string text(kHelp);
+    const std::size_t report = text.rfind("\nReport problems to ");
+    text.insert(report + 1, further == FurtherReading::readme ? "More in README.md, beside orbitrant.exe.\n\n"
+                                                               : "More in the manual page: man orbitrant\n\n");
+    return text;
+}
 
 std::string_view usageSynopsis() { return kSynopsis; }
 

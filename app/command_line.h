@@ -48,11 +48,15 @@ std::string enteredDirectoryName(std::string start, const std::vector<std::strin
 // "orbitrant VERSION", the version being the build's project version.
 std::string versionLine();
 
+// Where --help sends the reader for more: the manual page, or on Windows
+// (which has no manual pages) the README that comes with the program.
+enum class FurtherReading { manualPage, readme };
+
 // The text of --help: the two ways to run, the options, the files, the exit
-// statuses, and at the end where to report problems and the project's home
-// page (both from the build). Lines end with a line feed; none is wider than
-// 79 columns.
-std::string_view helpText();
+// statuses, where to read more, and at the end where to report problems and
+// the project's home page (both from the build). Lines end with a line feed;
+// none is wider than 79 columns.
+std::string helpText(FurtherReading further = FurtherReading::manualPage);
 
 // The one-line synopsis that follows a usage error.
 std::string_view usageSynopsis();

@@ -38,6 +38,7 @@ std::string currentDirectoryName() {
 class PosixHost final : public ProgramHost {
 public:
     bool writeOut(std::string_view text) override { return writeAll(STDOUT_FILENO, text); }
+    FurtherReading furtherReading() const override { return FurtherReading::manualPage; }
     LineOutput& outputLines() override { return output_; }
     LineOutput& errorLines() override { return errorOutput_; }
     LineOutput& stampedOutputLines() override { return stampedOutput_; }

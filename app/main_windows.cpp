@@ -23,24 +23,15 @@
 #include "platform/windows/file_access.h"
 #include "platform/windows/game_directory.h"
 #include "platform/windows/log_output.h"
+#include "platform/windows/wide_text.h"
 
 namespace orbitrant {
 namespace {
 
-// An argument as UTF-8 (the program's own form of text); a character that
-// UTF-16 cannot carry becomes U+FFFD.
-std::string utf8Argument(const wchar_t* argument) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string text(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, argument, -1, text.data(), size, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(size - 1));
-    return text;
-}
-
 class WindowsHost final : public ProgramHost {
 public:
     bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
+    FurtherReading furtherReading() const override { return FurtherReading::readme; }
     LineOutput& outputLines() override { return output_; }
     LineOutput& errorLines() override { return errorOutput_; }
     LineOutput& stampedOutputLines() override { return stampedOutput_; }
@@ -94,7 +85,7 @@ int wmain(int argc, wchar_t** argv) {
     // The arguments as UTF-8; "/?", Windows' own way to ask, asks for help.
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        std::string argument = orbitrant::utf8Argument(argv[i]);
+        std::string argument = orbitrant::utf8FromWide(argv[i]);
         if (i > 0 && argument == "/?") argument = "--help";
         arguments.push_back(std::move(argument));
     }

@@ -86,7 +86,7 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
     const CommandLine command = parseCommandLine(argc, argv);
     switch (command.action) {
         case CommandLine::Action::help:
-            return host.writeOut(helpText()) ? exit_status::done : exit_status::failed;
+            return host.writeOut(helpText(host.furtherReading())) ? exit_status::done : exit_status::failed;
         case CommandLine::Action::version:
             return host.writeOut(versionLine() + "\n") ? exit_status::done : exit_status::failed;
         case CommandLine::Action::usageError:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "console/line_output.h"
 #include "console/screen_platform.h"
 #include "store/game_files.h"
@@ -21,6 +22,8 @@ public:
     // Help and the version, as they are, on the standard output. False when
     // the write failed.
     virtual bool writeOut(std::string_view text) = 0;
+    // Where the help sends the reader for more.
+    virtual FurtherReading furtherReading() const = 0;
     // Log lines on the standard output and the error output: `lines` bare
     // (after the screen was given back), `stampedLines` with the date and
     // time, as a log kept by a scheduler wants them (or as the system's log

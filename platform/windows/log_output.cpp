@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/local_time.h"
+#include "platform/windows/wide_text.h"
 
 namespace orbitrant {
 
@@ -14,16 +15,6 @@ namespace {
 // The most UTF-16 units one WriteConsoleW is given: older consoles refuse
 // larger writes.
 constexpr std::size_t kConsoleChunk = 4096;
-
-std::wstring utf16(std::string_view utf8) {
-    if (utf8.empty()) return std::wstring();
-    // Bytes that are not UTF-8 become U+FFFD.
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (size <= 0) return std::wstring();
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
-    return text;
-}
 
 bool writeConsole(HANDLE console, std::wstring_view text) {
     while (!text.empty()) {
@@ -68,7 +59,7 @@ bool writeStandard(StandardStream stream, std::string_view text) {
     DWORD mode = 0;
     // A console takes UTF-16 whatever its code page; NUL, which is a
     // character device too, is not a console.
-    if (::GetConsoleMode(handle, &mode)) return writeConsole(handle, utf16(bytes));
+    if (::GetConsoleMode(handle, &mode)) return writeConsole(handle, wideFromUtf8Replacing(bytes));
     return writeFile(handle, bytes);
 }
 

@@ -220,4 +220,19 @@ TEST(CommandLineTexts, HelpEndsWithWhereToReportProblemsAndTheHomePage) {
     EXPECT_EQ(std::string(ORBITRANT_TEST_HOMEPAGE).rfind("https://", 0), 0u) << ORBITRANT_TEST_HOMEPAGE;
 }
 
+// Help points to the manual page, or on Windows to the README beside the
+// program, in the paragraph before the last; the rest is the same text.
+TEST(CommandLineTexts, HelpSendsTheReaderToTheManualPageOrTheReadme) {
+    const std::string manual = helpText(FurtherReading::manualPage);
+    const std::string readme = helpText(FurtherReading::readme);
+    const std::string manualLine = "\nMore in the manual page: man orbitrant\n\nReport problems to ";
+    const std::string readmeLine = "\nMore in README.md, beside orbitrant.exe.\n\nReport problems to ";
+    ASSERT_NE(manual.find(manualLine), std::string::npos) << manual;
+    ASSERT_NE(readme.find(readmeLine), std::string::npos) << readme;
+    EXPECT_EQ(readme.find("man orbitrant"), std::string::npos);
+    std::string asReadme = manual;
+    asReadme.replace(asReadme.find(manualLine), manualLine.size(), readmeLine);
+    EXPECT_EQ(asReadme, readme);
+}
+
 }  // namespace

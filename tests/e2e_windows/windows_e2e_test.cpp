@@ -118,7 +118,13 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
         const ProgramRun onWindows = runIn(dir, windowsCommand(c.windowsArguments));
         const ProgramRun onLinux = runIn(dir, linuxCommand(c.linuxArguments));
         EXPECT_EQ(onWindows.status, onLinux.status) << c.name;
-        EXPECT_EQ(withLinuxLineEnds(onWindows.output), onLinux.output) << c.name;
+        // Help sends a Windows reader to the README instead of the manual page.
+        std::string linuxOutput = onLinux.output;
+        const std::string manual = "More in the manual page: man orbitrant\n";
+        if (const std::size_t at = linuxOutput.find(manual); at != std::string::npos) {
+            linuxOutput.replace(at, manual.size(), "More in README.md, beside orbitrant.exe.\n");
+        }
+        EXPECT_EQ(withLinuxLineEnds(onWindows.output), linuxOutput) << c.name;
         EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors) << c.name;
     }
 }
