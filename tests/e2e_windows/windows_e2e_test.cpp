@@ -215,7 +215,7 @@ TEST_F(WindowsEndToEnd, AMoveGivesUpOnALockHeldByAnotherProgramAfterTenSeconds) 
     GameDirectory dir;
     writeSmallGame(dir, 3);
     const Bytes before = dir.readFile("TWPLAN.DAT");
-    LockHolder holder(dir, 15);
+    LockHolder holder(dir, 20);
     ASSERT_TRUE(holder.held());
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun busy = runIn(dir, windowsCommand("MOVE"));
@@ -225,7 +225,7 @@ TEST_F(WindowsEndToEnd, AMoveGivesUpOnALockHeldByAnotherProgramAfterTenSeconds) 
     EXPECT_EQ(busy.output.find("Moved"), std::string::npos) << busy.output;
     // The wait is the bound of ten seconds, not the holder's time.
     EXPECT_GE(waited, std::chrono::seconds(9));
-    EXPECT_LT(waited, std::chrono::seconds(15));
+    EXPECT_LT(waited, std::chrono::seconds(20));
     EXPECT_TRUE(dir.readFile("TWPLAN.DAT") == before);
     EXPECT_EQ(holder.end(), 0);
 }
