@@ -28,7 +28,12 @@ enum class OpenMode {
     createNew,  // as replace, but only when no file of the name exists
 };
 
-enum class FileKind { regular, directory, other };
+enum class FileKind {
+    regular,
+    directory,
+    symbolicLink,  // only as a name's own entry: see FileAccess::statusOfEntry
+    other,         // a FIFO, a device, a socket
+};
 
 // Who owns a file and what its permissions allow, in the terms of the
 // system; only the access that read it makes sense of it.
@@ -82,6 +87,9 @@ public:
     // nothing (errno set) when the call fails.
     virtual std::optional<FileStatus> status(FileHandle file) = 0;
     virtual std::optional<FileStatus> statusOf(const std::string& name) = 0;
+    // The status of the entry `name` itself: a symbolic link is not followed
+    // but told as one (FileKind::symbolicLink).
+    virtual std::optional<FileStatus> statusOfEntry(const std::string& name) = 0;
     // Reads or writes at `offset`: the bytes moved, or -1.
     virtual std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) = 0;
     virtual std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) = 0;
@@ -132,6 +140,7 @@ public:
     int close(FileHandle file) override { return next_.close(file); }
     std::optional<FileStatus> status(FileHandle file) override { return next_.status(file); }
     std::optional<FileStatus> statusOf(const std::string& name) override { return next_.statusOf(name); }
+    std::optional<FileStatus> statusOfEntry(const std::string& name) override { return next_.statusOfEntry(name); }
     std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override {
         return next_.readAt(file, buffer, count, offset);
     }

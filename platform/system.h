@@ -1,9 +1,11 @@
 #pragma once
 // What the store and the reports ask of the system besides files: the
 // program's process number (temporary files are named after it), whether
-// another process still runs, and the page size of the file cache.
+// another process still runs, the page size of the file cache, and bits that
+// no other program can foresee (for the names of new files).
 
 #include <cstdint>
+#include <optional>
 
 namespace orbitrant {
 
@@ -13,5 +15,8 @@ bool processHasEnded(std::int64_t id);
 // The unit in which the system copies a write into a file: a write that
 // crosses one of its boundaries can be cut there by a kill.
 std::int64_t pageSize();
+// 64 bits from the system's source of randomness; none when it has none to
+// give (an old kernel, a pool not yet ready).
+std::optional<std::uint64_t> randomBits();
 
 }  // namespace orbitrant

@@ -22,6 +22,7 @@ FileStatus fromStat(const struct stat& info) {
     status.size = static_cast<std::int64_t>(info.st_size);
     status.kind = S_ISREG(info.st_mode)   ? FileKind::regular
                   : S_ISDIR(info.st_mode) ? FileKind::directory
+                  : S_ISLNK(info.st_mode) ? FileKind::symbolicLink
                                           : FileKind::other;
     status.ownership.owner = info.st_uid;
     status.ownership.group = info.st_gid;
@@ -107,6 +108,12 @@ std::optional<FileStatus> PosixFileAccess::status(FileHandle file) {
 std::optional<FileStatus> PosixFileAccess::statusOf(const std::string& name) {
     struct stat info {};
     if (::fstatat(directory_, name.c_str(), &info, 0) != 0) return std::nullopt;
+    return fromStat(info);
+}
+
+std::optional<FileStatus> PosixFileAccess::statusOfEntry(const std::string& name) {
+    struct stat info {};
+    if (::fstatat(directory_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     return fromStat(info);
 }
 

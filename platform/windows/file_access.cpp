@@ -236,6 +236,28 @@ std::optional<FileStatus> WindowsFileAccess::statusOf(const std::string& name) {
     return status;
 }
 
+std::optional<FileStatus> WindowsFileAccess::statusOfEntry(const std::string& name) {
+    const std::wstring path = pathOf(name);
+    if (path.empty()) return std::nullopt;
+    // The entry itself: a link (a reparse point) is opened, not followed.
+    const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        failWithLastError();
+        return std::nullopt;
+    }
+    std::optional<FileStatus> status = statusOfHandle(handle);
+    const int error = errno;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (status && ::GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        status->kind = FileKind::symbolicLink;
+    }
+    ::CloseHandle(handle);
+    errno = error;
+    return status;
+}
+
 std::int64_t WindowsFileAccess::readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) {
     Slot* open = slot(file);
     if (open == nullptr) return -1;

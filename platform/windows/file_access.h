@@ -33,6 +33,7 @@ public:
     int close(FileHandle file) override;
     std::optional<FileStatus> status(FileHandle file) override;
     std::optional<FileStatus> statusOf(const std::string& name) override;
+    std::optional<FileStatus> statusOfEntry(const std::string& name) override;
     std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;

@@ -200,6 +200,26 @@ TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
     EXPECT_EQ(errno, ELOOP);
 }
 
+// An entry's own status tells a link as a link, a broken one too; the status
+// of a name is that of the file the link leads to.
+TEST(PosixFileAccessTest, TellsAnEntryThatIsALinkFromTheFileItLeadsTo) {
+    GameDirectory dir;
+    dir.writeText("PLAIN", "x");
+    ASSERT_EQ(::symlink("PLAIN", dir.at("LINK").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.at("FIFO").c_str(), 0600), 0);
+    FileAccess& files = dir.access();
+    EXPECT_EQ(files.statusOfEntry("PLAIN")->kind, FileKind::regular);
+    EXPECT_EQ(files.statusOfEntry("LINK")->kind, FileKind::symbolicLink);
+    EXPECT_EQ(files.statusOf("LINK")->kind, FileKind::regular);
+    EXPECT_TRUE(files.statusOf("LINK")->sameFileAs(*files.statusOfEntry("PLAIN")));
+    EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
+    EXPECT_EQ(files.statusOf("BROKEN"), std::nullopt);
+    EXPECT_EQ(files.statusOfEntry("FIFO")->kind, FileKind::other);
+    EXPECT_EQ(files.statusOfEntry("MISSING"), std::nullopt);
+    EXPECT_EQ(errno, ENOENT);
+}
+
 TEST(PosixFileAccessTest, ADirectoryIsOpenedAsChdirWouldEnterIt) {
     GameDirectory dir;
     dir.writeText("file", "x");

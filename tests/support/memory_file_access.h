@@ -38,6 +38,8 @@ public:
     int close(FileHandle file) override;
     std::optional<FileStatus> status(FileHandle file) override;
     std::optional<FileStatus> statusOf(const std::string& name) override;
+    // No symbolic links here: an entry's status is its file's.
+    std::optional<FileStatus> statusOfEntry(const std::string& name) override { return statusOf(name); }
     std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
