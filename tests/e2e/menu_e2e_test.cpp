@@ -45,8 +45,8 @@ TEST_F(MenuEndToEnd, ShowsTheMenuScreen) {
     EXPECT_EQ(columnsOf(rowOf(session, 10), 5, 22), "G) Location Report");
     EXPECT_EQ(columnsOf(rowOf(session, 13), 1, 23), "Select ([ESC] to Exit):");
     EXPECT_EQ(columnsOf(rowOf(session, 15), 1, 19), "Wanderers on file:2");
-    EXPECT_EQ(session.cursorColumn(), 24);
-    EXPECT_EQ(session.cursorRow(), 13);
+    EXPECT_TRUE(session.waitForCursor(24, 13))
+        << session.cursorColumn() << "," << session.cursorRow();
     // Colours: title light blue, letters yellow, labels magenta.
     const std::string coloured = session.screenWithEscapes();
     EXPECT_NE(coloured.find("\x1b[94m"), std::string::npos) << coloured;

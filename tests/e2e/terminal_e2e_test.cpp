@@ -209,8 +209,7 @@ TEST_F(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedrawsTheEditor) {
     session.sendText("42");  // halfway through an entry of the fighter amount
     ASSERT_TRUE(session.waitFor("Fighters: 42")) << session.screenText();
     const std::string editor = session.screenText();
-    const int column = session.cursorColumn();
-    const int row = session.cursorRow();
+    const auto [column, row] = session.settledCursor();
 
     session.sendKeys("C-z");
     ASSERT_TRUE(session.waitFor("stopped status 148")) << session.screenText();
@@ -223,8 +222,8 @@ TEST_F(TerminalEndToEnd, CtrlZGivesTheTerminalBackAndFgRedrawsTheEditor) {
     session.sendKeys("Enter");  // the shell runs fg
     EXPECT_EQ(waitForScreen(session, editor), editor);
     EXPECT_EQ(paneModes(session), "1 1 0 0");
-    EXPECT_EQ(session.cursorColumn(), column);
-    EXPECT_EQ(session.cursorRow(), row);
+    EXPECT_TRUE(session.waitForCursor(column, row))
+        << session.cursorColumn() << "," << session.cursorRow();
     // The entry goes on where it stood: 42 and 7 make 427.
     session.sendText("7");
     session.sendKeys("Enter");
@@ -258,8 +257,7 @@ TEST_P(ResizeEndToEnd, TheBoxIsRedrawnWholeAtEverySize) {
     for (const char* key : c.keys) session.sendKeys(key);
     ASSERT_TRUE(session.waitFor(c.shown)) << session.screenText();
     const std::string before = session.screenText();
-    const int column = session.cursorColumn();
-    const int row = session.cursorRow();
+    const auto [column, row] = session.settledCursor();
 
     // Too small: the request for more room and how to leave, nothing else.
     session.resize(70, 20);
@@ -270,15 +268,15 @@ TEST_P(ResizeEndToEnd, TheBoxIsRedrawnWholeAtEverySize) {
     // Back at 80x25 everything comes back, not only what changed since.
     session.resize(80, 25);
     EXPECT_EQ(waitForScreen(session, before), before);
-    EXPECT_EQ(session.cursorColumn(), column);
-    EXPECT_EQ(session.cursorRow(), row);
+    EXPECT_TRUE(session.waitForCursor(column, row))
+        << session.cursorColumn() << "," << session.cursorRow();
 
     // Larger: the same 80x25 screen at the top left, the rest blank.
     session.resize(100, 30);
     const std::string larger = before + std::string(5, '\n');
     EXPECT_EQ(waitForScreen(session, larger), larger);
-    EXPECT_EQ(session.cursorColumn(), column);
-    EXPECT_EQ(session.cursorRow(), row);
+    EXPECT_TRUE(session.waitForCursor(column, row))
+        << session.cursorColumn() << "," << session.cursorRow();
 
     // The operation goes on: its key wait ends on a key, the menu comes back.
     for (int i = 0; i < c.escapes; ++i) session.sendKeys("Escape");
@@ -330,8 +328,8 @@ TEST_F(TerminalEndToEnd, ATooSmallTerminalAsksForRoomUntilItIsLargeEnough) {
     ASSERT_TRUE(session.waitFor("Wanderers on file:2")) << session.screenText();
     EXPECT_EQ(session.screenText().find("Please enlarge"), std::string::npos);
     EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
-    EXPECT_EQ(session.cursorColumn(), 24);
-    EXPECT_EQ(session.cursorRow(), 13);
+    EXPECT_TRUE(session.waitForCursor(24, 13))
+        << session.cursorColumn() << "," << session.cursorRow();
     session.sendKeys("Escape");
     expectTerminalGivenBack(session, 0);
 }
@@ -347,8 +345,8 @@ TEST_F(TerminalEndToEnd, ALargerTerminalShowsTheScreenAtItsTopLeft) {
     ASSERT_TRUE(session.waitFor("Wanderers on file:2")) << session.screenText();
     const std::string larger = menu + std::string(5, '\n');
     EXPECT_EQ(waitForScreen(session, larger), larger);
-    EXPECT_EQ(session.cursorColumn(), 24);
-    EXPECT_EQ(session.cursorRow(), 13);
+    EXPECT_TRUE(session.waitForCursor(24, 13))
+        << session.cursorColumn() << "," << session.cursorRow();
     session.sendKeys("g");
     ASSERT_TRUE(session.waitFor("Press a key...")) << session.screenText();
     EXPECT_EQ(columnsOf(rowOf(session, 5), 15, 49), "╔" + repeated("═", 33) + "╗");
@@ -426,8 +424,8 @@ TEST_P(TermEndToEnd, TheMenuDrawsAndTheKeysWork) {
     const std::string menu = session.screenText();
     EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
     EXPECT_EQ(columnsOf(rowOf(session, 10), 5, 22), "G) Location Report");
-    EXPECT_EQ(session.cursorColumn(), 24);
-    EXPECT_EQ(session.cursorRow(), 13);
+    EXPECT_TRUE(session.waitForCursor(24, 13))
+        << session.cursorColumn() << "," << session.cursorRow();
     // F1 (both as tmux sends it and as the terminal itself would), F7 and F8
     // do nothing; the lower-case g after them writes the report.
     session.sendKeys("F1");

@@ -113,6 +113,28 @@ int TmuxSession::cursorColumn() const {
 
 int TmuxSession::cursorRow() const { return std::stoi(tmux("display-message -p -t " + name_ + " '#{cursor_y}'")) + 1; }
 
+bool TmuxSession::waitForCursor(int column, int row, int timeoutMs) const {
+    for (int waited = 0; waited <= timeoutMs; waited += 25) {
+        if (cursorColumn() == column && cursorRow() == row) return true;
+        sleepMs(25);
+    }
+    return false;
+}
+
+std::pair<int, int> TmuxSession::settledCursor(int timeoutMs) const {
+    std::string screen = screenText();
+    std::pair<int, int> cursor{cursorColumn(), cursorRow()};
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        sleepMs(50);
+        const std::string nowScreen = screenText();
+        const std::pair<int, int> now{cursorColumn(), cursorRow()};
+        if (nowScreen == screen && now == cursor) break;
+        screen = nowScreen;
+        cursor = now;
+    }
+    return cursor;
+}
+
 void TmuxSession::resize(int columns, int rows) {
     tmux("resize-window -t " + name_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }

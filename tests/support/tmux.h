@@ -3,6 +3,7 @@
 // keys in with send-keys, the screen out with capture-pane.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orbitrant {
@@ -31,6 +32,14 @@ public:
     bool waitForGone(const std::string& text, int timeoutMs = 5000) const;
     int cursorColumn() const;  // 1-based
     int cursorRow() const;     // 1-based
+    // Waits (polling) until the cursor stands at (column, row); false after
+    // the timeout. tmux may have drawn a redraw's cells before it reads the
+    // cursor's move that ends the redraw, so a cursor read once just after
+    // the screen matched can still be the one of the redraw's last cell.
+    bool waitForCursor(int column, int row, int timeoutMs = 5000) const;
+    // The cursor, once the screen and the cursor are the same in two readings
+    // a little apart (column, row), for a position to compare with later.
+    std::pair<int, int> settledCursor(int timeoutMs = 5000) const;
     void resize(int columns, int rows);
     // The session, as tmux -t names it.
     std::string target() const { return name_; }
