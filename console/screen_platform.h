@@ -4,26 +4,123 @@
 // (platform/windows/console_platform.h). Started before the first screen
 // and stopped after the last, it gives back the screen, modes, colours and
 // cursor the program found.
+//
+// What every such screen does alike is here, once: the size the program
+// needs (console/screen_size.h), and on a smaller screen the enlarge message
+// in place of the cells, drawn anew whenever the size changes; the keys
+// typed while the message shows, dropped, ESC there ending the program; the
+// problem lines, kept until the screen has been given back. A system's
+// platform says only how it takes and gives back its screen, how it learns
+// its size, how it waits for keys and how it draws.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console_platform.h"
+#include "console/screen_size.h"
 
 namespace orbitrant {
+
+struct ScreenOptions {
+    // Called when ESC is pressed while the screen is too small and the
+    // enlarge message shows: the program ends there, as ESC at the menu ends
+    // it. When it returns (or is not set), the key is dropped like any other.
+    std::function<void()> onEscapeWhileTooSmall;
+};
 
 class ScreenPlatform : public ConsolePlatform {
 public:
     // Takes the screen. False, with nothing changed, when there is none to
-    // take (the output is not a terminal or console, or it refused).
-    virtual bool start() = 0;
+    // take (the output is not a terminal or console, or it refused), or it
+    // is taken already.
+    bool start();
     // Gives the screen back, then writes the problem lines on the error
-    // output. Idempotent.
-    virtual void stop() = 0;
+    // output as log lines, unstamped. Idempotent.
+    void stop();
+    bool started() const { return started_; }
+
     // Where the cursor stood at start (1,1 when it is not known), within
     // 80x25, and the attribute the model starts with.
     virtual int startColumn() const = 0;
     virtual int startRow() const = 0;
     virtual std::uint8_t startAttribute() const = 0;
+
+    // The cells, or the enlarge message while the screen is too small.
+    void present(const ScreenCells& cells, int column, int row) final;
+    // The next key typed while the screen is large enough; ESC when the
+    // screen is not started.
+    Key readKey() final;
+    // Keys typed meanwhile stay pending, unless the screen is too small.
+    void wait(int milliseconds) final;
+    void problem(Severity severity, std::string_view line) final;
+
+protected:
+    explicit ScreenPlatform(const ScreenOptions& options);
+    // A platform's destructor calls stop(): the screen is given back through
+    // the platform's own functions.
+    ~ScreenPlatform() override = default;
+    ScreenPlatform(const ScreenPlatform&) = delete;
+    ScreenPlatform& operator=(const ScreenPlatform&) = delete;
+
+    // A key the system read, in the order typed.
+    void keyTyped(Key key);
+
+    // What each system does its own way:
+    // Takes the screen (start() has made started() true meanwhile, so that
+    // a screen lost during it is given back); false, with everything given
+    // back, when it cannot.
+    virtual bool takeScreen() = 0;
+    // Gives the screen back. Called once after each takeScreen() that
+    // succeeded.
+    virtual void giveScreenBack() = 0;
+    // The screen's size, as just taken.
+    virtual ScreenSize screenSize() = 0;
+    // When what the screen shows must be drawn anew, all of it (the size or
+    // the window's place changed, or the screen came back after a
+    // suspension): the size now. Nothing otherwise.
+    virtual std::optional<ScreenSize> takeResize() = 0;
+    // Waits up to `milliseconds` (-1: until there is something) for keys,
+    // handing each to keyTyped(), or for a change that takeResize() would
+    // report. May return sooner.
+    virtual void awaitInput(int milliseconds) = 0;
+    // Shows the first `rows` rows of `cells`, the cursor at (column, row),
+    // 1-based.
+    virtual void drawCells(const ScreenCells& cells, int column, int row, int rows) = 0;
+    // Shows `lines` alone on the cleared screen; the next drawCells() draws
+    // every cell.
+    virtual void drawMessage(const std::vector<std::string>& lines) = 0;
+    // Writes one problem line on the error output.
+    virtual void writeProblemLine(Severity severity, std::string_view line) = 0;
+
+private:
+    bool fits() const { return fitsTheProgram(size_); }
+    void show();
+    void redrawIfResized();
+    void dropKeysWhileTooSmall();
+    std::optional<Key> takePendingKey();
+
+    std::function<void()> onEscapeWhileTooSmall_;
+    bool started_ = false;
+    ScreenSize size_{};
+    std::deque<Key> pending_;
+
+    // What was last presented, and whether the enlarge message shows.
+    ScreenCells lastCells_{};
+    int lastColumn_ = 1;
+    int lastRow_ = 1;
+    bool presented_ = false;
+    bool messageShown_ = false;
+
+    struct Problem {
+        Severity severity;
+        std::string line;
+    };
+    std::vector<Problem> problems_;
 };
 
 }  // namespace orbitrant

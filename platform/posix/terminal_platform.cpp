@@ -19,22 +19,21 @@ namespace orbitrant {
 TerminalPlatform::TerminalPlatform(int inFd, int outFd) : TerminalPlatform(inFd, outFd, TerminalOptions{}) {}
 
 TerminalPlatform::TerminalPlatform(int inFd, int outFd, const TerminalOptions& options)
-    : inFd_(inFd),
+    : ScreenPlatform(options),
+      inFd_(inFd),
       outFd_(outFd),
       options_(options),
       utf8_(options.utf8.has_value() ? *options.utf8 : localeUsesUtf8()),
       mode_(inFd, outFd),
       renderer_(utf8_),
-      decoder_(utf8_) {
-    updateSize();
-}
+      decoder_(utf8_) {}
 
 TerminalPlatform::~TerminalPlatform() {
     stop();
 }
 
-bool TerminalPlatform::start() {
-    if (started_ || !::isatty(inFd_) || !::isatty(outFd_)) {
+bool TerminalPlatform::takeScreen() {
+    if (!::isatty(inFd_) || !::isatty(outFd_)) {
         return false;
     }
     if (!signals_.claim(mode_)) {
@@ -44,30 +43,21 @@ bool TerminalPlatform::start() {
         signals_.release();
         return false;
     }
-    started_ = true;
     if (options_.handleSignals) {
         signals_.installHandlers();
     }
     askCursorPosition();  // before the alternate screen: the shell's cursor
     checkWritten(mode_.enterScreen());
-    updateSize();
     renderer_.invalidate();
     return true;
 }
 
-void TerminalPlatform::stop() {
-    if (started_) {
-        started_ = false;
-        signals_.release();  // gives the terminal back
-    }
-    for (const Problem& problem : problems_) {
-        writeLogLine(STDERR_FILENO, problem.severity, problem.line);
-    }
-    problems_.clear();
+void TerminalPlatform::giveScreenBack() {
+    signals_.release();  // gives the terminal back
 }
 
-void TerminalPlatform::problem(Severity severity, std::string_view line) {
-    problems_.push_back(Problem{severity, std::string(line)});
+void TerminalPlatform::writeProblemLine(Severity severity, std::string_view line) {
+    writeLogLine(STDERR_FILENO, severity, line);
 }
 
 bool TerminalPlatform::send(std::string_view bytes) {
@@ -75,74 +65,47 @@ bool TerminalPlatform::send(std::string_view bytes) {
 }
 
 bool TerminalPlatform::checkWritten(bool written) {
-    if (!written && started_ && errno == EIO) {
+    if (!written && started() && errno == EIO) {
         terminalGone();
     }
     return written;
 }
 
-void TerminalPlatform::updateSize() {
-    columns_ = kScreenColumns;
-    rows_ = kScreenRows;
+ScreenSize TerminalPlatform::readSize() const {
     if (options_.assumeFullSize) {
-        return;
+        return ScreenSize{};
     }
     winsize size{};
     if (::ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns_ = size.ws_col;
-        rows_ = size.ws_row;
+        return ScreenSize{size.ws_col, size.ws_row};
     }
-    // A descriptor that cannot tell its size is taken to be large enough.
+    return ScreenSize{};  // a descriptor that cannot tell its size is taken to be large enough
 }
 
-bool TerminalPlatform::takeRefresh() {
-    if (!started_ || !signals_.takeRefresh()) {
-        return false;
+std::optional<ScreenSize> TerminalPlatform::takeResize() {
+    if (!started() || !signals_.takeRefresh()) {
+        return std::nullopt;
     }
-    updateSize();
     renderer_.invalidate();
-    messageColumns_ = 0;
-    messageRows_ = 0;
-    return true;
+    return readSize();
 }
 
-void TerminalPlatform::handleSignalledRefresh() {
-    if (takeRefresh()) {
-        present(lastCells_, lastColumn_, lastRow_);
-    }
-}
-
-void TerminalPlatform::present(const ScreenCells& cells, int column, int row) {
-    if (&cells != &lastCells_) {
-        lastCells_ = cells;
-    }
-    lastColumn_ = column;
-    lastRow_ = row;
-    takeRefresh();
+void TerminalPlatform::drawCells(const ScreenCells& cells, int column, int row, int rows) {
     std::string out;
-    if (sizeFits()) {
-        if (messageColumns_ != 0) {
-            renderer_.invalidate();
-            messageColumns_ = 0;
-            messageRows_ = 0;
-        }
-        renderer_.render(cells, column, row, out, std::min(rows_, kScreenRows));
-    } else if (messageColumns_ != columns_ || messageRows_ != rows_) {
-        // Two lines, each cut to the terminal's width.
-        std::string first = "Please enlarge the terminal to " + std::to_string(kMinimumColumns) + "x" +
-                            std::to_string(kMinimumRows) + " (now " + std::to_string(columns_) + "x" +
-                            std::to_string(rows_) + ").";
-        std::string second = "ESC ends the program.";
-        const auto width = static_cast<std::size_t>(columns_);
-        if (first.size() > width) first.resize(width);
-        if (second.size() > width) second.resize(width);
-        renderer_.renderMessage(rows_ > 1 ? first + "\r\n" + second : first, out);
-        messageColumns_ = columns_;
-        messageRows_ = rows_;
-    }
+    renderer_.render(cells, column, row, out, rows);
     if (!out.empty()) {
         send(out);
     }
+}
+
+void TerminalPlatform::drawMessage(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += text.empty() ? line : "\r\n" + line;
+    }
+    std::string out;
+    renderer_.renderMessage(text, out);
+    send(out);
 }
 
 int TerminalPlatform::escapeWaitLeft() const {
@@ -162,64 +125,31 @@ void TerminalPlatform::readInput() {
         return;
     }
     // End of input or EIO: the terminal has gone away.
-    if (started_) {
+    if (started()) {
         terminalGone();
     }
-    endOfInput_ = true;
 }
 
-void TerminalPlatform::waitForInput(int timeoutMs) {
+void TerminalPlatform::handOnKeys() {
+    while (const std::optional<Key> key = decoder_.takeKey()) {
+        keyTyped(*key);
+    }
+}
+
+void TerminalPlatform::awaitInput(int milliseconds) {
     if (decoder_.pending()) {
         int left = escapeWaitLeft();
-        timeoutMs = timeoutMs < 0 ? left : std::min(timeoutMs, left);
+        milliseconds = milliseconds < 0 ? left : std::min(milliseconds, left);
     }
     pollfd fds[2] = {{inFd_, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
-    int ready = ::poll(fds, 2, timeoutMs);
+    int ready = ::poll(fds, 2, milliseconds);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         readInput();
     }
     if (decoder_.pending() && escapeWaitLeft() == 0) {
         decoder_.timeout();
     }
-    dropKeysWhileTooSmall();
-}
-
-void TerminalPlatform::dropKeysWhileTooSmall() {
-    handleSignalledRefresh();  // the size as it is now
-    while (started_ && !sizeFits() && decoder_.hasKey()) {
-        if (decoder_.takeKey() == keys::escape && options_.onEscapeWhileTooSmall) {
-            options_.onEscapeWhileTooSmall();
-        }
-    }
-}
-
-Key TerminalPlatform::readKey() {
-    for (;;) {
-        handleSignalledRefresh();
-        if (decoder_.hasKey() && sizeFits()) {
-            return *decoder_.takeKey();
-        }
-        if (endOfInput_) {
-            return keys::escape;
-        }
-        waitForInput(-1);
-    }
-}
-
-void TerminalPlatform::wait(int milliseconds) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
-    for (;;) {
-        handleSignalledRefresh();
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            return;
-        }
-        if (endOfInput_) {
-            ::usleep(static_cast<useconds_t>(left * 1000));
-            return;
-        }
-        waitForInput(static_cast<int>(left));
-    }
+    handOnKeys();
 }
 
 void TerminalPlatform::bell() {
@@ -264,6 +194,7 @@ void TerminalPlatform::askCursorPosition() {
     if (!received.empty()) {
         decoder_.feed(received);
         lastInput_ = Clock::now();
+        handOnKeys();
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 #include "console/glyphs.h"
 #include "console/log_line.h"
@@ -14,11 +13,6 @@
 namespace orbitrant {
 
 namespace {
-
-// The smallest window that shows the whole program: no screen of it uses
-// the model's row 25, so 24 rows are enough.
-constexpr int kMinimumColumns = kScreenColumns;
-constexpr int kMinimumRows = kScreenRows - 1;
 
 // How often a wait for a key looks at the window's size: a console resized
 // without a change of its buffer sends no event.
@@ -108,7 +102,7 @@ struct WindowsConsolePlatform::Console {
 };
 
 WindowsConsolePlatform::WindowsConsolePlatform(const ConsoleOptions& options)
-    : options_(options), console_(std::make_unique<Console>()) {}
+    : ScreenPlatform(options), options_(options), console_(std::make_unique<Console>()) {}
 
 WindowsConsolePlatform::~WindowsConsolePlatform() { stop(); }
 
@@ -117,8 +111,7 @@ bool WindowsConsolePlatform::outputIsConsole() {
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
-bool WindowsConsolePlatform::start() {
-    if (started_) return false;
+bool WindowsConsolePlatform::takeScreen() {
     Console& c = *console_;
     c.input = ::GetStdHandle(STD_INPUT_HANDLE);
     c.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -178,7 +171,6 @@ bool WindowsConsolePlatform::start() {
         setConsoleKeeper(nullptr);
         return false;
     }
-    started_ = true;
 
     // The cursor in the window at start; under wine always its top left,
     // since wine's console does not know where the terminal's cursor is.
@@ -186,14 +178,13 @@ bool WindowsConsolePlatform::start() {
     startColumn_ = std::clamp(c.info.dwCursorPosition.X - window.Left + 1, 1, kScreenColumns);
     startRow_ = std::clamp(c.info.dwCursorPosition.Y - window.Top + 1, 1, kScreenRows);
     startAttribute_ = static_cast<std::uint8_t>(c.info.wAttributes & 0x7F);
-    pending_.clear();
-    presented_ = false;
     shownValid_ = false;
-    messageShown_ = false;
     readSize();
     clearFirst_ = false;  // the program's screen starts blank
     return true;
 }
+
+ScreenSize WindowsConsolePlatform::screenSize() { return ScreenSize{console_->columns, console_->rows}; }
 
 void WindowsConsolePlatform::giveBack() noexcept { giveBackLocked(); }
 
@@ -231,22 +222,16 @@ void WindowsConsolePlatform::giveBackLocked() noexcept {
     ::SetConsoleMode(c.input, c.inputMode);
 }
 
-void WindowsConsolePlatform::stop() {
-    if (started_) {
-        {
-            const ConsoleLock lock;
-            giveBackLocked();
-        }
-        setConsoleKeeper(nullptr);
-        started_ = false;
+void WindowsConsolePlatform::giveScreenBack() {
+    {
+        const ConsoleLock lock;
+        giveBackLocked();
     }
-    StandardLineOutput errors(StandardStream::error, LineStamp::none);
-    for (const Problem& problem : problems_) errors.writeLine(problem.severity, problem.line);
-    problems_.clear();
+    setConsoleKeeper(nullptr);
 }
 
-void WindowsConsolePlatform::problem(Severity severity, std::string_view line) {
-    problems_.push_back(Problem{severity, std::string(line)});
+void WindowsConsolePlatform::writeProblemLine(Severity severity, std::string_view line) {
+    StandardLineOutput(StandardStream::error, LineStamp::none).writeLine(severity, line);
 }
 
 bool WindowsConsolePlatform::readSize() {
@@ -264,44 +249,25 @@ bool WindowsConsolePlatform::readSize() {
     c.left = window.Left;
     c.top = window.Top;
     shownValid_ = false;
-    messageShown_ = false;
     clearFirst_ = true;
     return true;
 }
 
-bool WindowsConsolePlatform::sizeFits() const {
-    return console_->columns >= kMinimumColumns && console_->rows >= kMinimumRows;
+std::optional<ScreenSize> WindowsConsolePlatform::takeResize() {
+    const ConsoleLock lock;
+    if (!console_->taken || !readSize()) return std::nullopt;
+    return ScreenSize{console_->columns, console_->rows};
 }
 
-void WindowsConsolePlatform::present(const ScreenCells& cells, int column, int row) {
-    if (&cells != &lastCells_) lastCells_ = cells;
-    lastColumn_ = column;
-    lastRow_ = row;
-    presented_ = true;
+void WindowsConsolePlatform::drawCells(const ScreenCells& cells, int column, int row, int rows) {
     const ConsoleLock lock;
     if (!console_->taken) return;  // given back on an ending event
-    readSize();
-    presentLocked();
+    drawRows(cells, column, row, rows);
 }
 
-void WindowsConsolePlatform::presentLocked() {
-    if (sizeFits()) {
-        if (messageShown_) {
-            shownValid_ = false;
-            messageShown_ = false;
-        }
-        drawRows();
-    } else if (!messageShown_) {
-        drawEnlargeMessage();
-        messageShown_ = true;
-        shownValid_ = false;
-    }
-}
-
-void WindowsConsolePlatform::drawRows() {
+void WindowsConsolePlatform::drawRows(const ScreenCells& cells, int column, int row, int rows) {
     Console& c = *console_;
     const auto& glyph = glyphs();
-    const int rows = std::min(c.rows, kScreenRows);  // a window of 24 rows has no row 25
     if (clearFirst_) {
         // What a resize left beside or below the 80x25 cells goes, as on a
         // terminal, where the screen is cleared before a full redraw.
@@ -310,50 +276,48 @@ void WindowsConsolePlatform::drawRows() {
     }
     std::array<CHAR_INFO, kScreenColumns * kScreenRows> out{};
     // Each run of changed rows is one write.
-    int row = 0;
-    while (row < rows) {
-        const auto rowChanged = [&](int y) {
-            const auto begin = lastCells_.begin() + y * kScreenColumns;
-            return !shownValid_ || !std::equal(begin, begin + kScreenColumns, shown_.begin() + y * kScreenColumns);
+    int y = 0;
+    while (y < rows) {
+        const auto rowChanged = [&](int at) {
+            const auto begin = cells.begin() + at * kScreenColumns;
+            return !shownValid_ || !std::equal(begin, begin + kScreenColumns, shown_.begin() + at * kScreenColumns);
         };
-        if (!rowChanged(row)) {
-            ++row;
+        if (!rowChanged(y)) {
+            ++y;
             continue;
         }
-        const int first = row;
-        while (row < rows && rowChanged(row)) ++row;
-        const int count = row - first;
+        const int first = y;
+        while (y < rows && rowChanged(y)) ++y;
+        const int count = y - first;
         for (int i = 0; i < count * kScreenColumns; ++i) {
-            const Cell& cell = lastCells_[static_cast<std::size_t>(first * kScreenColumns + i)];
+            const Cell& cell = cells[static_cast<std::size_t>(first * kScreenColumns + i)];
             out[static_cast<std::size_t>(i)].Char.UnicodeChar = glyph[cell.character];
             out[static_cast<std::size_t>(i)].Attributes = consoleAttribute(cell.attribute);
         }
         SMALL_RECT region{c.left, static_cast<SHORT>(c.top + first), static_cast<SHORT>(c.left + kScreenColumns - 1),
-                          static_cast<SHORT>(c.top + row - 1)};
+                          static_cast<SHORT>(c.top + y - 1)};
         ::WriteConsoleOutputW(c.screen, out.data(), COORD{kScreenColumns, static_cast<SHORT>(count)}, COORD{0, 0},
                               &region);
     }
-    std::copy(lastCells_.begin(), lastCells_.begin() + rows * kScreenColumns, shown_.begin());
+    std::copy(cells.begin(), cells.begin() + rows * kScreenColumns, shown_.begin());
     shownValid_ = true;
-    const int x = std::clamp(lastColumn_, 1, kScreenColumns) - 1;
-    const int y = std::clamp(lastRow_, 1, rows) - 1;
-    ::SetConsoleCursorPosition(c.screen, COORD{static_cast<SHORT>(c.left + x), static_cast<SHORT>(c.top + y)});
+    const int x = std::clamp(column, 1, kScreenColumns) - 1;
+    const int cursorY = std::clamp(row, 1, rows) - 1;
+    ::SetConsoleCursorPosition(c.screen,
+                               COORD{static_cast<SHORT>(c.left + x), static_cast<SHORT>(c.top + cursorY)});
 }
 
-void WindowsConsolePlatform::drawEnlargeMessage() {
-    Console& c = *console_;
-    // Two lines, each cut to the window's width, alone on the cleared
-    // window in the console's default colours, the cursor after them.
-    std::string first = "Please enlarge the terminal to " + std::to_string(kMinimumColumns) + "x" +
-                        std::to_string(kMinimumRows) + " (now " + std::to_string(c.columns) + "x" +
-                        std::to_string(c.rows) + ").";
-    std::string second = "ESC ends the program.";
-    const auto width = static_cast<std::size_t>(std::max(c.columns, 1));
-    if (first.size() > width) first.resize(width);
-    if (second.size() > width) second.resize(width);
-    std::vector<std::string> lines{first};
-    if (c.rows > 1) lines.push_back(second);
+void WindowsConsolePlatform::drawMessage(const std::vector<std::string>& lines) {
+    const ConsoleLock lock;
+    if (!console_->taken) return;
+    drawEnlargeMessage(lines);
+    shownValid_ = false;
+}
 
+void WindowsConsolePlatform::drawEnlargeMessage(const std::vector<std::string>& lines) {
+    Console& c = *console_;
+    // The lines alone on the cleared window in the console's default
+    // colours, the cursor after them.
     const int columns = std::max(c.columns, 1);
     const int rows = std::max(c.rows, 1);
     CHAR_INFO blank{};
@@ -374,70 +338,24 @@ void WindowsConsolePlatform::drawEnlargeMessage() {
     ::SetConsoleCursorPosition(c.screen, COORD{static_cast<SHORT>(c.left + x), static_cast<SHORT>(c.top + lastLine)});
 }
 
-void WindowsConsolePlatform::redrawIfResized() {
-    const ConsoleLock lock;
-    if (!console_->taken || !readSize()) return;
-    if (presented_ || !sizeFits()) presentLocked();
-}
-
-void WindowsConsolePlatform::takeInput(int milliseconds) {
+void WindowsConsolePlatform::awaitInput(int milliseconds) {
     Console& c = *console_;
-    const DWORD waited = ::WaitForSingleObject(c.input, static_cast<DWORD>(std::max(0, milliseconds)));
+    const int timeout = milliseconds < 0 ? kSizeCheckMs : std::min(milliseconds, kSizeCheckMs);
+    const DWORD waited = ::WaitForSingleObject(c.input, static_cast<DWORD>(timeout));
     if (waited == WAIT_FAILED) consoleGone();
-    if (waited == WAIT_OBJECT_0) {
-        std::array<INPUT_RECORD, 64> records{};
-        DWORD count = 0;
-        if (!::ReadConsoleInputW(c.input, records.data(), static_cast<DWORD>(records.size()), &count)) consoleGone();
-        for (DWORD i = 0; i < count; ++i) {
-            const INPUT_RECORD& record = records[i];
-            if (record.EventType != KEY_EVENT) continue;  // a size change is read below
-            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-            const ConsoleKeys typed = translateKeyRecord(ConsoleKeyRecord{
-                key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
-                static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
-            if (typed.interrupt) endProcess(ending_status::interrupted);
-            pending_.insert(pending_.end(), typed.keys.begin(), typed.keys.end());
-        }
-    }
-    redrawIfResized();
-    dropKeysWhileTooSmall();
-}
-
-void WindowsConsolePlatform::dropKeysWhileTooSmall() {
-    // Keys typed while the enlarge message shows are dropped, so that none
-    // of them acts on a screen the operator could not see; ESC ends the
-    // program.
-    while (started_ && !sizeFits() && !pending_.empty()) {
-        const Key key = pending_.front();
-        pending_.pop_front();
-        if (key == keys::escape && options_.onEscapeWhileTooSmall) options_.onEscapeWhileTooSmall();
-    }
-}
-
-Key WindowsConsolePlatform::readKey() {
-    if (!started_) return keys::escape;
-    for (;;) {
-        if (!pending_.empty() && sizeFits()) {
-            const Key key = pending_.front();
-            pending_.pop_front();
-            return key;
-        }
-        takeInput(kSizeCheckMs);
-    }
-}
-
-void WindowsConsolePlatform::wait(int milliseconds) {
-    if (!started_) {
-        ::Sleep(static_cast<DWORD>(std::max(0, milliseconds)));
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return;
-        // Keys typed meanwhile are kept for readKey().
-        takeInput(static_cast<int>(std::min<long long>(left, kSizeCheckMs)));
+    if (waited != WAIT_OBJECT_0) return;
+    std::array<INPUT_RECORD, 64> records{};
+    DWORD count = 0;
+    if (!::ReadConsoleInputW(c.input, records.data(), static_cast<DWORD>(records.size()), &count)) consoleGone();
+    for (DWORD i = 0; i < count; ++i) {
+        const INPUT_RECORD& record = records[i];
+        if (record.EventType != KEY_EVENT) continue;  // a size change is read by takeResize()
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        const ConsoleKeys typed = translateKeyRecord(ConsoleKeyRecord{
+            key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode, key.wVirtualScanCode,
+            static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState});
+        if (typed.interrupt) endProcess(ending_status::interrupted);
+        for (const Key typedKey : typed.keys) keyTyped(typedKey);
     }
 }
 

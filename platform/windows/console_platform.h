@@ -12,9 +12,8 @@
 // Either way the console's own contents are left as they were.
 
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +23,7 @@
 
 namespace orbitrant {
 
-struct ConsoleOptions {
-    // Called when ESC is pressed while the window is too small and the
-    // enlarge message shows: the program ends there, as ESC at the menu ends
-    // it. When it returns (or is not set), the key is dropped like any other.
-    std::function<void()> onEscapeWhileTooSmall;
+struct ConsoleOptions : ScreenOptions {
     // Draw on a screen buffer of the program's own even where the console
     // takes virtual terminal sequences: the way of older consoles, for tests.
     bool ownScreenBuffer = false;
@@ -38,19 +33,14 @@ class WindowsConsolePlatform final : public ScreenPlatform, private ConsoleKeepe
 public:
     explicit WindowsConsolePlatform(const ConsoleOptions& options = {});
     ~WindowsConsolePlatform() override;
-    WindowsConsolePlatform(const WindowsConsolePlatform&) = delete;
-    WindowsConsolePlatform& operator=(const WindowsConsolePlatform&) = delete;
 
     // Whether the standard output is a console (a pipe, a file or NUL is not).
     static bool outputIsConsole();
 
-    // Takes the console: input mode, the program's screen, the handlers of
-    // the ending events. False, with nothing changed, when the standard
-    // input and output are not both a console, or the console refused.
-    bool start() override;
-    // Gives the console back, then writes the problem lines on the error
-    // output, unstamped. Idempotent.
-    void stop() override;
+    // start() takes the console: input mode, the program's screen, the
+    // handlers of the ending events. It refuses, with nothing changed, when
+    // the standard input and output are not both a console, or the console
+    // refused.
 
     // Where the cursor stood in the window at start (1,1 when it is not known,
     // as under wine), within 80x25, and the console's attribute at start.
@@ -58,59 +48,49 @@ public:
     int startRow() const override { return startRow_; }
     std::uint8_t startAttribute() const override { return startAttribute_; }
 
-    void present(const ScreenCells& cells, int column, int row) override;
-    Key readKey() override;
     void bell() override;
     void toneOn(int hertz) override;
     void toneOff() override {}
-    void wait(int milliseconds) override;
-    void problem(Severity severity, std::string_view line) override;
 
 private:
     struct Console;  // the system's handles and what was saved
 
+    bool takeScreen() override;
+    void giveScreenBack() override;
+    ScreenSize screenSize() override;
+    // The window's size and place, read again (the window is looked at on
+    // every wait: a console resized without a change of its buffer sends no
+    // event).
+    std::optional<ScreenSize> takeResize() override;
+    // Waits for console input and takes the keys that came. Ctrl-C typed as
+    // a key ends the program.
+    void awaitInput(int milliseconds) override;
+    void drawCells(const ScreenCells& cells, int column, int row, int rows) override;
+    void drawMessage(const std::vector<std::string>& lines) override;
+    void writeProblemLine(Severity severity, std::string_view line) override;
+
+    // ConsoleKeeper: an ending event gives the console back.
     void giveBack() noexcept override;
     // Under the console lock.
     void giveBackLocked() noexcept;
     // Reads the window's size; true when it changed since the last reading
     // (everything is then drawn anew).
     bool readSize();
-    bool sizeFits() const;
-    void presentLocked();
-    void drawRows();
-    void drawEnlargeMessage();
-    // Waits up to `milliseconds` for console input and takes what came: keys
-    // into pending_, a size change as a redraw. Keys typed while the window
-    // is too small are dropped.
-    void takeInput(int milliseconds);
-    void redrawIfResized();
-    void dropKeysWhileTooSmall();
+    void drawRows(const ScreenCells& cells, int column, int row, int rows);
+    void drawEnlargeMessage(const std::vector<std::string>& lines);
     // The console has gone away: ends the program as a hang-up does.
     [[noreturn]] void consoleGone();
 
     ConsoleOptions options_;
     std::unique_ptr<Console> console_;
-    bool started_ = false;
     int startColumn_ = 1;
     int startRow_ = 1;
     std::uint8_t startAttribute_ = 0x07;
-    std::deque<Key> pending_;
 
-    // What was last presented, and what the console shows of it.
-    ScreenCells lastCells_{};
-    int lastColumn_ = 1;
-    int lastRow_ = 1;
-    bool presented_ = false;
+    // What the console shows of the cells.
     ScreenCells shown_{};
     bool shownValid_ = false;
-    bool messageShown_ = false;
     bool clearFirst_ = false;  // the window changed size: blanked before the next draw
-
-    struct Problem {
-        Severity severity;
-        std::string line;
-    };
-    std::vector<Problem> problems_;
 };
 
 }  // namespace orbitrant
