@@ -14,11 +14,12 @@ namespace orbitrant {
 
 namespace {
 
-constexpr std::string_view kSynopsis = "usage: orbitrant [-h] [-V] [-C DIR] [MOVE]";
+constexpr std::string_view kSynopsis = "usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT]";
 
 constexpr std::string_view kHelp =
-    "Usage: orbitrant [-C DIR]         the menu, on a terminal of at least 80x24\n"
-    "       orbitrant [-C DIR] MOVE    the move, unattended (a nightly scheduler)\n"
+    "Usage: orbitrant [-C DIR]          the menu, on a terminal of at least 80x24\n"
+    "       orbitrant [-C DIR] MOVE     the move, unattended (a nightly scheduler)\n"
+    "       orbitrant [-C DIR] REPORT   the location report, unattended\n"
     "       orbitrant --help | --version\n"
     "\n"
     "Wandering planets for TW, version 2. The menu creates wanderers in the game's\n"
@@ -27,7 +28,9 @@ constexpr std::string_view kHelp =
     "replenishes every wanderer and rewrites the location report, then ends\n"
     "without waiting for a key; its last line says what it did. Without a\n"
     "terminal its lines begin with the date and time (unless the error output is\n"
-    "the systemd journal). Any other arguments open the menu.\n"
+    "the systemd journal). REPORT, in the same way, rewrites the location report\n"
+    "alone and moves nothing; it ends with the same statuses. Any other\n"
+    "arguments open the menu.\n"
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR, the game's data directory, as if started\n"
@@ -42,7 +45,8 @@ constexpr std::string_view kHelp =
     "  ZORVELIX.DAT  Orbitrant's settings, one record per planet slot; made when\n"
     "                missing\n"
     "  ZORVELIX.BAK  the settings from before ZORVELIX.DAT was last rebuilt\n"
-    "  KESTRUM.RPT   the location report, rewritten by key G and by every move\n"
+    "  KESTRUM.RPT   the location report (code page 437, CR LF line ends),\n"
+    "                rewritten by key G, by REPORT and by every move\n"
     "\n"
     "Exit status:\n"
     "  0   done\n"
@@ -77,17 +81,22 @@ std::string usageProblem(std::string_view what, const std::string& name, std::st
     return line;
 }
 
-}  // namespace
-
-bool isMoveArguments(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 1) return false;
-    const std::string& argument = arguments.front();
-    constexpr std::string_view kMove = "MOVE";
-    if (argument.size() != kMove.size()) return false;
-    for (std::size_t i = 0; i < kMove.size(); ++i) {
-        if (upperCase(static_cast<unsigned char>(argument[i])) != kMove[i]) return false;
+// Whether `argument` is `command` (in capitals), its letters a-z folded.
+bool isCommand(const std::string& argument, std::string_view command) {
+    if (argument.size() != command.size()) return false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        if (upperCase(static_cast<unsigned char>(argument[i])) != command[i]) return false;
     }
     return true;
+}
+
+}  // namespace
+
+CommandLine::Action unattendedCommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return CommandLine::Action::menu;
+    if (isCommand(arguments.front(), "MOVE")) return CommandLine::Action::move;
+    if (isCommand(arguments.front(), "REPORT")) return CommandLine::Action::report;
+    return CommandLine::Action::menu;
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -170,7 +179,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     } else if (version) {
         result.action = CommandLine::Action::version;
     } else {
-        result.action = isMoveArguments(arguments) ? CommandLine::Action::move : CommandLine::Action::menu;
+        result.action = unattendedCommand(arguments);
     }
     return result;
 }

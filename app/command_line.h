@@ -3,13 +3,14 @@
 //
 //   orbitrant [-C DIR] [ARGUMENT...]   the menu
 //   orbitrant [-C DIR] MOVE            the unattended move
+//   orbitrant [-C DIR] REPORT          the location report, unattended
 //   orbitrant -h | --help              the usage text
 //   orbitrant -V | --version           the version line
 //
 // Arguments that begin with '-' are options, wherever they stand (getopt_long
 // in the order the arguments come; "--" ends the options). Of the others,
-// exactly one equal to MOVE, its letters a-z compared without regard to case,
-// asks for the move; any other set of them opens the menu.
+// exactly one equal to MOVE or REPORT, its letters a-z compared without
+// regard to case, asks for that command; any other set of them opens the menu.
 
 #include <string>
 #include <string_view>
@@ -20,11 +21,11 @@
 namespace orbitrant {
 
 struct CommandLine {
-    enum class Action { menu, move, help, version, usageError };
+    enum class Action { menu, move, report, help, version, usageError };
 
     Action action = Action::menu;
     // The -C directories, to be entered in turn (each relative to the one
-    // before) before the menu or the move. Not entered for help or version.
+    // before) before the menu or an unattended command. Not entered for help or version.
     std::vector<std::string> directories;
     // For usageError: the line for the error output (no line feed).
     std::string message;
@@ -32,11 +33,14 @@ struct CommandLine {
 
 // Reads the arguments (argv[0] is the program's name). An unknown option or
 // a missing option argument is a usage error, whatever else is asked; else
-// --help goes before --version, and both before the menu or the move.
+// --help goes before --version, and both before the menu or an unattended
+// command.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// True for exactly one argument equal to MOVE, letters a-z folded.
-bool isMoveArguments(const std::vector<std::string>& arguments);
+// What the arguments that are not options ask for: move for exactly one
+// argument equal to MOVE, report for exactly one equal to REPORT (letters
+// a-z folded), the menu for anything else.
+CommandLine::Action unattendedCommand(const std::vector<std::string>& arguments);
 
 
 // The game directory's name for messages: `start` (the current directory's

@@ -7,8 +7,8 @@ namespace orbitrant {
 
 namespace exit_status {
 constexpr int done = 0;
-// The unattended move could not run, did not finish or could not write its
-// report; or the menu had no terminal.
+// An unattended command (the move, the report) could not run, did not finish
+// or could not write its report; or the menu had no terminal.
 constexpr int failed = 1;
 // A bad command line, or a -C directory that cannot be entered.
 constexpr int usage = 2;
@@ -17,7 +17,7 @@ constexpr int usage = 2;
 constexpr int busy = 75;
 }  // namespace exit_status
 
-// The status of an unattended move that ended so.
+// The status of an unattended command that ended so.
 int exitStatusOf(Outcome outcome);
 
 }  // namespace orbitrant

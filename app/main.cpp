@@ -2,6 +2,7 @@
 //
 //   orbitrant [-C DIR]          the menu, in the game's data directory
 //   orbitrant [-C DIR] MOVE     the unattended move (for a nightly scheduler)
+//   orbitrant [-C DIR] REPORT   the location report, unattended
 //   orbitrant --help | --version
 // The command line is read in app/command_line.h, the run is app/program.h;
 // here is what it takes from a POSIX system.

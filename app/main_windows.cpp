@@ -3,6 +3,7 @@
 //
 //   orbitrant.exe [-C DIR]          the menu, in the game's data folder
 //   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
+//   orbitrant.exe [-C DIR] REPORT   the location report, unattended
 //   orbitrant.exe --help | /? | --version
 
 #include <windows.h>

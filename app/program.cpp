@@ -1,6 +1,11 @@
 #include "app/program.h"
 
 #include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
@@ -8,6 +13,8 @@
 #include "console/plain_platform.h"
 #include "console/screen_stack.h"
 #include "rules/random.h"
+#include "rules/wanderer_listing.h"
+#include "screens/location_report.h"
 #include "screens/menu.h"
 #include "screens/move_screen.h"
 
@@ -27,25 +34,35 @@ private:
     Console& console_;
 };
 
-// The move from the command line: on a terminal it shows its box like the
-// menu's move and says what it did on the normal screen afterwards;
-// otherwise (a scheduler) it writes log lines, each with the date and time
-// (or as the system's log takes them).
-int runUnattendedMove(Console& console, const GameFiles& game, Random& random, ProgramHost& host) {
+// What an unattended command did: how it went, what the store did on its
+// own meanwhile, and the line that says what was done (none when nothing
+// was).
+struct UnattendedRun {
+    Outcome outcome = Outcome::done;
+    std::vector<StoreNotice> notices;
+    std::optional<std::string> summary;
+};
+
+// A command from the command line (MOVE, REPORT), run by `work` on the
+// console it is given: on a terminal it shows its box like the menu's and
+// says what it did on the normal screen afterwards; otherwise (a scheduler)
+// it writes log lines, each with the date and time (or as the system's log
+// takes them).
+int runUnattended(Console& console, ProgramHost& host, const std::function<UnattendedRun(Console&)>& work) {
     ScreenPlatform* screen = host.moveScreen();
     PlainPlatform plain(host.stampedOutputLines(), host.stampedErrorLines());
     const bool onScreen = screen != nullptr && screen->start();
     if (onScreen) {
         console.reset(screen->startAttribute(), screen->startColumn(), screen->startRow());
     }
-    MoveSummary summary;
+    UnattendedRun run;
     {
         const AttachedConsole attached(console, onScreen ? static_cast<ConsolePlatform&>(*screen) : plain);
-        summary = moveWanderers(console, game, random, MoveForm::unattended);
+        run = work(console);
     }
     if (onScreen) screen->stop();
-    // What the store did on its own comes first, then what the move did
-    // (also when only its report failed).
+    // What the store did on its own comes first, then what the command did
+    // (also when only the move's report failed).
     const auto say = [&](std::string_view line, Severity severity) {
         if (onScreen) {
             host.outputLines().writeLine(severity, line);
@@ -53,9 +70,26 @@ int runUnattendedMove(Console& console, const GameFiles& game, Random& random, P
             plain.line(line, severity);
         }
     };
-    for (const StoreNotice& notice : summary.notices) say(notice.text, Severity::warning);
-    if (summary.passDone) say(summaryLine(summary), Severity::info);
-    return exitStatusOf(summary.result.outcome);
+    for (const StoreNotice& notice : run.notices) say(notice.text, Severity::warning);
+    if (run.summary) say(*run.summary, Severity::info);
+    return exitStatusOf(run.outcome);
+}
+
+UnattendedRun unattendedMove(Console& console, const GameFiles& game, Random& random) {
+    MoveSummary summary = moveWanderers(console, game, random, MoveForm::unattended);
+    UnattendedRun run{summary.result.outcome, std::move(summary.notices), std::nullopt};
+    if (summary.passDone) run.summary = summaryLine(summary);
+    return run;
+}
+
+// The location report alone: the report of key G, written as the move
+// writes it, without a key wait.
+UnattendedRun unattendedReport(Console& console, const GameFiles& game) {
+    std::optional<int> listed;
+    UnattendedRun run;
+    run.outcome = writeLocationReport(console, game, ReportForm::unattended, &listed);
+    if (run.outcome == Outcome::done) run.summary = reportSummaryLine(listed.value_or(0));
+    return run;
 }
 
 int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost& host) {
@@ -94,6 +128,7 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
             return exit_status::usage;
         case CommandLine::Action::menu:
         case CommandLine::Action::move:
+        case CommandLine::Action::report:
             break;
     }
     std::string problem;
@@ -106,8 +141,14 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
     Random random(static_cast<std::uint16_t>(std::time(nullptr)));
     // The program's one console: the model that every screen draws into.
     Console console;
-    if (command.action == CommandLine::Action::move) return runUnattendedMove(console, *game, random, host);
-    return runMenu(console, *game, random, host);
+    switch (command.action) {
+        case CommandLine::Action::move:
+            return runUnattended(console, host, [&](Console& shown) { return unattendedMove(shown, *game, random); });
+        case CommandLine::Action::report:
+            return runUnattended(console, host, [&](Console& shown) { return unattendedReport(shown, *game); });
+        default:
+            return runMenu(console, *game, random, host);
+    }
 }
 
 }  // namespace orbitrant

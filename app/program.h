@@ -1,9 +1,10 @@
 #pragma once
 // The program's run, the same on every system: the command line read, then
-// help, the version, the menu or the unattended move. What it needs of the
-// system it runs on (its output streams, the game directory's files, the
-// screen) it takes from a ProgramHost that each system's entry point makes
-// (app/main.cpp on POSIX systems, app/main_windows.cpp on Windows).
+// help, the version, the menu or an unattended command (the move, the
+// report). What it needs of the system it runs on (its output streams, the
+// game directory's files, the screen) it takes from a ProgramHost that each
+// system's entry point makes (app/main.cpp on POSIX systems,
+// app/main_windows.cpp on Windows).
 
 #include <string>
 #include <string_view>
@@ -39,8 +40,9 @@ public:
     // The screen for the menu: ESC while it asks for a larger window ends
     // the program there.
     virtual ScreenPlatform& menuScreen() = 0;
-    // The screen for a move started from the command line, or nullptr when
-    // the output is not a terminal or console (a scheduler's log).
+    // The screen for an unattended command (MOVE, REPORT) started from the
+    // command line, or nullptr when the output is not a terminal or console
+    // (a scheduler's log).
     virtual ScreenPlatform* moveScreen() = 0;
 };
 

@@ -135,6 +135,19 @@ Result reportNotWrittenAfterMove(const Result& report) {
     return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why + "; the wanderers were moved");
 }
 
+std::string reportAloneProblemLine(const std::string& why) { return why + "; no report was written"; }
+
+std::string reportAloneProblemLine(StoreStatus status, const FailureDetail& detail, const std::string& directory) {
+    switch (status) {
+    case StoreStatus::planetFileMissing:
+        return reportAloneProblemLine(directory + ": no TWPLAN.DAT in this directory");
+    case StoreStatus::busy:
+        return "the game files are busy (TWPLAN.DAT is locked); no report was written; try again later";
+    default:
+        return reportAloneProblemLine(explain(status, detail));
+    }
+}
+
 Result noGameDirectory(const std::string& directory) {
     return Result::with(Outcome::failed, {"No TWPLAN.DAT in " + directory + "."},
                         directory + ": no TWPLAN.DAT in this directory; no wanderer was moved");

@@ -51,6 +51,15 @@ Result reportNotWritten(const std::string& why);
 // after every wanderer was moved; `report` is reportNotWritten()'s.
 Result reportNotWrittenAfterMove(const Result& report);
 
+// The problem line of a report written on its own (REPORT) that was not
+// written: `why` ("KESTRUM.RPT: Is a directory") and "; no report was
+// written".
+std::string reportAloneProblemLine(const std::string& why);
+// The same for a store status: the directory without a planet file named
+// first ("/srv/tw2: no TWPLAN.DAT in this directory; no report was
+// written"), busy with a retry later, any other with the file and reason.
+std::string reportAloneProblemLine(StoreStatus status, const FailureDetail& detail, const std::string& directory);
+
 // A move that cannot start: the directory holds no planet file, TWCFIG.DAT
 // gives no sector count (`why`: "TWCFIG.DAT: No such file or directory"), or
 // a sector count below 1.

@@ -29,10 +29,21 @@ WandererCount countWanderers(PlanetStore& store) {
     return counted;
 }
 
+namespace {
+
+// The store's failure, with the problem line of a report written on its own.
+Result reportFailure(const PlanetStore& store, StoreStatus status) {
+    Result result = failureOf(store, status);
+    result.problem = texts::reportAloneProblemLine(status, store.failureDetail(), store.files().directoryName());
+    return result;
+}
+
+}  // namespace
+
 WandererReport writeReport(PlanetStore& store) {
     WandererReport report;
     if (!store.isOpen()) {
-        report.result = failureOf(store, store.openStatus());
+        report.result = reportFailure(store, store.openStatus());
         return report;
     }
     const StoreStatus status = store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
@@ -47,9 +58,16 @@ WandererReport writeReport(PlanetStore& store) {
     });
     if (status != StoreStatus::done) {
         report.rows.reset();
-        report.result = failureOf(store, status);
+        report.result = reportFailure(store, status);
+    } else if (!report.result.isDone()) {
+        report.result.problem = texts::reportAloneProblemLine(report.result.problem);
     }
     return report;
+}
+
+std::string reportSummaryLine(int wanderers) {
+    return "Listed " + std::to_string(wanderers) + (wanderers == 1 ? " wanderer" : " wanderers") +
+           "; KESTRUM.RPT written.";
 }
 
 }  // namespace orbitrant

@@ -4,6 +4,7 @@
 // lock of the whole file.
 
 #include <optional>
+#include <string>
 
 #include "rules/result.h"
 #include "store/planet_store.h"
@@ -30,7 +31,12 @@ struct WandererReport {
     std::optional<int> rows;
 };
 // Replaces KESTRUM.RPT with the list of the existing wanderers, read under the
-// lock that the report is written under.
+// lock that the report is written under. A failure's problem line is the one
+// of a report written on its own (texts::reportAloneProblemLine()).
 WandererReport writeReport(PlanetStore& store);
+
+// The line that says what a report written on its own did: "Listed 12
+// wanderers; KESTRUM.RPT written."
+std::string reportSummaryLine(int wanderers);
 
 }  // namespace orbitrant

@@ -71,6 +71,10 @@ Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm 
     if (wanderers != nullptr && report.rows) *wanderers = report.rows;
     if (!report.result.isDone()) {
         box.showProblem(report.result.firstLine());
+        if (form == ReportForm::unattended) {
+            console.problem(report.result.outcome == Outcome::busy ? Severity::warning : Severity::error,
+                            "orbitrant: " + report.result.problem);
+        }
         box.endAfterProblem(end);
         return report.result.outcome;
     }

@@ -26,6 +26,8 @@ void drawWandererCount(Console& console, std::optional<int> count, std::string_v
 enum class ReportForm {
     interactive,  // menu key G: ends with "Press a key..." and a key wait
     silent,       // no key wait
+    unattended,   // from the command line (REPORT): no key wait, and a
+                  // failure is also one line on the error output
 };
 
 // Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it

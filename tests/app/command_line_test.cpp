@@ -1,5 +1,5 @@
-// The command line: options, the MOVE rule, the -C directories' name, and
-// the texts of --help, --version and a usage error. (Entering the
+// The command line: options, the MOVE and REPORT rule, the -C directories'
+// name, and the texts of --help, --version and a usage error. (Entering the
 // directories is the platform's: enter_directories_test.cpp.)
 
 #include <gtest/gtest.h>
@@ -52,12 +52,23 @@ void expectParse(const ParseCase& c) {
     }
 }
 
-TEST(CommandLine, OnlyASingleMoveArgumentInAnyCaseIsTheUnattendedMove) {
+TEST(CommandLine, OnlyASingleMoveOrReportArgumentInAnyCaseIsAnUnattendedCommand) {
     const ParseCase cases[] = {
         {{"MOVE"}, Action::move},
         {{"move"}, Action::move},
         {{"Move"}, Action::move},
         {{"mOvE"}, Action::move},
+        {{"REPORT"}, Action::report},
+        {{"report"}, Action::report},
+        {{"RePoRt"}, Action::report},
+        {{"REPORTS"}, Action::menu},
+        {{"REPOR"}, Action::menu},
+        {{"REPORT", "x"}, Action::menu},
+        {{"MOVE", "REPORT"}, Action::menu},
+        {{"REPORT", "MOVE"}, Action::menu},
+        {{"REPORT", "REPORT"}, Action::menu},
+        {{"--", "REPORT"}, Action::report},
+        {{"--", "REPORT", "-V"}, Action::menu},
         {{}, Action::menu},
         {{"MOVES"}, Action::menu},
         {{"MOV"}, Action::menu},
@@ -100,8 +111,13 @@ TEST(CommandLine, OptionsStandAnywhereAndHelpGoesBeforeVersion) {
         {{"--dir=game"}, Action::menu, {"game"}},
         {{"-Cgame"}, Action::menu, {"game"}},
         {{"-C", "a", "--directory=b", "MOVE"}, Action::move, {"a", "b"}},
+        {{"REPORT", "-C", "game"}, Action::report, {"game"}},
+        {{"--directory=game", "report"}, Action::report, {"game"}},
+        {{"REPORT", "--help"}, Action::help},
+        {{"report", "-V"}, Action::version},
         // An option's argument is no MOVE.
         {{"-C", "MOVE"}, Action::menu, {"MOVE"}},
+        {{"-C", "REPORT"}, Action::menu, {"REPORT"}},
         {{"-C", "-h"}, Action::menu, {"-h"}},
         {{"-C", "game", "MOVE", "extra"}, Action::menu, {"game"}},
         {{"--directory="}, Action::menu, {""}},
@@ -115,6 +131,7 @@ TEST(CommandLine, UnknownOptionsAndMissingArgumentsAreUsageErrorsWhateverElseIsA
         {{"--bogus"}, Action::usageError, {}, "unknown option '--bogus'"},
         {{"--bogus=1"}, Action::usageError, {}, "unknown option '--bogus'"},
         {{"MOVE", "-x"}, Action::usageError, {}, "unknown option '-x'"},
+        {{"REPORT", "--bogus"}, Action::usageError, {}, "unknown option '--bogus'"},
         {{"-x", "MOVE"}, Action::usageError, {}, "unknown option '-x'"},
         {{"-hx"}, Action::usageError, {}, "unknown option '-x'"},
         {{"--help", "-xV"}, Action::usageError, {}, "unknown option '-x'"},
@@ -198,8 +215,9 @@ TEST(CommandLineTexts, HelpNamesTheWaysToRunTheOptionsTheFilesAndEveryExitStatus
         EXPECT_LE(line.size(), 79u) << line;
         for (const char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
     }
-    for (const char* text : {"orbitrant [-C DIR] MOVE", "-C, --directory=DIR", "-h, --help", "-V, --version",
-                             "TWPLAN.DAT", "TWCFIG.DAT", "ZORVELIX.DAT", "ZORVELIX.BAK", "KESTRUM.RPT"}) {
+    for (const char* text : {"orbitrant [-C DIR] MOVE", "orbitrant [-C DIR] REPORT", "-C, --directory=DIR",
+                             "-h, --help", "-V, --version", "TWPLAN.DAT", "TWCFIG.DAT", "ZORVELIX.DAT",
+                             "ZORVELIX.BAK", "KESTRUM.RPT"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
     for (const char* status : {"\n  0   done", "\n  1   failed", "\n  2   usage", "\n  75  busy"}) {

@@ -107,6 +107,7 @@ const RunCase kRunCases[] = {
     {"-- MOVE", 1, "", "no TWPLAN.DAT in this directory", false, false, true},
     {"-C game", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
+    {"-C game REPORT MOVE", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game -- -V", 1, "", kMenuNeedsATerminal, true, false},
 };
 

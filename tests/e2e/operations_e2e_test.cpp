@@ -9,6 +9,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -521,6 +523,104 @@ TEST_F(OperationsEndToEnd, MoveCommandUnderASystemCallFilterThatRefusesItsRecord
     expectMovedByBuiltInDefaults(planets, after, kSectors);
     EXPECT_EQ(dir.readText("KESTRUM.RPT"), expectedReport(reportRows(after)));
 }
+
+// ---- REPORT: the location report, unattended --------------------------------
+
+// REPORT as a scheduler runs it: the report written, refused (KESTRUM.RPT a
+// directory), busy (the game holds TWPLAN.DAT locked past the ten-second
+// bound) or without a game; to a log (each line stamped) or to the journal
+// (each line under its priority). It never moves a wanderer, never makes
+// ZORVELIX.DAT, and writes nothing but KESTRUM.RPT.
+struct ReportCommandCase {
+    const char* name;
+    enum class Game { asIs, reportIsADirectory, lockedByTheGame, noPlanetFile } game;
+    bool toJournal;
+    int status;
+    const char* output;  // the one line on standard output ("" for none)
+    const char* error;   // the one line on the error output ("" for none; {dir}: the game's directory)
+};
+
+void PrintTo(const ReportCommandCase& c, std::ostream* out) { *out << c.name; }
+
+class ReportCommandEndToEnd : public OperationsEndToEnd,
+                              public ::testing::WithParamInterface<ReportCommandCase> {};
+
+TEST_P(ReportCommandEndToEnd, WritesTheReportAloneOrSaysWhyWithTheStatusesOfTheMove) {
+    using Game = ReportCommandCase::Game;
+    const ReportCommandCase& c = GetParam();
+    std::unique_ptr<ForeignLock> lock;
+    switch (c.game) {
+        case Game::asIs:
+            break;
+        case Game::reportIsADirectory:
+            ASSERT_EQ(::mkdir(dir.at("KESTRUM.RPT").c_str(), 0755), 0);
+            break;
+        case Game::lockedByTheGame:
+            lock = std::make_unique<ForeignLock>(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+            ASSERT_TRUE(lock->held());
+            break;
+        case Game::noPlanetFile:
+            ASSERT_EQ(std::remove(dir.at("TWPLAN.DAT").c_str()), 0);
+            break;
+    }
+    const Bytes before = c.game == Game::noPlanetFile ? Bytes() : planetFile();
+
+    const std::string errorFile = dir.path() + "/../orbitrant-e2e-report-" + std::to_string(::getpid());
+    // Under systemd the error output is the stream that JOURNAL_STREAM names.
+    const std::string journal =
+        c.toJournal ? "JOURNAL_STREAM=\"$(stat -L -c %d:%i /dev/stderr)\" " : "JOURNAL_STREAM= ";
+    int status = -1;
+    const std::string output =
+        runCommand("cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(errorFile) + " && " + journal +
+                       "exec " + shellQuote(programPath()) + " REPORT </dev/null",
+                   &status);
+    const std::string errors = dir.readText(errorFile);
+    std::remove(errorFile.c_str());
+    const auto withDirectory = [&](std::string line) {
+        if (const std::size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());
+        return line;
+    };
+
+    EXPECT_EQ(status, c.status) << output << errors;
+    for (const auto& [text, expected, priority] :
+         {std::tuple{output, std::string(c.output), "<6>"},
+          std::tuple{errors, withDirectory(c.error), c.status == 75 ? "<4>" : "<3>"}}) {
+        if (expected.empty()) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        const std::vector<std::string> lines = linesOf(text);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(hasTimeStamp(lines[0]), !c.toJournal) << lines[0];
+        EXPECT_EQ(withoutTimeStamp(lines[0]), (c.toJournal ? priority : "") + expected);
+    }
+
+    if (c.game != Game::noPlanetFile) {
+        EXPECT_TRUE(planetFile() == before) << "nothing moved";
+    }
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+    if (c.status == 0) {
+        EXPECT_EQ(dir.readText("KESTRUM.RPT"), expectedReport(reportRows(before)));
+    } else if (c.game != Game::reportIsADirectory) {
+        EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
+    }
+}
+
+const ReportCommandCase kReportCommandCases[] = {
+    {"WrittenToALog", ReportCommandCase::Game::asIs, false, 0, "Listed 3 wanderers; KESTRUM.RPT written.", ""},
+    {"WrittenToTheJournal", ReportCommandCase::Game::asIs, true, 0, "Listed 3 wanderers; KESTRUM.RPT written.", ""},
+    {"RefusedToALog", ReportCommandCase::Game::reportIsADirectory, false, 1, "",
+     "orbitrant: KESTRUM.RPT: Is a directory; no report was written"},
+    {"RefusedToTheJournal", ReportCommandCase::Game::reportIsADirectory, true, 1, "",
+     "orbitrant: KESTRUM.RPT: Is a directory; no report was written"},
+    {"BusyToTheJournal", ReportCommandCase::Game::lockedByTheGame, true, 75, "",
+     "orbitrant: the game files are busy (TWPLAN.DAT is locked); no report was written; try again later"},
+    {"NoGameToALog", ReportCommandCase::Game::noPlanetFile, false, 1, "",
+     "orbitrant: {dir}: no TWPLAN.DAT in this directory; no report was written"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Unattended, ReportCommandEndToEnd, ::testing::ValuesIn(kReportCommandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OperationsEndToEnd, MoveCommandWithoutTheSectorCountFailsWithOneLineAndTouchesNothing) {
     ASSERT_EQ(std::remove((dir.path() + "/TWCFIG.DAT").c_str()), 0);

@@ -134,6 +134,27 @@ TEST(StatusTexts, TheLinesOfAMoveThatCannotStartOrWriteItsReport) {
     }
 }
 
+// REPORT's problem lines: what stopped it, then that no report was written;
+// a directory without a planet file is named, and busy asks for a later try.
+TEST(StatusTexts, TheLinesOfAReportWrittenOnItsOwn) {
+    struct Case {
+        StoreStatus status;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {StoreStatus::planetFileMissing, "/srv/game: no TWPLAN.DAT in this directory; no report was written"},
+        {StoreStatus::busy, "the game files are busy (TWPLAN.DAT is locked); no report was written; try again later"},
+        {StoreStatus::planetFileUnreadable, "TWPLAN.DAT: Permission denied; no report was written"},
+        {StoreStatus::readFailed, "TWPLAN.DAT or ZORVELIX.DAT: a read failed; no report was written"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts::reportAloneProblemLine(c.status, detail("TWPLAN.DAT", "Permission denied"), "/srv/game"),
+                  c.problem);
+    }
+    EXPECT_EQ(texts::reportAloneProblemLine("KESTRUM.RPT: Is a directory"),
+              "KESTRUM.RPT: Is a directory; no report was written");
+}
+
 TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
     const std::string why = "TWPLAN.DAT: No space left on device";
     using Lines = std::vector<std::string>;

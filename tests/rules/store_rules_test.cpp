@@ -136,6 +136,8 @@ TEST(StoreRules, WithoutAPlanetFile) {
     EXPECT_EQ(report.result.outcome, Outcome::failed);
     EXPECT_FALSE(report.rows);
     EXPECT_FALSE(files.exists("KESTRUM.RPT"));
+    EXPECT_EQ(report.result.problem,
+              files.directoryName() + ": no TWPLAN.DAT in this directory; no report was written");
 
     Random random(1);
     const MoveTally moved = moveAllWanderers(files.store(), 100, random);
