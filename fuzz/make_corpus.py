@@ -194,8 +194,64 @@ def number_corpus():
         write("fuzz_number_entry", name, bytes([capacity - 1]) + content)
 
 
+def fnv(data):
+    value = 14695981039346656037
+    for byte in data:
+        value = ((value ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def journal_block(entries, planet_name=b"TWPLAN.DAT", planet_size=10320, planet_number=1):
+    """A block of the record journal (store/journal_format.h)."""
+    payload = bytes([len(planet_name)]) + planet_name + struct.pack("<Qq", planet_size, planet_number)
+    payload += bytes([0]) + struct.pack("<QQ", 0, 0)
+    for target, offset, before, after in entries:
+        payload += bytes([target]) + struct.pack("<QH", offset, len(after)) + before + after
+    header = b"ORBJBLK\n" + struct.pack("<II", len(payload), len(entries)) + struct.pack("<Q", fnv(payload))
+    return header + struct.pack("<Q", fnv(header)) + payload
+
+
+def journal_header(state=1):
+    header = b"ORBJNL2\n" + struct.pack("<I", state) + bytes(12)
+    return header + struct.pack("<Q", fnv(header))
+
+
+def journal_corpus():
+    # A journal that the writer makes (byte 0 odd): the damage, where, the
+    # number of writes, then per write its length, bytes before the page
+    # boundary, state (and block), cut, and its new bytes.
+    def made(damage, where, writes, fill):
+        data = bytes([1, damage]) + struct.pack("<H", where) + bytes([len(writes) - 1])
+        for length, before, state, cut in writes:
+            data += bytes([length - 2, before - 1, state, cut - 1]) + bytes((fill + i) % 256 for i in range(length))
+        return data
+    seeds = {
+        "one-cut": made(0, 0, [(100, 50, 2, 30)], 9),
+        "three-blocks": made(0, 0, [(140, 108, 2, 108), (60, 10, 1 | 4, 5), (30, 20, 3 | 8, 11)], 77),
+        "cut-short": made(1, 150, [(140, 108, 2, 108), (60, 10, 2 | 4, 5)], 3),
+        "flipped": made(2, 70, [(40, 20, 2, 20)], 200),
+        "marked-done": made(3, 0, [(140, 100, 2, 40), (90, 30, 0 | 4, 12)], 41),
+    }
+    # Arbitrary journals (byte 0 even): the planet file's length, the file,
+    # then the journal.
+    planet = bytes((i * 13) % 256 for i in range(10320))
+    entry = (0, 4096 - 20, planet[4076:4116], bytes(40))
+    arbitrary = {
+        "well-formed": journal_header() + journal_block([entry]),
+        "well-formed-done": journal_header(2) + journal_block([entry]),
+        "earlier-version": b"ORBJNL1\n" + bytes(40),
+        "garbage": bytes(range(256)) * 3,
+        "zero-tail": journal_header() + journal_block([entry]) + bytes(100),
+    }
+    for name, data in seeds.items():
+        write("fuzz_journal", name, data)
+    for name, journal in arbitrary.items():
+        write("fuzz_journal", name, bytes([0]) + struct.pack("<H", len(planet)) + planet + journal)
+
+
 if __name__ == "__main__":
     store_corpus()
     list_corpus()
     key_corpus()
     number_corpus()
+    journal_corpus()

@@ -26,6 +26,8 @@ enum class OpenMode {
     replace,    // a file for reading and writing, made empty or created (only
                 // the owner may use a new one); never through a symbolic link
     createNew,  // as replace, but only when no file of the name exists
+    readWriteEntry,  // as readWrite, but never through a symbolic link: a
+                     // link under the name is refused (ELOOP)
 };
 
 enum class FileKind {
@@ -56,6 +58,22 @@ struct FileStatus {
     bool isRegular() const { return kind == FileKind::regular; }
     // The same file: the same identity.
     bool sameFileAs(const FileStatus& other) const { return device == other.device && inode == other.inode; }
+};
+
+// Whether the running account may take what a file holds as its own.
+enum class FileTrust {
+    own,               // made by the account the program works as, and
+                       // writable by no one else
+    otherOwner,        // made by another account
+    writableByOthers,  // the account's, but others may write it too
+};
+
+// How a call went, as a value: done, or the system's code for its failure
+// (an errno value).
+struct CallResult {
+    int code = 0;
+
+    bool done() const { return code == 0; }
 };
 
 enum class LockKind { shared, exclusive };
@@ -103,17 +121,27 @@ public:
     virtual std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) = 0;
     // Makes the file's contents durable.
     virtual int sync(FileHandle file) = 0;
+    // Makes the file's bytes durable, without waiting for what only tells of
+    // them (its times): fdatasync, FlushFileBuffers.
+    virtual CallResult syncData(FileHandle file) = 0;
     // Makes the game directory durable, so that renames in it last.
     virtual int syncDirectory() = 0;
     // Puts the file of `from` under the name `to`, replacing what was there.
     virtual int rename(const std::string& from, const std::string& to) = 0;
     // Gives the file of `from` the second name `to` (which must not exist).
     virtual int link(const std::string& from, const std::string& to) = 0;
+    // Puts the file of `from` under the name `to` only when nothing stands
+    // there yet: EEXIST when anything does (a link is neither followed nor
+    // replaced).
+    virtual CallResult renameNew(const std::string& from, const std::string& to) = 0;
     virtual int remove(const std::string& name) = 0;
     // Gives the open file the owner, group and permissions of `like`, as far
     // as the running user may: owner and group where it may set them, else
     // the group alone, else neither; then the permissions.
     virtual int copyOwnership(FileHandle file, const FileStatus& like) = 0;
+    // What the running account may make of a file whose status this access
+    // gave. A system whose files tell no owner trusts them all.
+    virtual FileTrust trustOf(const FileStatus& file) = 0;
     // A lock of the open file's own (not of the process): 0 when it is
     // held, -1 with errno EAGAIN when another holder stands in its way, -1
     // with another errno when the call failed. Never waits. Locks of two
@@ -154,11 +182,16 @@ public:
         return next_.writeRecords(file, records);
     }
     int sync(FileHandle file) override { return next_.sync(file); }
+    CallResult syncData(FileHandle file) override { return next_.syncData(file); }
     int syncDirectory() override { return next_.syncDirectory(); }
     int rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
     int link(const std::string& from, const std::string& to) override { return next_.link(from, to); }
+    CallResult renameNew(const std::string& from, const std::string& to) override {
+        return next_.renameNew(from, to);
+    }
     int remove(const std::string& name) override { return next_.remove(name); }
     int copyOwnership(FileHandle file, const FileStatus& like) override { return next_.copyOwnership(file, like); }
+    FileTrust trustOf(const FileStatus& file) override { return next_.trustOf(file); }
     int tryLock(FileHandle file, LockKind kind, ByteRange range) override { return next_.tryLock(file, kind, range); }
     int unlock(FileHandle file, ByteRange range) override { return next_.unlock(file, range); }
     std::vector<std::string> listDirectory(const std::string& folder) override {

@@ -117,6 +117,8 @@ std::string moveProblemLine(StoreStatus status, const FailureDetail& detail) {
     case StoreStatus::slotGone:
         return "TWPLAN.DAT was shortened during the move; not every wanderer was moved";
     case StoreStatus::writeFailed:
+        // A record journal that could not be written before any record was.
+        if (detail.nothingWritten) return explain(status, detail) + "; no wanderer was moved";
         return explain(status, detail) + "; not every wanderer was moved";
     case StoreStatus::planetFileReplaced:
         return "TWPLAN.DAT was replaced by another file during the move; the wanderers were moved in the file "

@@ -183,7 +183,7 @@ ActionResult runAction(Console& console, const GameFiles& game, Random& random, 
 // run left half written (when the files are not busy; otherwise the first
 // action that changes them does), and says so.
 std::vector<StoreNotice> repairLeftByKilledRuns(const GameFiles& game) {
-    if (leftoverJournals(game.access()).empty()) return {};
+    if (journalsLeft(game.access()).empty()) return {};
     PlanetStore store(game);
     return store.takeNotices();
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/signal_hold.h"
 #include "store/system_reason.h"
@@ -67,7 +68,7 @@ PlanetStore::PlanetStore(const GameFiles& files, StoreUse use)
     : files_(files), use_(use), regen_(files.access()), journal_(files.access()) {
     openStatus_ = openPlanetFile();
     if (openStatus_ != StoreStatus::done) return;
-    repairDue_ = !leftoverJournals(files_.access()).empty();
+    repairDue_ = !journalsLeft(files_.access()).empty();
     // Taking a lock makes sure of both files, and the construction brings
     // ZORVELIX.DAT into line at once when the files are free. When they are
     // not, it does not wait: every operation takes its lock and makes sure of
@@ -175,9 +176,12 @@ std::vector<StoreNotice> PlanetStore::takeNotices() {
     return taken;
 }
 
-StoreStatus PlanetStore::noted(StoreStatus status, std::string file) {
-    failedReason_ = errno != 0 ? systemReason(errno) : std::string();
+StoreStatus PlanetStore::noted(StoreStatus status, std::string file) { return noted(status, std::move(file), errno); }
+
+StoreStatus PlanetStore::noted(StoreStatus status, std::string file, int code) {
+    failedReason_ = code != 0 ? systemReason(code) : std::string();
     failedFile_ = std::move(file);
+    nothingWritten_ = false;
     return status;
 }
 
@@ -187,18 +191,45 @@ FailureDetail PlanetStore::failureDetail() const {
     detail.file = failedFile_;
     detail.reason = failedReason_;
     detail.lockWait = files_.lockWait();
+    detail.nothingWritten = nothingWritten_;
     return detail;
 }
 
 void PlanetStore::repairLeftovers() {
     RepairTally total;
-    for (const std::string& name : leftoverJournals(files_.access())) {
-        const RepairTally tally = repairLeftoverJournal(files_.access(), name, journalFiles());
-        total.completed += tally.completed;
-        total.putBack += tally.putBack;
+    std::vector<std::pair<std::string, LeftoverRepair>> left;
+    for (const std::string& name : journalsLeft(files_.access())) {
+        LeftoverRepair repair = repairLeftoverJournal(files_.access(), name, journalFiles());
+        total.completed += repair.tally.completed;
+        total.putBack += repair.tally.putBack;
+        if (repair.refusal || repair.tally.failure) left.emplace_back(name, std::move(repair));
     }
     repairDue_ = false;
     noteRepair(total);
+    for (const auto& [name, repair] : left) noteJournalLeft(name, repair);
+}
+
+void PlanetStore::noteJournalLeft(const std::string& name, const LeftoverRepair& repair) {
+    if (const std::optional<JournalFailure>& failure = repair.tally.failure) {
+        notices_.push_back(StoreNotice{NoticeKind::journalLeft,
+                                       failure->file + ": " + systemReason(failure->code) +
+                                           "; a record that an interrupted run left half written is not repaired (" +
+                                           name + " is kept for the next start)."});
+        return;
+    }
+    std::string reason;
+    switch (*repair.refusal) {
+        case JournalRefusal::symbolicLink: reason = "a symbolic link"; break;
+        case JournalRefusal::notRegular: reason = "not a regular file"; break;
+        case JournalRefusal::otherOwner: reason = "made by another account"; break;
+        case JournalRefusal::writableByOthers: reason = "writable by other accounts"; break;
+        case JournalRefusal::unreadable: reason = systemReason(repair.code); break;
+        case JournalRefusal::damaged: reason = "damaged"; break;
+        case JournalRefusal::earlierVersion: reason = "written by an earlier version of Orbitrant"; break;
+    }
+    notices_.push_back(StoreNotice{NoticeKind::journalLeft,
+                                   name + ": " + reason +
+                                       "; not used as a record journal, left where it is (see the README)."});
 }
 
 void PlanetStore::noteRepair(const RepairTally& tally) {
@@ -222,16 +253,24 @@ StoreStatus PlanetStore::writeFailure(std::string_view file) {
     return StoreStatus::writeFailed;
 }
 
-StoreStatus PlanetStore::commitJournal() {
-    const int error = journal_.commit(journalFiles());
-    if (error == 0) return StoreStatus::done;
-    errno = error;
-    noted(StoreStatus::writeFailed, RecordJournal::fileName());
+StoreStatus PlanetStore::commitJournal(bool nothingWrittenYet) {
+    const std::optional<JournalFailure> failure = journal_.commit(journalFiles());
+    if (!failure) return StoreStatus::done;
+    noted(StoreStatus::writeFailed, failure->file, failure->code);
+    nothingWritten_ = nothingWrittenYet;
     writeFailure_ = failureDetail();
     return StoreStatus::writeFailed;
 }
 
-void PlanetStore::finishJournal(bool writesFailed) { noteRepair(journal_.finish(writesFailed, journalFiles())); }
+StoreStatus PlanetStore::finishJournal(bool writesFailed) {
+    const RepairTally tally = journal_.finish(writesFailed, journalFiles());
+    noteRepair(tally);
+    // After a failed write, that failure is the one said.
+    if (writesFailed || !tally.failure) return StoreStatus::done;
+    noted(StoreStatus::writeFailed, tally.failure->file, tally.failure->code);
+    writeFailure_ = failureDetail();
+    return StoreStatus::writeFailed;
+}
 
 StoreStatus PlanetStore::confirmPlanetFile() {
     const std::optional<FileStatus> named = files_.access().statusOf(planetName_);
@@ -346,7 +385,7 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
     const std::optional<RecordWrite> planetWrite =
         changeWrite(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
                     JournalTarget::planetFile);
-    status = commitJournal();
+    status = commitJournal(true);
     if (status == StoreStatus::done && regenWrite &&
         files_.access().writeRecords(regen_.fd(), std::span(&*regenWrite, 1)) != 1) {
         status = writeFailure(kRegenFileName);
@@ -355,7 +394,8 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
         files_.access().writeRecords(planetFd_, std::span(&*planetWrite, 1)) != 1) {
         status = writeFailure(planetName_);
     }
-    finishJournal(status != StoreStatus::done);
+    const StoreStatus finished = finishJournal(status != StoreStatus::done);
+    if (status == StoreStatus::done) status = finished;
     if (status != StoreStatus::done) return status;
     return ChangeVerdict::apply;
 }
@@ -390,8 +430,9 @@ StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<Store
     session.regens_.reserve(batch, kRegenRecordSize);
     const StoreStatus worked = work(session);
     const StoreStatus flushed = session.flush();
-    finishJournal(flushed != StoreStatus::done);
+    const StoreStatus finished = finishJournal(flushed != StoreStatus::done);
     if (flushed != StoreStatus::done) return flushed;
+    if (finished != StoreStatus::done) return finished;
     if (kind == LockKind::shared) return worked;
     // Another program that ignores the lock may have shortened the file
     // meanwhile; writes beyond its new end were refused, but the pass did
@@ -468,7 +509,7 @@ StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const Rec
 
 StoreStatus RecordSession::flush() {
     // The journal of what may tear goes first.
-    if (firstFailure_ == StoreStatus::done) firstFailure_ = store_.commitJournal();
+    if (firstFailure_ == StoreStatus::done) firstFailure_ = store_.commitJournal(!wroteRecords_);
     if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.regen_.fd(), regens_, kRegenFileName);
     if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.planetFd_, planets_, store_.planetName_);
     // After a failure nothing more is written.
@@ -480,6 +521,7 @@ StoreStatus RecordSession::flush() {
 StoreStatus RecordSession::flushOne(FileHandle fd, Pending& pending, std::string_view file) {
     if (pending.writes.empty()) return StoreStatus::done;
     const std::size_t written = store_.files_.access().writeRecords(fd, pending.writes);
+    if (written > 0) wroteRecords_ = true;
     const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : store_.writeFailure(file);
     pending.clear();
     return status;

@@ -159,19 +159,23 @@ private:
     // Reads record `slot` of both files.
     StoreStatus readImage(Slot slot, PairImage& image);
     // The files as the journal knows them.
-    JournalFiles journalFiles() const { return JournalFiles{planetFd_, regen_.fd()}; }
+    JournalFiles journalFiles() const { return JournalFiles{planetFd_, planetName_, regen_.fd(), regen_.name()}; }
     // Completes what killed runs left half written (under the whole file's
-    // exclusive lock).
+    // exclusive lock), and says which journals it left and why.
     void repairLeftovers();
     // A failed write of `file`, from errno: slotGone when the record lay
     // beyond the end of the file, else writeFailed with the reason kept.
     StoreStatus writeFailure(std::string_view file);
-    // Writes the journal's new entries; writeFailed when it cannot.
-    StoreStatus commitJournal();
+    // Writes the journal's new entries; writeFailed when it cannot (the
+    // failure noted as nothing written when `nothingWrittenYet`).
+    StoreStatus commitJournal(bool nothingWrittenYet);
     // Ends the journal of an operation (its writes failed or not), with a
-    // notice of what was put back.
-    void finishJournal(bool writesFailed);
+    // notice of what was put back; writeFailed, naming the data file, when
+    // the writes did not fail but could not be made durable.
+    StoreStatus finishJournal(bool writesFailed);
     void noteRepair(const RepairTally& tally);
+    // A journal that a start leaves for the operator, and why.
+    void noteJournalLeft(const std::string& name, const LeftoverRepair& repair);
     // Whether the name TWPLAN.DAT still leads to the file written.
     StoreStatus confirmPlanetFile();
     // Scans the planet records of [first, last) in `direction`, in pieces;
@@ -181,6 +185,8 @@ private:
 
     // Keeps errno's reason (and the file) of the failure being returned.
     StoreStatus noted(StoreStatus status, std::string file);
+    // Keeps the reason of the system's `code` (and the file).
+    StoreStatus noted(StoreStatus status, std::string file, int code);
 
     GameFiles files_;
     StoreStatus openStatus_ = StoreStatus::done;
@@ -188,6 +194,7 @@ private:
     std::vector<StoreNotice> notices_;
     std::string failedFile_;    // the file of the last failure noted
     std::string failedReason_;  // the system's reason for it; empty when none
+    bool nothingWritten_ = false;  // it came before any record was written
     std::string planetName_;  // TWPLAN.DAT as found in the directory
     FileHandle planetFd_ = kNoFile;
     RegenFile regen_;
@@ -247,6 +254,7 @@ private:
     Pending planets_;
     Pending regens_;
     StoreStatus firstFailure_ = StoreStatus::done;
+    bool wroteRecords_ = false;  // a record of the pass was written
 };
 
 }  // namespace orbitrant

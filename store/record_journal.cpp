@@ -2,123 +2,144 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <optional>
-#include <string_view>
 
 #include "platform/system.h"
+#include "store/new_file.h"
 
 namespace orbitrant {
 
 namespace {
 
-constexpr std::string_view kMagic = "ORBJNL1\n";
 constexpr std::string_view kPrefix = "ORBITRANT.";
 constexpr std::string_view kSuffix = ".JNL";
-// Header of a block: the magic, the payload's length (4 bytes) and its
-// checksum (8 bytes).
-constexpr std::size_t kHeaderSize = 8 + 4 + 8;
-// A journal is never read beyond this (a move journals some 1,400 records).
-constexpr std::int64_t kMostJournalBytes = 64 << 20;
+// A journal being made, before it is locked and named: no run looks at it.
+constexpr std::string_view kMakingSuffix = ".NEW";
+// The journal's name when it could not be made under one of its own.
+constexpr const char* kNameForm = "ORBITRANT.*.JNL";
+// Names taken already, one after the other, mean something is wrong beyond
+// chance.
+constexpr int kNameAttempts = 4;
 
-std::uint64_t checksum(const std::uint8_t* bytes, std::size_t count) {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
-    for (std::size_t i = 0; i < count; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-std::uint64_t get(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-    return value;
-}
-
-// Device and inode of a file, as the journal names it (zeros for none).
-struct Identity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-Identity identityOf(FileAccess& access, FileHandle fd) {
-    if (fd == kNoFile) return {};
-    const std::optional<FileStatus> status = access.status(fd);
-    if (!status) return {};
-    return {static_cast<std::uint64_t>(status->device), static_cast<std::uint64_t>(status->inode)};
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
 }
 
 FileHandle targetFd(JournalTarget target, const JournalFiles& files) {
     return target == JournalTarget::planetFile ? files.planetFd : files.settingsFd;
 }
 
-bool journalName(std::string_view name) {
-    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
-        return false;
-    }
-    const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    long pid = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    return error == std::errc() && end == digits.data() + digits.size() && pid > 0;
+const std::string& targetName(JournalTarget target, const JournalFiles& files) {
+    return target == JournalTarget::planetFile ? files.planetName : files.settingsName;
 }
 
-// Opens a journal and takes its lock: the descriptor, or -1 when it is gone,
-// not a regular file, or still locked by the run that writes it.
-FileHandle openUnlocked(FileAccess& access, const std::string& name) {
-    const FileHandle fd = openRegularFile(access, name, OpenMode::readWrite);
-    if (fd == kNoFile) return kNoFile;
-    if (access.tryLock(fd, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
-        access.close(fd);
-        return kNoFile;
-    }
-    return fd;
+// A data file as the journal names it; an empty name when it is not open.
+JournalFileId idOf(FileAccess& access, FileHandle fd, const std::string& name) {
+    if (fd == kNoFile) return {};
+    const std::optional<FileStatus> status = access.status(fd);
+    if (!status) return {};
+    return JournalFileId{name, status->size, status->inode};
 }
 
-// The entries of the blocks of a journal image that are whole and whose
-// files are still the ones journalled.
-std::vector<JournalEntry> entriesOf(FileAccess& access, const std::vector<std::uint8_t>& image, const JournalFiles& files) {
-    std::vector<JournalEntry> entries;
-    const Identity planet = identityOf(access, files.planetFd);
-    const Identity settings = identityOf(access, files.settingsFd);
-    std::size_t at = 0;
-    while (image.size() - at >= kHeaderSize && std::memcmp(image.data() + at, kMagic.data(), kMagic.size()) == 0) {
-        const std::size_t length = get(image.data() + at + 8, 4);
-        const std::uint64_t sum = get(image.data() + at + 12, 8);
-        at += kHeaderSize;
-        if (image.size() - at < length || checksum(image.data() + at, length) != sum) break;  // cut short
-        const std::uint8_t* block = image.data() + at;
-        const std::uint8_t* end = block + length;
-        at += length;
-        if (length < 4 + 32) break;
-        const std::uint64_t count = get(block, 4);
-        const Identity journalledPlanet{get(block + 4, 8), get(block + 12, 8)};
-        const Identity journalledSettings{get(block + 20, 8), get(block + 28, 8)};
-        const std::uint8_t* entry = block + 36;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (end - entry < 11) break;
-            JournalEntry read;
-            read.target = entry[0] == 0 ? JournalTarget::planetFile : JournalTarget::settingsFile;
-            read.offset = static_cast<std::int64_t>(get(entry + 1, 8));
-            const std::size_t bytes = get(entry + 9, 2);
-            entry += 11;
-            if (static_cast<std::size_t>(end - entry) < 2 * bytes) break;
-            read.before.assign(entry, entry + bytes);
-            read.after.assign(entry + bytes, entry + 2 * bytes);
-            entry += 2 * bytes;
-            const bool sameFile = read.target == JournalTarget::planetFile ? journalledPlanet == planet
-                                                                           : journalledSettings == settings;
-            if (sameFile && read.offset >= 0) entries.push_back(std::move(read));
+// Whether a block's file is the file open now: the same name (in any letter
+// case), size and file number.
+bool stillTheFile(const JournalFileId& journalled, const JournalFileId& now) {
+    return !journalled.name.empty() && !now.name.empty() && sameIgnoringCase(journalled.name, now.name) &&
+           journalled.size == now.size && journalled.number == now.number;
+}
+
+// The error of a call that reported none: an I/O error.
+int codeOrIo(int code) { return code != 0 ? code : EIO; }
+
+// The data files written by `entries`: the settings file first, as the
+// store writes it first. The first failure.
+std::optional<JournalFailure> syncFiles(FileAccess& access, const JournalFiles& files, bool settings, bool planet) {
+    for (const JournalTarget target : {JournalTarget::settingsFile, JournalTarget::planetFile}) {
+        const bool wanted = target == JournalTarget::settingsFile ? settings : planet;
+        const FileHandle fd = targetFd(target, files);
+        if (!wanted || fd == kNoFile) continue;
+        const CallResult synced = access.syncData(fd);
+        if (!synced.done()) return JournalFailure{targetName(target, files), synced.code};
+    }
+    return std::nullopt;
+}
+
+// Why an entry under a journal's name must not be used; none when it may.
+std::optional<JournalRefusal> refusalOf(FileAccess& access, const FileStatus& status) {
+    if (status.kind == FileKind::symbolicLink) return JournalRefusal::symbolicLink;
+    if (!status.isRegular()) return JournalRefusal::notRegular;
+    switch (access.trustOf(status)) {
+        case FileTrust::own: return std::nullopt;
+        case FileTrust::otherOwner: return JournalRefusal::otherOwner;
+        case FileTrust::writableByOthers: return JournalRefusal::writableByOthers;
+    }
+    return JournalRefusal::otherOwner;
+}
+
+// An entry under a journal's name, opened when it may be: never through a
+// link, and only once its kind and its owner allow it.
+class OpenedLeftover {
+public:
+    OpenedLeftover(FileAccess& access, const std::string& name) : access_(access) {
+        const std::optional<FileStatus> entry = access.statusOfEntry(name);
+        if (!entry) return;  // gone: nothing to say
+        refusal_ = refusalOf(access, *entry);
+        if (refusal_) return;
+        fd_ = access.open(name, OpenMode::readWriteEntry);
+        if (fd_ == kNoFile) {
+            if (errno != ENOENT) unreadable(errno);
+            return;
+        }
+        // What was opened is what was looked at (nothing was put under the
+        // name meanwhile), and may still be trusted.
+        const std::optional<FileStatus> opened = access.status(fd_);
+        if (!opened) {
+            unreadable(errno);
+        } else if (!opened->sameFileAs(*entry)) {
+            close();
+        } else if ((refusal_ = refusalOf(access, *opened))) {
+            close();
+        } else {
+            status_ = *opened;
         }
     }
-    return entries;
-}
+    ~OpenedLeftover() { close(); }
+    OpenedLeftover(const OpenedLeftover&) = delete;
+    OpenedLeftover& operator=(const OpenedLeftover&) = delete;
+
+    bool isOpen() const { return fd_ != kNoFile; }
+    FileHandle fd() const { return fd_; }
+    const FileStatus& status() const { return status_; }
+    const std::optional<JournalRefusal>& refusal() const { return refusal_; }
+    int code() const { return code_; }
+
+    // Takes the shared lock that tells a journal that no run holds: false
+    // when a live run holds it (or the lock failed: then refused).
+    bool lockAsLeftover() {
+        if (access_.tryLock(fd_, LockKind::shared, ByteRange::wholeFile()) == 0) return true;
+        if (errno != EAGAIN) unreadable(errno);
+        close();
+        return false;
+    }
+    void unreadable(int code) {
+        refusal_ = JournalRefusal::unreadable;
+        code_ = codeOrIo(code);
+        close();
+    }
+    void close() {
+        if (fd_ != kNoFile) access_.close(fd_);
+        fd_ = kNoFile;
+    }
+
+private:
+    FileAccess& access_;
+    FileHandle fd_ = kNoFile;
+    FileStatus status_;
+    std::optional<JournalRefusal> refusal_;
+    int code_ = 0;
+};
 
 }  // namespace
 
@@ -129,7 +150,7 @@ RepairTally repairEntries(FileAccess& access, const std::vector<JournalEntry>& e
     for (const JournalEntry& entry : entries) {
         const FileHandle fd = targetFd(entry.target, files);
         const std::size_t length = entry.after.size();
-        if (fd == kNoFile || length == 0 || entry.before.size() != length) continue;
+        if (fd == kNoFile || length == 0 || entry.before.size() != length || entry.offset < 0) continue;
         onFile.resize(length);
         // A record no longer (wholly) in the file is not written.
         if (!readFully(access, fd, onFile.data(), length, entry.offset)) continue;
@@ -140,11 +161,13 @@ RepairTally repairEntries(FileAccess& access, const std::vector<JournalEntry>& e
         if (!std::equal(onFile.begin() + cut, onFile.end(), entry.before.begin() + cut)) continue;
         const std::vector<std::uint8_t>& wanted = way == RepairWay::complete ? entry.after : entry.before;
         const RecordWrite write{entry.offset, wanted.data(), length};
+        errno = 0;
         const bool written = access.writeRecords(fd, std::span(&write, 1)) == 1;
+        const int code = errno;
         if (written && readFully(access, fd, onFile.data(), length, entry.offset) && onFile == wanted) {
             ++(way == RepairWay::complete ? tally.completed : tally.putBack);
-        } else {
-            tally.unresolved = true;
+        } else if (!tally.failure) {
+            tally.failure = JournalFailure{targetName(entry.target, files), codeOrIo(written ? 0 : code)};
         }
     }
     return tally;
@@ -152,7 +175,7 @@ RepairTally repairEntries(FileAccess& access, const std::vector<JournalEntry>& e
 
 RecordJournal::~RecordJournal() {
     // A journal that still has records to repair stays for the next run.
-    if (fd_ != kNoFile) access_.close(fd_);
+    close();
 }
 
 bool RecordJournal::canTear(std::int64_t offset, std::size_t length) {
@@ -166,55 +189,58 @@ void RecordJournal::add(JournalTarget target, std::int64_t offset, const std::ui
     entries_.push_back(JournalEntry{target, offset, {before, before + length}, {after, after + length}});
 }
 
-std::string RecordJournal::fileName() {
-    return std::string(kPrefix) + std::to_string(processId()) + std::string(kSuffix);
+std::optional<JournalFailure> RecordJournal::create() {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::optional<NewFile> made = createNewFile(access_, "", kPrefix, kMakingSuffix);
+        if (!made) return JournalFailure{kNameForm, codeOrIo(errno)};
+        const std::string name =
+            made->name.substr(0, made->name.size() - kMakingSuffix.size()) + std::string(kSuffix);
+        std::optional<JournalFailure> failure;
+        // Locked before it has a name that another run looks for.
+        if (access_.tryLock(made->handle, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
+            failure = JournalFailure{made->name, codeOrIo(errno)};
+        } else if (const CallResult named = access_.renameNew(made->name, name); named.done()) {
+            fd_ = made->handle;
+            name_ = name;
+            length_ = 0;
+            return std::nullopt;
+        } else if (named.code != EEXIST) {
+            failure = JournalFailure{name, named.code};
+        }
+        access_.close(made->handle);
+        access_.remove(made->name);
+        if (failure) return failure;
+    }
+    return JournalFailure{kNameForm, EEXIST};
 }
 
-int RecordJournal::commit(const JournalFiles& files) {
-    if (!hasUncommitted()) return 0;
-    FileAccess& access = access_;
-    if (fd_ == kNoFile) {
-        const FileHandle fd = access.open(fileName(), OpenMode::replace);
-        if (fd == kNoFile) return errno;
-        if (access.tryLock(fd, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
-            const int error = errno;
-            access.close(fd);
-            access.remove(fileName());
-            return error;
-        }
-        // Readable by the game's account, which may run the repair.
-        if (std::optional<FileStatus> planet = access.status(files.planetFd)) {
-            planet->ownership.permissions &= 0666;  // read and write alone
-            access.copyOwnership(fd, *planet);
-        }
-        fd_ = fd;
-        length_ = 0;
+std::optional<JournalFailure> RecordJournal::commit(const JournalFiles& files) {
+    if (!hasUncommitted()) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    const bool first = fd_ == kNoFile;
+    if (first) {
+        if (std::optional<JournalFailure> failure = create()) return failure;
+        bytes = encodeJournalHeader(JournalState::open);
     }
-    std::vector<std::uint8_t> payload;
-    const Identity planet = identityOf(access, files.planetFd);
-    const Identity settings = identityOf(access, files.settingsFd);
-    put(payload, entries_.size() - committed_, 4);
-    put(payload, planet.device, 8);
-    put(payload, planet.inode, 8);
-    put(payload, settings.device, 8);
-    put(payload, settings.inode, 8);
-    for (std::size_t i = committed_; i < entries_.size(); ++i) {
-        const JournalEntry& entry = entries_[i];
-        payload.push_back(static_cast<std::uint8_t>(entry.target));
-        put(payload, static_cast<std::uint64_t>(entry.offset), 8);
-        put(payload, entry.after.size(), 2);
-        payload.insert(payload.end(), entry.before.begin(), entry.before.end());
-        payload.insert(payload.end(), entry.after.begin(), entry.after.end());
+    JournalBlock block{idOf(access_, files.planetFd, files.planetName),
+                       idOf(access_, files.settingsFd, files.settingsName),
+                       {entries_.begin() + static_cast<long>(committed_), entries_.end()}};
+    appendJournalBlock(bytes, block);
+    errno = 0;
+    if (!writeFully(access_, fd_, bytes.data(), bytes.size(), length_)) return JournalFailure{name_, codeOrIo(errno)};
+    if (const CallResult synced = access_.syncData(fd_); !synced.done()) return JournalFailure{name_, synced.code};
+    // The journal's name lasts as well as its bytes.
+    if (first && access_.syncDirectory() != 0) return JournalFailure{name_, codeOrIo(errno)};
+    length_ += static_cast<std::int64_t>(bytes.size());
+    for (const JournalEntry& entry : block.entries) {
+        (entry.target == JournalTarget::planetFile ? planetCovered_ : settingsCovered_) = true;
     }
-    std::vector<std::uint8_t> block(kMagic.begin(), kMagic.end());
-    put(block, payload.size(), 4);
-    put(block, checksum(payload.data(), payload.size()), 8);
-    block.insert(block.end(), payload.begin(), payload.end());
-    if (!writeFully(access, fd_, block.data(), block.size(), length_)) return errno != 0 ? errno : EIO;
-    if (access.sync(fd_) != 0) return errno;
-    length_ += static_cast<std::int64_t>(block.size());
     committed_ = entries_.size();
-    return 0;
+    return std::nullopt;
+}
+
+std::optional<JournalFailure> RecordJournal::syncWrittenFiles(const JournalFiles& files) {
+    return syncFiles(access_, files, settingsCovered_, planetCovered_);
 }
 
 RepairTally RecordJournal::finish(bool writesFailed, const JournalFiles& files) {
@@ -225,52 +251,115 @@ RepairTally RecordJournal::finish(bool writesFailed, const JournalFiles& files) 
     }
     entries_.clear();
     committed_ = 0;
-    if (fd_ != kNoFile) {
-        if (!tally.unresolved) {
-            removeFile();
-        } else {
-            access_.close(fd_);  // left for the next run to complete
-            fd_ = kNoFile;
-        }
+    if (fd_ == kNoFile) return tally;
+    // The records are durable before the journal that could mend them goes.
+    if (!tally.failure) tally.failure = syncWrittenFiles(files);
+    if (tally.failure) {
+        close();  // left for the next run
+    } else {
+        markDoneAndRemove();
     }
+    planetCovered_ = settingsCovered_ = false;
     return tally;
 }
 
-void RecordJournal::removeFile() {
-    access_.remove(fileName());
-    access_.close(fd_);
+void RecordJournal::markDoneAndRemove() {
+    // Marked first: a kill before the removal leaves a journal that repairs
+    // nothing, so that a change the game makes afterwards is never undone.
+    const std::vector<std::uint8_t> header = encodeJournalHeader(JournalState::done);
+    if (writeFully(access_, fd_, header.data(), header.size(), 0)) access_.syncData(fd_);
+    access_.remove(name_);
+    close();
+}
+
+void RecordJournal::close() {
+    if (fd_ != kNoFile) access_.close(fd_);
     fd_ = kNoFile;
+    name_.clear();
     length_ = 0;
 }
 
-std::vector<std::string> leftoverJournals(FileAccess& access) {
+bool isJournalName(std::string_view name) {
+    return name.size() > kPrefix.size() + kSuffix.size() && sameIgnoringCase(name.substr(0, kPrefix.size()), kPrefix) &&
+           sameIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+}
+
+std::vector<std::string> journalsLeft(FileAccess& access) {
     std::vector<std::string> names;
     for (const std::string& name : access.listDirectory("")) {
-        if (!journalName(name)) continue;
-        const FileHandle fd = openUnlocked(access, name);
-        if (fd == kNoFile) continue;
-        access.close(fd);
-        names.push_back(name);
+        if (!isJournalName(name)) continue;
+        OpenedLeftover leftover(access, name);
+        // What may not be used is left all the same (its repair says why);
+        // a journal that a live run holds is not, nor one gone meanwhile.
+        const bool left = leftover.isOpen() ? leftover.lockAsLeftover() || leftover.refusal().has_value()
+                                            : leftover.refusal().has_value();
+        if (left) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-RepairTally repairLeftoverJournal(FileAccess& access, const std::string& name, const JournalFiles& files) {
-    RepairTally tally;
-    const FileHandle fd = openUnlocked(access, name);
-    if (fd == kNoFile) return tally;
-    std::vector<std::uint8_t> image;
-    if (const std::optional<FileStatus> status = access.status(fd)) {
-        image.resize(static_cast<std::size_t>(std::min(status->size, kMostJournalBytes)));
-        if (!readFully(access, fd, image.data(), image.size(), 0)) image.clear(), tally.unresolved = true;
-    } else {
-        tally.unresolved = true;
+LeftoverRepair repairLeftoverJournal(FileAccess& access, const std::string& name, const JournalFiles& files) {
+    LeftoverRepair result;
+    OpenedLeftover leftover(access, name);
+    const auto refused = [&] {
+        result.refusal = leftover.refusal();
+        result.code = leftover.code();
+        return result;
+    };
+    if (!leftover.isOpen() || !leftover.lockAsLeftover()) return refused();
+    const FileStatus& status = leftover.status();
+    if (status.size < 0 || static_cast<std::uint64_t>(status.size) > journal_format::kMostJournalBytes) {
+        result.refusal = JournalRefusal::damaged;
+        return result;
     }
-    if (!tally.unresolved) tally = repairEntries(access, entriesOf(access, image, files), files, RepairWay::complete);
-    if (!tally.unresolved) access.remove(name);
-    access.close(fd);
-    return tally;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.size));
+    errno = 0;
+    if (!readFully(access, leftover.fd(), bytes.data(), bytes.size(), 0)) {
+        leftover.unreadable(errno);
+        return refused();
+    }
+    const JournalImage image = decodeJournal(bytes);
+    if (image.damage != JournalDamage::none) {
+        result.refusal =
+            image.damage == JournalDamage::earlierVersion ? JournalRefusal::earlierVersion : JournalRefusal::damaged;
+        return result;
+    }
+
+    if (image.state == JournalState::open) {
+        const JournalFileId planet = idOf(access, files.planetFd, files.planetName);
+        const JournalFileId settings = idOf(access, files.settingsFd, files.settingsName);
+        std::vector<JournalEntry> entries;
+        bool planetCovered = false;
+        bool settingsCovered = false;
+        for (const JournalBlock& block : image.blocks) {
+            const bool planetHolds = stillTheFile(block.planetFile, planet);
+            const bool settingsHold = stillTheFile(block.settingsFile, settings);
+            for (const JournalEntry& entry : block.entries) {
+                const bool planetEntry = entry.target == JournalTarget::planetFile;
+                if (!(planetEntry ? planetHolds : settingsHold)) continue;
+                (planetEntry ? planetCovered : settingsCovered) = true;
+                entries.push_back(entry);
+            }
+        }
+        result.tally = repairEntries(access, entries, files, RepairWay::complete);
+        if (!result.tally.failure && result.tally.completed > 0) {
+            result.tally.failure = syncFiles(access, files, settingsCovered, planetCovered);
+        }
+        if (result.tally.failure) return result;  // left for the next run
+
+        // Marked done before it goes, as its writer would have. Windows
+        // lets no handle write what a shared lock covers, its own included.
+        access.unlock(leftover.fd(), ByteRange::wholeFile());
+        if (access.tryLock(leftover.fd(), LockKind::exclusive, ByteRange::wholeFile()) == 0) {
+            const std::vector<std::uint8_t> header = encodeJournalHeader(JournalState::done);
+            if (writeFully(access, leftover.fd(), header.data(), header.size(), 0)) access.syncData(leftover.fd());
+        }
+    }
+    // Only the file looked at goes: nothing put under the name meanwhile.
+    const std::optional<FileStatus> entry = access.statusOfEntry(name);
+    if (entry && entry->kind == FileKind::regular && entry->sameFileAs(status)) access.remove(name);
+    return result;
 }
 
 }  // namespace orbitrant

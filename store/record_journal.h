@@ -5,50 +5,61 @@
 // between two pages when the process is killed, so the bytes of a record
 // write that crosses a page boundary can be left half old, half new. Before
 // such writes are made, their bytes before and after are written to a
-// journal beside the data files (ORBITRANT.<pid>.JNL) and synced; after them
-// the journal is removed. A journal that a killed run left behind is read by
-// the next run, which completes every record that the file holds exactly cut
-// in two (its first bytes new, the rest old) and leaves every other record as
-// it finds it: wholly old, wholly new, or changed by the game since.
+// journal beside the data files (ORBITRANT.<random>.JNL) and synced; after
+// them the data files are synced, the journal is marked done and removed. A
+// journal that a killed run left behind is read by the next run, which
+// completes every record that the file holds exactly cut in two (its first
+// bytes new, the rest old) and leaves every other record as it finds it:
+// wholly old, wholly new, or changed by the game since. A journal marked
+// done repairs nothing.
 //
-// The journal is a sequence of blocks, each with a checksum; a block cut short
-// by a kill fails it and is ignored (its records were not yet written). Each
-// block names the two data files by device and inode, so that entries for a
-// file that has been replaced since are passed over. The run that writes a
-// journal holds a lock on it, so another run never mistakes it for a
-// leftover.
+// The journal is made under a name of its own, locked, and only then given
+// its journal's name, so that no other run ever sees it unlocked while its
+// writer lives. Its blocks name the data files by their names, sizes and
+// file numbers (inodes, file indexes), which survive a disk that comes back
+// under another device number and are the same for the Linux and the
+// Windows build; entries for a file that has been replaced since are passed
+// over. The bytes are laid out in store/journal_format.h.
+//
+// A journal is trusted only when it is a regular file that the account the
+// program works as made and that no one else may write. One that is not,
+// that cannot be read, or that is damaged is never used and never removed:
+// the start says which and why, and leaves it for the operator.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_access.h"
+#include "store/journal_format.h"
 
 namespace orbitrant {
 
-// The data file a journalled write goes to.
-enum class JournalTarget : std::uint8_t { planetFile = 0, settingsFile = 1 };
-
-// One write: its bytes as on file before it and as it writes them.
-struct JournalEntry {
-    JournalTarget target = JournalTarget::planetFile;
-    std::int64_t offset = 0;
-    std::vector<std::uint8_t> before;
-    std::vector<std::uint8_t> after;
-};
-
-// Where the journalled data files are: their descriptors and what they are.
+// The data files that journalled writes go to, as the store holds them.
 struct JournalFiles {
     FileHandle planetFd = kNoFile;
+    std::string planetName;
     FileHandle settingsFd = kNoFile;
+    std::string settingsName;
+};
+
+// A call of the journal's work that failed: the file it failed on (the
+// journal's own name, or a data file's) and the system's code.
+struct JournalFailure {
+    std::string file;
+    int code = 0;
 };
 
 // What a repair did.
 struct RepairTally {
-    int completed = 0;        // records made wholly new
-    int putBack = 0;          // records made wholly old again
-    bool unresolved = false;  // a record could not be repaired (a write failed)
+    int completed = 0;  // records made wholly new
+    int putBack = 0;    // records made wholly old again
+    // A record that could not be repaired, or a data file that could not be
+    // synced after the repair: the journal stays for the next run.
+    std::optional<JournalFailure> failure;
 };
 
 enum class RepairWay {
@@ -77,32 +88,68 @@ public:
     void add(JournalTarget target, std::int64_t offset, const std::uint8_t* before, const std::uint8_t* after,
              std::size_t length);
     bool hasUncommitted() const { return committed_ < entries_.size(); }
-    // Writes the entries noted since the last commit to the journal file and
-    // syncs it: 0, or the errno of the failure (nothing may then be written).
-    int commit(const JournalFiles& files);
+    // Writes the entries noted since the last commit to the journal and
+    // syncs it, making the journal at the first. Nothing when that was done;
+    // otherwise the failure, and no record may be written.
+    std::optional<JournalFailure> commit(const JournalFiles& files);
     // After the writes, or after a failure: puts back every record that a
-    // failed write left cut in two, then removes the journal when nothing
-    // is left to repair. What was put back.
+    // failed write left cut in two, then syncs the data files that the
+    // journal covered, marks the journal done and removes it. What was put
+    // back; a record that could not be put back or a data file that could
+    // not be synced is the tally's failure, and the journal then stays for
+    // the next run.
     RepairTally finish(bool writesFailed, const JournalFiles& files);
 
-    // The name of the journal file of this process.
-    static std::string fileName();
+    // The journal's file name once it is made (empty before).
+    const std::string& name() const { return name_; }
 
 private:
-    void removeFile();
+    std::optional<JournalFailure> create();
+    std::optional<JournalFailure> syncWrittenFiles(const JournalFiles& files);
+    void markDoneAndRemove();
+    void close();
 
     FileAccess& access_;
     std::vector<JournalEntry> entries_;
     std::size_t committed_ = 0;
+    bool planetCovered_ = false;    // the committed entries reach the planet file
+    bool settingsCovered_ = false;  // ... and the settings file
     FileHandle fd_ = kNoFile;
+    std::string name_;
     std::int64_t length_ = 0;  // what the file holds
 };
 
-// The journals in the directory of `access` that runs no longer alive left
-// behind (none of them is locked).
-std::vector<std::string> leftoverJournals(FileAccess& access);
+// Whether `name` stands for a journal: ORBITRANT.<something>.JNL, in any
+// letter case. Whatever stands under such a name is looked at, never
+// followed, written or removed unless it is a journal that may be trusted.
+bool isJournalName(std::string_view name);
 
-// Repairs what the journal `name` holds and removes it when all is done.
-RepairTally repairLeftoverJournal(FileAccess& access, const std::string& name, const JournalFiles& files);
+// The entries under a journal's name that no run at work holds: those that
+// runs no longer alive left behind, and those that will not be used (whose
+// repair says why).
+std::vector<std::string> journalsLeft(FileAccess& access);
+
+// Why a journal left behind is not used: it stays where it is.
+enum class JournalRefusal {
+    symbolicLink,      // a link stands under the name
+    notRegular,        // a directory, a FIFO, a device
+    otherOwner,        // another account made it
+    writableByOthers,  // others may write it
+    unreadable,        // it could not be opened, locked or read
+    damaged,           // a checksum, a magic or a length is wrong
+    earlierVersion,    // an earlier version of the program wrote it
+};
+
+struct LeftoverRepair {
+    RepairTally tally;
+    std::optional<JournalRefusal> refusal;
+    int code = 0;  // the system's code of an `unreadable` refusal
+};
+
+// Repairs what the journal `name` that a killed run left holds, then syncs
+// the data files, marks the journal done and removes it. One that must not
+// be used is left, and the refusal says why; one that a live run holds, or
+// that is gone, is left without a word.
+LeftoverRepair repairLeftoverJournal(FileAccess& access, const std::string& name, const JournalFiles& files);
 
 }  // namespace orbitrant

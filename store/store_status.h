@@ -29,6 +29,7 @@ struct FailureDetail {
     std::string file;                      // the file that failed, when known
     std::string reason;                    // the system's reason, when there is one
     std::chrono::milliseconds lockWait{0};  // how long a lock was waited for
+    bool nothingWritten = false;           // the failure came before any record was written
 };
 
 // A value, or the reason there is none. The values are plain ones that

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ int openFlags(OpenMode mode) {
         case OpenMode::readWrite: return O_RDWR | O_NONBLOCK | O_NOCTTY;
         case OpenMode::replace: return O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
         case OpenMode::createNew: return O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_EXCL;
+        case OpenMode::readWriteEntry: return O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     }
     return O_RDONLY;
 }
@@ -88,7 +90,7 @@ FileHandle PosixFileAccess::open(const std::string& name, OpenMode mode) {
     do {
         fd = ::openat(directory_, name.c_str(), openFlags(mode) | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 && (mode == OpenMode::read || mode == OpenMode::readWrite)) {
+    if (fd >= 0 && (openFlags(mode) & O_NONBLOCK) != 0) {
         // O_NONBLOCK kept a FIFO without a writer or a device from holding
         // the open; it is cleared, so that the descriptor behaves as any other.
         const int flags = ::fcntl(fd, F_GETFL);
@@ -135,6 +137,14 @@ std::size_t PosixFileAccess::writeRecords(FileHandle file, std::span<const Recor
 
 int PosixFileAccess::sync(FileHandle file) { return ::fsync(file); }
 
+CallResult PosixFileAccess::syncData(FileHandle file) {
+    int result;
+    do {
+        result = ::fdatasync(file);
+    } while (result != 0 && errno == EINTR);
+    return CallResult{result == 0 ? 0 : errno};
+}
+
 int PosixFileAccess::syncDirectory() {
     const int fd = readableDirectory(directory_, "");
     if (fd < 0) return -1;
@@ -151,6 +161,16 @@ int PosixFileAccess::link(const std::string& from, const std::string& to) {
     return ::linkat(directory_, from.c_str(), directory_, to.c_str(), 0);
 }
 
+CallResult PosixFileAccess::renameNew(const std::string& from, const std::string& to) {
+    if (::renameat2(directory_, from.c_str(), directory_, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return CallResult{errno};
+    // A file system that cannot rename without replacing: a second name,
+    // which is never given over an existing entry, then the first one gone.
+    if (::linkat(directory_, from.c_str(), directory_, to.c_str(), 0) != 0) return CallResult{errno};
+    if (::unlinkat(directory_, from.c_str(), 0) != 0) return CallResult{errno};
+    return {};
+}
+
 int PosixFileAccess::remove(const std::string& name) { return ::unlinkat(directory_, name.c_str(), 0); }
 
 int PosixFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
@@ -160,6 +180,12 @@ int PosixFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
         // Neither: the file stays the running user's, in the user's group.
     }
     return ::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 07777));
+}
+
+FileTrust PosixFileAccess::trustOf(const FileStatus& file) {
+    if (file.ownership.owner != static_cast<std::uint64_t>(::geteuid())) return FileTrust::otherOwner;
+    if ((file.ownership.permissions & (S_IWGRP | S_IWOTH)) != 0) return FileTrust::writableByOthers;
+    return FileTrust::own;
 }
 
 int PosixFileAccess::tryLock(FileHandle file, LockKind kind, ByteRange range) {

@@ -148,6 +148,10 @@ FileHandle WindowsFileAccess::open(const std::string& name, OpenMode mode) {
     switch (mode) {
         case OpenMode::read: break;
         case OpenMode::readWrite: access |= GENERIC_WRITE; break;
+        case OpenMode::readWriteEntry:
+            access |= GENERIC_WRITE;
+            flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+            break;
         case OpenMode::replace:
         case OpenMode::createNew:
             access |= GENERIC_WRITE;
@@ -337,6 +341,13 @@ int WindowsFileAccess::sync(FileHandle file) {
     return ::FlushFileBuffers(open->handle) ? 0 : failWithLastError();
 }
 
+CallResult WindowsFileAccess::syncData(FileHandle file) {
+    Slot* open = slot(file);
+    if (open == nullptr) return CallResult{EBADF};
+    if (::FlushFileBuffers(open->handle)) return {};
+    return CallResult{errnoFromWindowsError(::GetLastError())};
+}
+
 // NTFS journals the directory's entries itself, and the renames ask for
 // write-through; there is no handle of a directory to flush.
 int WindowsFileAccess::syncDirectory() { return 0; }
@@ -371,6 +382,18 @@ int WindowsFileAccess::link(const std::string& from, const std::string& to) {
     return ::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) ? 0 : failWithLastError();
 }
 
+CallResult WindowsFileAccess::renameNew(const std::string& from, const std::string& to) {
+    const std::wstring source = pathOf(from);
+    const std::wstring target = pathOf(to);
+    if (source.empty() || target.empty()) return CallResult{errno != 0 ? errno : ENOENT};
+    // Without MOVEFILE_REPLACE_EXISTING nothing under the new name is
+    // replaced, a link included.
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return CallResult{EEXIST};
+    return CallResult{errnoFromWindowsError(error)};
+}
+
 int WindowsFileAccess::remove(const std::string& name) {
     const std::wstring path = pathOf(name);
     if (path.empty()) return -1;
@@ -383,6 +406,11 @@ int WindowsFileAccess::remove(const std::string& name) {
 // New files take the permissions of their folder; there is no owner, group
 // or mode to carry over.
 int WindowsFileAccess::copyOwnership(FileHandle file, const FileStatus&) { return slot(file) != nullptr ? 0 : -1; }
+
+// A file tells no owner or mode here: who may write in the game folder is
+// what its permissions say, and every file there is trusted as the folder
+// is (a link is told apart by its kind, not here).
+FileTrust WindowsFileAccess::trustOf(const FileStatus&) { return FileTrust::own; }
 
 int WindowsFileAccess::tryLock(FileHandle file, LockKind kind, ByteRange range) {
     Slot* open = slot(file);

@@ -39,11 +39,14 @@ public:
     std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
     std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
     int sync(FileHandle file) override;
+    CallResult syncData(FileHandle file) override;
     int syncDirectory() override;
     int rename(const std::string& from, const std::string& to) override;
     int link(const std::string& from, const std::string& to) override;
+    CallResult renameNew(const std::string& from, const std::string& to) override;
     int remove(const std::string& name) override;
     int copyOwnership(FileHandle file, const FileStatus& like) override;
+    FileTrust trustOf(const FileStatus& file) override;
     int tryLock(FileHandle file, LockKind kind, ByteRange range) override;
     int unlock(FileHandle file, ByteRange range) override;
     std::vector<std::string> listDirectory(const std::string& folder) override;

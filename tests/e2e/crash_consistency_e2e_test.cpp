@@ -115,7 +115,7 @@ void killedWriter(const std::string& directory, const std::vector<JournalEntry>&
         for (const JournalEntry& entry : entries) {
             journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
         }
-        if (journal.commit(JournalFiles{planets, settings}) != 0) ::_exit(125);
+        if (journal.commit(JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"})) ::_exit(125);
         write(planets, settings);
         ::raise(SIGKILL);
         ::_exit(124);
@@ -428,9 +428,8 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
                 std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
             } else {
                 // Aimed at the writing: the journal appears just before it.
-                const std::string journal = path("ORBITRANT." + std::to_string(run.pid()) + ".JNL");
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (!std::filesystem::exists(journal) && std::chrono::steady_clock::now() < until) {
+                while (journalsIn(dir.path()).empty() && std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(std::chrono::microseconds(20));
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(writing(random)));

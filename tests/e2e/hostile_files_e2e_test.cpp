@@ -373,4 +373,34 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     EXPECT_TRUE(temporary.empty()) << temporary.front();
 }
 
+// No room for the record journal of the move's writes that a kill could cut
+// in two: no record is written, the move says so, naming the journal, and
+// leaves no journal behind.
+TEST_F(FullDisk, AJournalThatDoesNotFitMovesNothingAndSaysSo) {
+    if (::geteuid() != 0 || !mountWithRoomFor(4 << 20)) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (the test needs root); the full disk is not tried";
+    }
+    // 3000 slots of wanderers, of which the move journals about one in 24;
+    // no room left at all.
+    std::vector<PlanetRecord> list(3000, makeWanderer("Wanderer", 1));
+    list[0] = PlanetRecord{};
+    dir.writeFile(file("TWPLAN.DAT"), planetFileBytes(list));
+    dir.writeFile(file("TWCFIG.DAT"), configFileBytes(100));
+    dir.writeFile(file("ZORVELIX.DAT"), regenFileBytes(std::vector<RegenRecord>(3000)));
+    const Bytes planetsBefore = dir.readFile(file("TWPLAN.DAT"));
+    fillLeaving(0);
+    {
+        UnattendedRun run(mount_);
+        EXPECT_EQ(run.wait(kRunBoundMs), 1);
+        const std::string errors = run.errors();
+        const std::size_t said = errors.find(".JNL: No space left on device; no wanderer was moved");
+        EXPECT_NE(said, std::string::npos) << errors;
+        EXPECT_NE(errors.rfind("orbitrant: ORBITRANT.", said), std::string::npos) << errors;
+    }
+    EXPECT_EQ(dir.readFile(file("TWPLAN.DAT")), planetsBefore);
+    for (const std::string& line : live_game::linesOf(runCommand("ls " + shellQuote(mount_)))) {
+        EXPECT_EQ(line.find("ORBITRANT."), std::string::npos) << line << " was left";
+    }
+}
+
 }  // namespace

@@ -228,7 +228,10 @@ void removeLeftovers(const std::string& directory) {
         const std::string name = entry->d_name;
         const bool report =
             name.rfind("KESTRUM.", 0) == 0 && name.size() > 12 && name.compare(name.size() - 4, 4, ".TMP") == 0;
-        if (report || name == "ZORVELIX.TMP" || name == "ZORVELIX.BTM") names.push_back(name);
+        // A journal being made when the kill came, before it had its name.
+        const bool journal = name.rfind("ORBITRANT.", 0) == 0 && name.size() > 14 &&
+                             name.compare(name.size() - 4, 4, ".NEW") == 0;
+        if (report || journal || name == "ZORVELIX.TMP" || name == "ZORVELIX.BTM") names.push_back(name);
     }
     ::closedir(entries);
     for (const std::string& name : names) std::remove((directory + "/" + name).c_str());

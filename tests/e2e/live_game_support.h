@@ -85,7 +85,7 @@ pid_t pidIn(const std::string& path);
 bool processEnded(pid_t pid);
 
 // Removes what killed runs leave behind in `directory`: their temporary
-// report and settings files.
+// report and settings files, and a journal not yet named.
 void removeLeftovers(const std::string& directory);
 
 // Runs `orbitrant MOVE` to its end; its exit status.
@@ -137,7 +137,7 @@ bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const
 // (4096 bytes on the machines the tests run on).
 bool crossesAPage(std::size_t offset, std::size_t length);
 
-// The record journals in `directory` (ORBITRANT.<pid>.JNL).
+// The record journals in `directory` (ORBITRANT.<random>.JNL).
 std::vector<std::string> journalsIn(const std::string& directory);
 
 // The line of a log that tells of a repair, or empty.

@@ -22,6 +22,8 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/live_game_support.h"
+#include "platform/posix/file_access.h"
+#include "store/record_journal.h"
 #include "tools/sample_game.h"
 
 using namespace orbitrant;
@@ -31,6 +33,7 @@ namespace {
 const std::string kWineRun = ORBITRANT_WINE_RUN;
 const std::string kWindowsProgram = ORBITRANT_WINDOWS_PROGRAM;
 const std::string kHoldLock = ORBITRANT_HOLD_LOCK;
+const std::string kKilledWriter = ORBITRANT_KILLED_WRITER;
 
 // The Windows program as a shell command.
 std::string windowsCommand(const std::string& arguments = "") {
@@ -393,6 +396,74 @@ TEST_F(WindowsEndToEnd, AKilledMoveLeavesNoRecordHalfWrittenAfterTheNextStart) {
     }
     std::cerr << "[   info   ] " << kills << " kills under wine; " << tornSeen
               << " records were left cut in two and completed\n";
+}
+
+// A record of TWPLAN.DAT cut in two by a writer that journalled its write
+// and was killed in the middle of it, then the next start by the other
+// build: each build applies the journal that the other left (the file
+// number that names TWPLAN.DAT in it is the Linux inode and the Windows file
+// index alike), completes the record and says so.
+TEST_F(WindowsEndToEnd, EachBuildAppliesTheJournalThatTheOtherLeft) {
+    constexpr std::size_t kSlot = 47;
+    constexpr std::int64_t kOffset = kSlot * kPlanetFileRecordSize;
+    constexpr std::size_t kCut = 8192 - kOffset;  // the record crosses the page there
+    const std::string repaired = "Repaired 1 record that an interrupted run left half written (1 completed, 0 put back).";
+    for (const bool windowsWrote : {false, true}) {
+        SCOPED_TRACE(windowsWrote ? "the Windows build's journal, the Linux build's start"
+                                  : "the Linux build's journal, the Windows build's start");
+        GameDirectory dir;
+        std::vector<PlanetRecord> planets(60);
+        planets[kSlot] = makeGamePlanet("Kept", 10);
+        planets[2] = makeWanderer("Mover", 3);
+        dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
+        dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(60)));
+        dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+        PlanetRecord changed = planets[kSlot];
+        changed.ore = 424242;
+        changed.sector = 77;
+        Bytes after(kPlanetRecordSize);
+        changed.encode(after.data());
+
+        ProgramRun next;
+        if (windowsWrote) {
+            dir.writeFile("AFTER.BIN", after);
+            const ProgramRun writer = runIn(dir, shellQuote(kWineRun) + " " + shellQuote(kKilledWriter) + " " +
+                                                     std::to_string(kOffset) + " " + std::to_string(kCut) + " AFTER.BIN");
+            ASSERT_EQ(writer.status, 9) << writer.errors;
+            std::remove(dir.at("AFTER.BIN").c_str());
+            ASSERT_EQ(live_game::journalsIn(dir.path()).size(), 1u);
+            next = runIn(dir, linuxCommand("MOVE"));
+        } else {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+                const int planetFd = ::open("TWPLAN.DAT", O_RDWR);
+                Bytes before(kPlanetRecordSize);
+                if (::pread(planetFd, before.data(), before.size(), kOffset) != static_cast<ssize_t>(before.size())) {
+                    ::_exit(125);
+                }
+                PosixFileAccess access;
+                RecordJournal journal(access);
+                journal.add(JournalTarget::planetFile, kOffset, before.data(), after.data(), after.size());
+                if (journal.commit(JournalFiles{planetFd, "TWPLAN.DAT", kNoFile, ""})) ::_exit(124);
+                if (::pwrite(planetFd, after.data(), kCut, kOffset) != static_cast<ssize_t>(kCut)) ::_exit(123);
+                ::raise(SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            ASSERT_EQ(live_game::journalsIn(dir.path()).size(), 1u);
+            next = runIn(dir, windowsCommand("MOVE"));
+            next.output = withLinuxLineEnds(next.output);
+        }
+        ASSERT_EQ(next.status, 0) << next.errors;
+        EXPECT_NE(next.output.find(repaired), std::string::npos) << next.output;
+        const Bytes file = dir.readFile("TWPLAN.DAT");
+        EXPECT_EQ(Bytes(file.begin() + kOffset, file.begin() + kOffset + static_cast<long>(kPlanetRecordSize)), after)
+            << "the record cut in two was not completed";
+        EXPECT_TRUE(live_game::journalsIn(dir.path()).empty());
+    }
 }
 
 // The menu in a tmux pane: the Linux build and the Windows build side by

@@ -146,6 +146,38 @@ TEST_P(FileAccessContract, NamesAndIdentities) {
     EXPECT_EQ(resolveFileName(files(), "b"), "B");
 }
 
+// A file is renamed only onto a name that nothing stands under; what is
+// renamed keeps its identity. Data syncs, and the running account trusts
+// what it made.
+TEST_P(FileAccessContract, RenamesOnlyToNewNamesSyncsAndTrustsItsOwnFiles) {
+    under_->put("A", Bytes{1});
+    under_->put("B", Bytes{2});
+    const FileHandle made = files().open("MADE", OpenMode::createNew);
+    ASSERT_NE(made, kNoFile);
+    EXPECT_TRUE(files().syncData(made).done());
+    EXPECT_EQ(files().trustOf(*files().status(made)), FileTrust::own);
+    const std::optional<FileStatus> a = files().statusOf("A");
+    EXPECT_EQ(files().renameNew("A", "B").code, EEXIST);
+    EXPECT_EQ(contents("B"), Bytes{2}) << "renameNew replaced a file";
+    EXPECT_TRUE(files().renameNew("A", "C").done());
+    EXPECT_TRUE(files().statusOf("C")->sameFileAs(*a));
+    EXPECT_FALSE(files().statusOf("A"));
+    EXPECT_EQ(files().renameNew("A", "D").code, ENOENT);
+    // The file that a handle holds open (and locked) is renamed all the same.
+    ASSERT_EQ(files().tryLock(made, LockKind::exclusive, ByteRange::wholeFile()), 0);
+    EXPECT_TRUE(files().renameNew("MADE", "NAMED").done());
+    // (Wine tells the renamed file's volume of the handle as 0; its file
+    // index is the file's.)
+    EXPECT_EQ(files().status(made)->inode, files().statusOf("NAMED")->inode);
+    const FileHandle other = files().open("NAMED", OpenMode::readWriteEntry);
+    ASSERT_NE(other, kNoFile);
+    EXPECT_EQ(files().tryLock(other, LockKind::shared, ByteRange::wholeFile()), -1) << "the lock went with the name";
+    files().close(other);
+    files().close(made);
+    EXPECT_EQ(files().open("MISSING", OpenMode::readWriteEntry), kNoFile);
+    EXPECT_EQ(errno, ENOENT);
+}
+
 struct LockCase {
     LockKind first;
     ByteRange firstRange;

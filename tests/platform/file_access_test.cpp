@@ -220,6 +220,45 @@ TEST(PosixFileAccessTest, TellsAnEntryThatIsALinkFromTheFileItLeadsTo) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+// What stands under a name is never followed by an open of the entry itself,
+// nor replaced by renameNew, a link that leads nowhere included.
+TEST(PosixFileAccessTest, EntriesAreNeverFollowedOrReplaced) {
+    GameDirectory dir;
+    dir.writeText("PLAIN", "x");
+    dir.writeText("FROM", "y");
+    ASSERT_EQ(::symlink("PLAIN", dir.at("LINK").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
+    FileAccess& files = dir.access();
+    EXPECT_EQ(files.open("LINK", OpenMode::readWriteEntry), kNoFile);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(files.renameNew("FROM", "BROKEN").code, EEXIST);
+    EXPECT_EQ(files.renameNew("FROM", "LINK").code, EEXIST);
+    EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
+    EXPECT_EQ(dir.readText("PLAIN"), "x");
+    EXPECT_EQ(dir.readText("FROM"), "y");
+}
+
+// The running account trusts a file it owns that no one else may write.
+TEST(PosixFileAccessTest, TrustsOnlyTheAccountsOwnFilesThatOthersCannotWrite) {
+    GameDirectory dir;
+    dir.writeText("FILE", "x");
+    FileAccess& files = dir.access();
+    const struct {
+        mode_t mode;
+        FileTrust trust;
+    } cases[] = {{0600, FileTrust::own}, {0644, FileTrust::own}, {0620, FileTrust::writableByOthers},
+                 {0602, FileTrust::writableByOthers}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.at("FILE").c_str(), c.mode), 0);
+        EXPECT_EQ(files.trustOf(*files.statusOf("FILE")), c.trust) << std::oct << c.mode;
+    }
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(dir.at("FILE").c_str(), 0600), 0);
+        ASSERT_EQ(::chown(dir.at("FILE").c_str(), 4242, 4242), 0);
+        EXPECT_EQ(files.trustOf(*files.statusOf("FILE")), FileTrust::otherOwner);
+    }
+}
+
 TEST(PosixFileAccessTest, ADirectoryIsOpenedAsChdirWouldEnterIt) {
     GameDirectory dir;
     dir.writeText("file", "x");

@@ -309,6 +309,8 @@ const char* operationName(FileOperation operation) {
     case FileOperation::read: return "read";
     case FileOperation::writeRecords: return "writeRecords";
     case FileOperation::sync: return "sync";
+    case FileOperation::syncData: return "syncData";
+    case FileOperation::renameNew: return "renameNew";
     case FileOperation::rename: return "rename";
     case FileOperation::link: return "link";
     case FileOperation::remove: return "remove";
@@ -536,6 +538,9 @@ public:
     }
     int rename(const std::string&, const std::string&) override { return refuse(); }
     int link(const std::string&, const std::string&) override { return refuse(); }
+    CallResult renameNew(const std::string&, const std::string&) override {
+        return CallResult{readOnlyFiles_ ? EROFS : EACCES};
+    }
     int remove(const std::string&) override { return refuse(); }
 
 private:

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "rules/move_pass.h"
+#include "rules/random.h"
 #include "screens/operation_catalogue.h"
+#include "store/planet_store.h"
+#include "store/record_journal.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -171,6 +175,51 @@ TEST_P(MandatoryLocks, EveryOperationReadsAndWritesItsLockedBytesThroughTheLocki
         EXPECT_EQ(result.files.backup, expected.files.backup);
         EXPECT_EQ(result.files.report, expected.files.report);
     }
+}
+
+// The record journal under the same locks: a move that journals a record
+// (the wanderer of slot 47 crosses a page of TWPLAN.DAT), and a start that
+// repairs what a killed run's journal holds, marks the journal and removes
+// it.
+TEST(MandatoryLocksOfTheJournal, TheJournalIsWrittenAndUsedThroughTheLockingHandles) {
+    GameDirectory dir;
+    std::vector<PlanetRecord> records(60);
+    records[47] = makeWanderer("Torn", 3);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(records));
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(60)));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    {
+        MandatoryLockAccess locks(dir.access());
+        PlanetStore store(dir.files().through(locks));
+        Random random(7);
+        const MoveTally moved = moveAllWanderers(store, 100, random);
+        EXPECT_TRUE(moved.passDone) << moved.result.problem;
+        EXPECT_EQ(locks.refusals(), std::vector<std::string>());
+    }
+
+    // What a run killed in the middle of a record's write leaves.
+    const FileHandle planets = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+    Bytes before(kPlanetRecordSize);
+    ASSERT_TRUE(readFully(dir.access(), planets, before.data(), before.size(), 47 * 172));
+    Bytes after = before;
+    after[100] ^= 0xFF;
+    after[130] ^= 0xFF;
+    {
+        RecordJournal journal(dir.access());
+        journal.add(JournalTarget::planetFile, 47 * 172, before.data(), after.data(), after.size());
+        ASSERT_FALSE(journal.commit(JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}));
+        ASSERT_TRUE(writeFully(dir.access(), planets, after.data(), 108, 47 * 172));
+    }
+    dir.access().close(planets);
+    MandatoryLockAccess locks(dir.access());
+    PlanetStore store(dir.files().through(locks));
+    ASSERT_TRUE(store.isOpen());
+    const std::vector<StoreNotice> notices = store.takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, NoticeKind::recordsRepaired);
+    EXPECT_EQ(locks.refusals(), std::vector<std::string>());
+    const Bytes file = dir.readFile("TWPLAN.DAT");
+    EXPECT_EQ(Bytes(file.begin() + 47 * 172, file.begin() + 47 * 172 + 140), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, MandatoryLocks, ::testing::Values(true, false),

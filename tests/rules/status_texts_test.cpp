@@ -105,6 +105,11 @@ TEST(StatusTexts, TheMovesLines) {
         EXPECT_EQ(texts::moveBoxLine(c.status, full), c.box) << c.box;
         EXPECT_EQ(texts::moveProblemLine(c.status, full), c.problem) << c.box;
     }
+    // The record journal could not be written before any record was.
+    FailureDetail journal = detail("ORBITRANT.0123456789ABCDEF.JNL", "No space left on device");
+    journal.nothingWritten = true;
+    EXPECT_EQ(texts::moveProblemLine(StoreStatus::writeFailed, journal),
+              "ORBITRANT.0123456789ABCDEF.JNL: No space left on device; no wanderer was moved");
 }
 
 TEST(StatusTexts, TheLinesOfAMoveThatCannotStartOrWriteItsReport) {

@@ -36,6 +36,12 @@ std::size_t FaultyFileAccess::bytesWritten(const std::string& nameContains) cons
     return total;
 }
 
+std::vector<FaultyFileAccess::LoggedCall> FaultyFileAccess::callLog() const {
+    std::vector<LoggedCall> calls;
+    for (const Call& call : log_) calls.push_back(LoggedCall{call.operation, call.name});
+    return calls;
+}
+
 const FaultyFileAccess::Fault* FaultyFileAccess::check(FileOperation operation, const std::string& name,
                                                        const std::string& otherName) {
     log_.push_back(Call{operation, otherName.empty() ? name : name + "\n" + otherName, 0});
@@ -161,6 +167,11 @@ int FaultyFileAccess::sync(FileHandle fd) {
     return next().sync(fd);
 }
 
+CallResult FaultyFileAccess::syncData(FileHandle fd) {
+    if (const Fault* fault = check(FileOperation::syncData, nameOf(fd))) return CallResult{fault->error};
+    return next().syncData(fd);
+}
+
 int FaultyFileAccess::rename(const std::string& from, const std::string& to) {
     if (const Fault* fault = check(FileOperation::rename, from, to)) {
         errno = fault->error;
@@ -175,6 +186,17 @@ int FaultyFileAccess::link(const std::string& from, const std::string& to) {
         return -1;
     }
     return next().link(from, to);
+}
+
+CallResult FaultyFileAccess::renameNew(const std::string& from, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::renameNew, from, to)) return CallResult{fault->error};
+    const CallResult renamed = next().renameNew(from, to);
+    if (renamed.done()) {
+        for (auto& [fd, name] : names_) {
+            if (name == from) name = to;
+        }
+    }
+    return renamed;
 }
 
 int FaultyFileAccess::remove(const std::string& path) {

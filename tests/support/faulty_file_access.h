@@ -28,7 +28,9 @@ enum class FileOperation {
     read,
     writeRecords,
     sync,
+    syncData,
     rename,
+    renameNew,
     link,
     remove,
     lock,
@@ -60,6 +62,14 @@ public:
     // Bytes written through writeAt and writeRecords to files whose name
     // contains `nameContains`.
     std::size_t bytesWritten(const std::string& nameContains = "") const;
+    // Every call so far, in order, with the name of its file (the name a
+    // handle was opened or renamed to; for rename and link both names, with
+    // a line feed between them).
+    struct LoggedCall {
+        FileOperation operation;
+        std::string name;
+    };
+    std::vector<LoggedCall> callLog() const;
 
     FileHandle open(const std::string& path, OpenMode mode) override;
     int close(FileHandle fd) override;
@@ -70,8 +80,10 @@ public:
     std::int64_t read(FileHandle fd, void* buffer, std::size_t count) override;
     std::size_t writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
     int sync(FileHandle fd) override;
+    CallResult syncData(FileHandle fd) override;
     int rename(const std::string& from, const std::string& to) override;
     int link(const std::string& from, const std::string& to) override;
+    CallResult renameNew(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
     std::vector<std::string> listDirectory(const std::string& folder) override;

@@ -39,6 +39,11 @@ void MemoryFileAccess::setFile(const std::string& name, Bytes bytes) {
 
 void MemoryFileAccess::setDirectory(const std::string& name) { names_[name] = newNode(FileKind::directory); }
 
+void MemoryFileAccess::setOwnership(const std::string& name, const FileOwnership& ownership) {
+    const auto found = names_.find(name);
+    if (found != names_.end()) found->second->ownership = ownership;
+}
+
 std::optional<MemoryFileAccess::Bytes> MemoryFileAccess::file(const std::string& name) const {
     const auto found = names_.find(name);
     if (found == names_.end() || found->second->kind != FileKind::regular) return std::nullopt;
@@ -70,11 +75,12 @@ FileHandle MemoryFileAccess::open(const std::string& name, OpenMode mode) {
     switch (mode) {
         case OpenMode::read:
         case OpenMode::readWrite:
+        case OpenMode::readWriteEntry:  // no links here
             if (!node) {
                 errno = ENOENT;
                 return kNoFile;
             }
-            if (mode == OpenMode::readWrite && node->kind == FileKind::directory) {
+            if (mode != OpenMode::read && node->kind == FileKind::directory) {
                 errno = EISDIR;
                 return kNoFile;
             }
@@ -189,6 +195,10 @@ std::size_t MemoryFileAccess::writeRecords(FileHandle file, std::span<const Reco
 
 int MemoryFileAccess::sync(FileHandle file) { return handle(file) == nullptr ? -1 : 0; }
 
+CallResult MemoryFileAccess::syncData(FileHandle file) {
+    return CallResult{handle(file) == nullptr ? EBADF : 0};
+}
+
 int MemoryFileAccess::rename(const std::string& from, const std::string& to) {
     const auto found = names_.find(from);
     if (found == names_.end()) {
@@ -221,6 +231,16 @@ int MemoryFileAccess::link(const std::string& from, const std::string& to) {
     return 0;
 }
 
+CallResult MemoryFileAccess::renameNew(const std::string& from, const std::string& to) {
+    const auto found = names_.find(from);
+    if (found == names_.end()) return CallResult{ENOENT};
+    if (names_.count(to) != 0) return CallResult{EEXIST};
+    std::shared_ptr<Node> node = found->second;
+    names_.erase(found);
+    names_[to] = std::move(node);
+    return {};
+}
+
 int MemoryFileAccess::remove(const std::string& name) {
     const auto found = names_.find(name);
     if (found == names_.end()) {
@@ -240,6 +260,12 @@ int MemoryFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
     if (open == nullptr) return -1;
     open->node->ownership = like.ownership;
     return 0;
+}
+
+FileTrust MemoryFileAccess::trustOf(const FileStatus& file) {
+    if (file.ownership.owner != 0) return FileTrust::otherOwner;
+    if ((file.ownership.permissions & 022) != 0) return FileTrust::writableByOthers;
+    return FileTrust::own;
 }
 
 int MemoryFileAccess::tryLock(FileHandle file, LockKind kind, ByteRange range) {

@@ -28,6 +28,9 @@ public:
     void setFile(const std::string& name, Bytes bytes);
     // Puts a directory under `name`.
     void setDirectory(const std::string& name);
+    // Gives the file under `name` another owner or mode. The running account
+    // is owner 0; files it creates are its own, with mode 0600.
+    void setOwnership(const std::string& name, const FileOwnership& ownership);
     // The bytes of the file under `name`; none when there is no regular file.
     std::optional<Bytes> file(const std::string& name) const;
     bool exists(const std::string& name) const { return names_.count(name) != 0; }
@@ -45,11 +48,14 @@ public:
     std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
     std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
     int sync(FileHandle file) override;
+    CallResult syncData(FileHandle file) override;
     int syncDirectory() override { return 0; }
     int rename(const std::string& from, const std::string& to) override;
     int link(const std::string& from, const std::string& to) override;
+    CallResult renameNew(const std::string& from, const std::string& to) override;
     int remove(const std::string& name) override;
     int copyOwnership(FileHandle file, const FileStatus& like) override;
+    FileTrust trustOf(const FileStatus& file) override;
     // A lock conflicts with the locks of the other handles of the same file
     // whose ranges overlap it, unless both are shared. A handle's new lock
     // replaces its lock of the same range; an unlock removes the handle's
