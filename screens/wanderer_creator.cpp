@@ -34,6 +34,14 @@ std::string_view clipped(std::string_view text, std::size_t width) {
     return text.size() > width ? text.substr(0, width) : text;
 }
 
+// The batch's count: up to three characters after "Create how many ->",
+// a range line two rows under it when the count is refused.
+constexpr int kCountColumn = 19;
+constexpr int kCountWidth = 3;
+constexpr int kMostInABatch = 999;
+constexpr int kRangeRow = 4;
+constexpr std::string_view kBatchRangeLine = "Planets: 0 to 999";
+
 // The list file's name takes up to 64 characters, on the prompt's row and
 // the next.
 constexpr int kListNameCapacity = 65;
@@ -150,6 +158,30 @@ Outcome WandererCreator::createOne() {
     return Outcome::done;
 }
 
+// The batch's count as typed after the prompt: none when the entry was left
+// empty or cancelled. Anything but a whole number from 0 to 999 is refused
+// with the range under the prompt, and typed again.
+std::optional<int> WandererCreator::readBatchCount(ConsoleStream& out) {
+    bool refused = false;
+    for (;;) {
+        out << foreground(colours::yellow) << moveTo(kCountColumn, 2);
+        const Entry entry = readEntry(console_, kCountWidth);
+        if (refused) {
+            // The range goes; the cursor stays after the entry.
+            const int column = console_.cursorColumn();
+            out << moveTo(1, kRangeRow) << std::string(kBatchTextWidth - 1, ' ') << moveTo(column, 2);
+        }
+        if (entry.end == EntryEnd::cancelled) return std::nullopt;
+        const TypedNumber typed = parseTypedNumber(entry.text);
+        if (typed.form == TypedForm::blank) return std::nullopt;
+        const std::optional<std::int32_t> count = typed.number();
+        if (count && *count >= 0 && *count <= kMostInABatch) return static_cast<int>(*count);
+        out << moveTo(kCountColumn, 2) << std::string(static_cast<std::size_t>(kCountWidth), ' ')
+            << foreground(colours::lightRed) << moveTo(1, kRangeRow) << kBatchRangeLine;
+        refused = true;
+    }
+}
+
 Outcome WandererCreator::createMany() {
     ConsoleStream out(console_);
     out << foreground(colours::white) << background(colours::blue);
@@ -161,8 +193,11 @@ Outcome WandererCreator::createMany() {
         return showRefusal(out, 1, 2, kBatchTextWidth);
     }
 
-    out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->" << foreground(colours::yellow);
-    const auto count = static_cast<std::int16_t>(parseTypedNumber(readLine(console_, 4)).value);
+    out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->";
+    const std::optional<int> typedCount = readBatchCount(out);
+    // ESC, or Enter with nothing typed: nothing is planted, nothing more said.
+    if (!typedCount) return Outcome::done;
+    const int count = *typedCount;
     if (count == 0) {
         out << endLine << endLine << "Press a key...";
         waitKey(console_);

@@ -38,6 +38,7 @@ public:
 private:
     Outcome createOne();
     Outcome createMany();
+    std::optional<int> readBatchCount(ConsoleStream& out);
     // A sector count of at least 1 was read from TWCFIG.DAT.
     bool sectorCountUsable() const;
     // Why nothing can be planted (the store did not open, or no usable

@@ -213,27 +213,31 @@ bool waitAt(const TmuxSession& session, int column, int row, const std::string& 
     return waitUntil([&] { return textAt(session, column, row, text.size()) == text; }, 10000);
 }
 
-// A number typed into a field of the default settings: refused with the
-// range (the field keeps its value), or taken.
+// An entry in a field of the default settings: refused with the range (the
+// field keeps its value), taken, or left (ESC, or Enter with nothing typed).
 struct NumberCase {
     const char* key;
     const char* typed;
+    const char* end;      // the key that ends the entry
     int row;
     const char* shown;    // the field's value afterwards
     const char* message;  // the message row afterwards ("" for none)
 };
 
 const NumberCase kNumbers[] = {
-    {"C", "99999999", 11, "100", "Ore: 0 to 100000"},
-    {"C", "100000", 11, "100000", ""},
-    {"F", "90001", 14, "60", "Colonists: 0 to 90000"},
-    {"H", "40000", 16, "0", "Fighters: 0 to 32767"},
-    {"H", "32767", 16, "32767", ""},
-    {"J", "1000000001", 18, "0", "Credit Amt: 0 to 1000000000"},
-    {"J", "-5", 18, "-5", ""},
+    {"C", "99999999", "Enter", 11, "100", "Ore: -99999 to 100000"},  // 999999: the rest rings
+    {"C", "100000", "Enter", 11, "100000", ""},
+    {"C", "12abc", "Enter", 11, "100000", "Ore: -99999 to 100000"},
+    {"C", "5", "Escape", 11, "100000", ""},
+    {"C", "", "Enter", 11, "100000", ""},
+    {"F", "90001", "Enter", 14, "60", "Colonists: -99999 to 90000"},
+    {"H", "40000", "Enter", 16, "0", "Fighters: -32768 to 32767"},
+    {"H", "32767", "Enter", 16, "32767", ""},
+    {"J", "1000000001", "Enter", 18, "0", "Credit Amt: -999999999 to 1000000000"},
+    {"J", "-5", "Enter", 18, "-5", ""},
 };
 
-TEST(SettingsFormEndToEnd, NumbersOutsideTheRangeAreRefusedWithTheRange) {
+TEST(SettingsFormEndToEnd, EntriesAreTakenRefusedWithTheRangeOrLeft) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
     auto session = startAt(dir, 24);
@@ -241,10 +245,10 @@ TEST(SettingsFormEndToEnd, NumbersOutsideTheRangeAreRefusedWithTheRange) {
     session->sendKeys("C");
     ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
     for (const NumberCase& c : kNumbers) {
-        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed + " " + c.end);
         session->sendKeys(c.key);
-        session->sendText(c.typed);
-        session->sendKeys("Enter");
+        if (*c.typed != '\0') session->sendText(c.typed);
+        session->sendKeys(c.end);
         EXPECT_TRUE(waitAt(*session, kValueColumn, c.row, std::string(c.shown) + " ")) << session->screenText();
         const std::string message = std::string(c.message) + std::string(46 - std::string(c.message).size(), ' ');
         EXPECT_TRUE(waitAt(*session, 17, kMessageRow, message)) << session->screenText();
