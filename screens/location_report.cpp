@@ -60,7 +60,7 @@ void drawWandererCount(Console& console, std::optional<int> count, std::string_v
     out << foreground(colours::yellow);
 }
 
-Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form, std::optional<int>* wanderers) {
+Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form) {
     ScreenStack stack(console);
     OperationBox box(stack, "Creating file: KESTRUM.RPT");
     const BoxEnd end = form == ReportForm::interactive ? BoxEnd::waitForKey : BoxEnd::noWait;
@@ -68,7 +68,6 @@ Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm 
     // The report only reads the planets: a read-only planet file is reported.
     PlanetStore store(game, StoreUse::read);
     const WandererReport report = writeReport(store);
-    if (wanderers != nullptr && report.rows) *wanderers = report.rows;
     if (!report.result.isDone()) {
         box.showProblem(report.result.firstLine());
         box.endAfterProblem(end);

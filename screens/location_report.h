@@ -30,8 +30,6 @@ enum class ReportForm {
 
 // Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it
 // cannot, the box says why (the interactive form then waits for a key too).
-// `wanderers`, when given, gets the number of wanderers listed when the
-// planets could be read.
-Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form, std::optional<int>* wanderers = nullptr);
+Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form);
 
 }  // namespace orbitrant

@@ -26,10 +26,7 @@ ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
     ReviveShown shown;
     shown.result = revival.result;
     shown.notices = store.takeNotices();
-    if (revival.result.isDone()) {
-        shown.wanderers = revival.existingAfter;
-        drawWandererCount(console, revival.existingAfter, "");
-    }
+    if (revival.result.isDone()) drawWandererCount(console, revival.existingAfter, "");
     out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
     if (revival.result.isDone()) {
         out << "Destroyed planets have been revived.";

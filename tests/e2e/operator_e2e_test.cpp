@@ -97,6 +97,41 @@ TEST_P(ScreenSizes, EveryScreenIsDrawnInRowsOneToTwentyFour) {
 INSTANTIATE_TEST_SUITE_P(Operator, ScreenSizes, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the count when the menu comes back ---------------------------------------
+
+// The game destroys a wanderer while the action's box waits for its key: the
+// count that the menu shows afterwards is read after that key.
+struct ClosingKeyCase {
+    const char* name;
+    const char* key;
+    const char* shows;  // the box waits for its key
+};
+
+void PrintTo(const ClosingKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class CountAfterTheBox : public ::testing::TestWithParam<ClosingKeyCase> {};
+
+TEST_P(CountAfterTheBox, LeavesOutAWandererTheGameDestroyedMeanwhile) {
+    const ClosingKeyCase& c = GetParam();
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys(c.key);
+    ASSERT_TRUE(session->waitFor(c.shows, 10000)) << session->screenText();
+    // The game, a process of its own, marks the wanderer in slot 5 destroyed.
+    const std::uint8_t destroyed = 0;
+    live_game::writeAt(dir.at("TWPLAN.DAT"), 5 * kPlanetFileRecordSize + 123, &destroyed, 1);
+    session->sendKeys("Space");
+    EXPECT_TRUE(atMenu(*session, 1)) << session->screenText();
+    session->sendKeys("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operator, CountAfterTheBox,
+                         ::testing::Values(ClosingKeyCase{"Revive", "E", "Destroyed planets have been revived."},
+                                           ClosingKeyCase{"Move", "F", "Press a key..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a terminal too small ---------------------------------------------------
 
 // Whether the program has read every key sent to its terminal: the input
