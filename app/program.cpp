@@ -44,8 +44,8 @@ int runUnattendedMove(Console& console, const GameFiles& game, Random& random, P
         summary = moveWanderers(console, game, random, MoveForm::unattended);
     }
     if (onScreen) screen->stop();
-    // What the store did on its own comes first, then what the move did
-    // (also when only its report failed).
+    // What the store did on its own comes first, then the wait for the
+    // game's lock, then what the move did (also when only its report failed).
     const auto say = [&](std::string_view line, Severity severity) {
         if (onScreen) {
             host.outputLines().writeLine(severity, line);
@@ -54,6 +54,9 @@ int runUnattendedMove(Console& console, const GameFiles& game, Random& random, P
         }
     };
     for (const StoreNotice& notice : summary.notices) say(notice.text, Severity::warning);
+    // A wait for the game's lock is said once, when it was long enough to be
+    // shown on a screen; a wait that ended busy is said by the problem line.
+    if (!summary.lockWaitedLine.empty()) say(summary.lockWaitedLine, Severity::info);
     if (summary.passDone) say(summaryLine(summary), Severity::info);
     return exitStatusOf(summary.result.outcome);
 }

@@ -166,6 +166,17 @@ std::string settingsNotice(StoreStatus status, const FailureDetail& detail, Edit
     return screenText(status, detail);
 }
 
+std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(waited).count();
+    return "Waiting for the game: " + std::string(file) + " locked (" + std::to_string(seconds) + " s)";
+}
+
+std::string lockWaitedLine(std::string_view file, std::chrono::milliseconds waited) {
+    const auto tenths = (waited.count() + 50) / 100;
+    return "Waited " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " seconds for the lock on " + std::string(file) + ", which another program held.";
+}
+
 }  // namespace texts
 
 }  // namespace orbitrant

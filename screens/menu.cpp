@@ -9,6 +9,7 @@
 #include "console/console_stream.h"
 #include "console/input.h"
 #include "console/screen_stack.h"
+#include "console/text_rows.h"
 #include "store/planet_store.h"
 #include "store/record_journal.h"
 #include "store/store_notice.h"
@@ -76,21 +77,6 @@ ActionResult editSettings(Console& console, const GameFiles& game, EditorMode mo
     return result;
 }
 
-// Splits `text` into rows of at most `width` characters, at blanks where it
-// can.
-std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
-    std::vector<std::string> rows;
-    while (text.size() > width) {
-        std::size_t cut = text.rfind(' ', width);
-        if (cut == std::string_view::npos || cut == 0) cut = width;
-        rows.emplace_back(text.substr(0, cut));
-        text.remove_prefix(cut);
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    }
-    rows.emplace_back(text);
-    return rows;
-}
-
 // The rows blank again, in the colours of the menu's blank screen.
 void clearNotices(Console& console) {
     ConsoleStream out(console);
@@ -107,7 +93,7 @@ void showNotices(Console& console, const std::vector<StoreNotice>& notices) {
     out << foreground(colours::white) << background(colours::black);
     int row = kFirstNoticeRow;
     for (const StoreNotice& notice : notices) {
-        for (const std::string& line : wrapped(notice.text, kNoticeWidth)) {
+        for (const std::string& line : wrappedRows(notice.text, kNoticeWidth)) {
             if (row > kLastNoticeRow) return;
             out << moveTo(1, row++) << glyphs(line);
         }

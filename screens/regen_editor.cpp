@@ -438,6 +438,12 @@ void EditSession::clearNotice() {
 
 }  // namespace
 
+RegenEditor::RegenEditor(Console& console, const GameFiles& game)
+    : screenStack_(console), lockWaits_(console, 2, kNoticeRow), store_(game.watchedBy(lockWaits_)) {
+    // The message row is the line's: what it showed goes with the wait.
+    lockWaits_.clearing(static_cast<int>(kNoticeWidth));
+}
+
 Outcome RegenEditor::editRegeneration(EditorMode mode) {
     EditSession session(screenStack_, store_, mode);
     return session.run();

@@ -7,6 +7,7 @@
 
 #include "console/console_stream.h"
 #include "console/input.h"
+#include "console/text_rows.h"
 #include "rules/random.h"
 #include "store/game_config.h"
 #include "store/records.h"
@@ -67,7 +68,12 @@ std::string cannotOpenLine(const std::string& name, int error, std::size_t width
 }  // namespace
 
 WandererCreator::WandererCreator(Console& console, const GameFiles& game, Random& random)
-    : console_(console), random_(random), screenStack_(console), store_(game), sectorCount_(readSectorCount(game)) {}
+    : console_(console),
+      random_(random),
+      screenStack_(console),
+      lockWaits_(console, 2, 3),
+      store_(game.watchedBy(lockWaits_)),
+      sectorCount_(readSectorCount(game)) {}
 
 bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
 
@@ -118,6 +124,18 @@ void WandererCreator::showListFileProblem(const std::string& line) {
     waitKey(console_);
 }
 
+// `lines` from row 3 of the single creation's window, each cut into rows
+// that stay inside the frame, then "Press a key..." under them (on row 5 at
+// the least), and a key wait.
+void WandererCreator::showRowsThenPressAKey(ConsoleStream& out, const std::vector<std::string>& lines) {
+    int row = 3;
+    for (const std::string& line : lines) {
+        for (const std::string& part : wrappedRows(line, kSingleTextWidth)) out << moveTo(2, row++) << part;
+    }
+    out << foreground(colours::lightGreen) << moveTo(2, std::max(5, row)) << "Press a key...";
+    waitKey(console_);
+}
+
 Outcome WandererCreator::createOne() {
     ConsoleStream out(console_);
     out << foreground(colours::white) << background(colours::blue);
@@ -137,18 +155,11 @@ Outcome WandererCreator::createOne() {
         // The reason, then for a failed write the file and the system's
         // reason, such as "No space left on device".
         out << foreground(colours::lightRed);
-        int row = 3;
-        for (const std::string& line : planted.result.lines) {
-            out << moveTo(2, row++) << clipped(line, kSingleTextWidth);
-        }
-        out << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
-        waitKey(console_);
+        showRowsThenPressAKey(out, planted.result.lines);
         return planted.result.outcome;
     }
     if (planted.slots.empty()) {
-        out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
-            << "Press a key...";
-        waitKey(console_);
+        showRowsThenPressAKey(out, {"There are no available slots in the planet file."});
         return Outcome::nothingToDo;
     }
     out << moveTo(2, 2) << "Wanderer Created." << moveTo(2, 4) << "You can use TEDIT to tailor the planet to your"
@@ -239,6 +250,7 @@ Outcome WandererCreator::createMany() {
 
     out << endLine << endLine << foreground(colours::lightGreen) << "Creating planets..." << endLine;
     console_.present();  // each planting may wait for a lock on the files
+    lockWaits_.placeAt(1, 0);  // a wait shows where the next name goes
 
     // The settings and every free slot are read as they are on file when
     // each planet is planted; a list that has run out names no further

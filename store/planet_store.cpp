@@ -123,7 +123,8 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
     // resized again and again) count as busy.
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const StoreStatus locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline);
+        const StoreStatus locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline,
+                                                     LockWatch{files_.lockObserver(), planetName_});
         if (locked != StoreStatus::done) return locked;
         // The lock belongs to the file this store opened. If another program
         // has put a new file under the name since, the lock guards nothing:

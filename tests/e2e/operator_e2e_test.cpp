@@ -45,6 +45,7 @@ struct ScreenCase {
     std::vector<std::string> keys;
     const char* shows;
     std::vector<std::string> back;
+    int records = 40;  // planet slots; 6 leaves none free
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
@@ -60,25 +61,31 @@ const ScreenCase kScreens[] = {
     {"Revive", {"E"}, "Destroyed planets have been revived.", {"Space"}},
     {"Move", {"F"}, "Press a key...", {"Space"}},
     {"Report", {"G"}, "Press a key...", {"Space"}},
+    // The longest text of a box: the planet file has no free slot.
+    {"CreateOneWhenFull", {"A"}, "Press a key...", {"Space"}, 6},
+    {"CreateBatchWhenFull", {"B", "5", "Enter", "n"}, "0 planets created.", {"Space"}, 6},
+    {"BatchCountRefused", {"B", "x", "Enter"}, "Planets: 0 to 999", {"Escape"}},
 };
 
 class ScreenSizes : public ::testing::TestWithParam<ScreenCase> {};
 
 // The screen of each action as an 80x25 terminal shows it and as an 80x24
-// one does: the same rows 1-24, and row 25 blank on 25 rows.
+// one does: the same rows 1-24, and row 25 blank on 25 rows; every text of
+// every box inside its frame.
 TEST_P(ScreenSizes, EveryScreenIsDrawnInRowsOneToTwentyFour) {
     const ScreenCase& c = GetParam();
     std::vector<std::vector<std::string>> shown;
     for (const int rows : {25, 24}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
         GameDirectory dir;
-        writeSmallGame(dir, 2);
+        writeSmallGame(dir, 2, c.records);
         auto session = startAt(dir, rows);
         ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
         for (const std::string& key : c.keys) session->sendKeys(key);
         ASSERT_TRUE(session->waitFor(c.shows, 10000)) << session->screenText();
         std::vector<std::string> screen = session->screen();
         ASSERT_EQ(screen.size(), static_cast<std::size_t>(rows));
+        EXPECT_EQ(brokenFrame(screen), "");
         if (rows == 25) {
             EXPECT_EQ(screen[24].find_first_not_of(' '), std::string::npos) << "row 25: " << screen[24];
         }
@@ -131,6 +138,50 @@ INSTANTIATE_TEST_SUITE_P(Operator, CountAfterTheBox,
                          ::testing::Values(ClosingKeyCase{"Revive", "E", "Destroyed planets have been revived."},
                                            ClosingKeyCase{"Move", "F", "Press a key..."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a wait for the game's lock -----------------------------------------------
+
+// The game holds TWPLAN.DAT locked (a process of its own): the move's box
+// says that it waits, counting the seconds, until the busy message takes the
+// line's place. Given back while the report waits: the line goes and the
+// report is written.
+TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    const std::string waiting = "Waiting for the game: TWPLAN.DAT locked (";
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        session->sendKeys("F");
+        ASSERT_TRUE(session->waitFor(waiting + "0 s)", 5000)) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+        ASSERT_TRUE(session->waitFor(waiting + "2 s)", 5000)) << "the seconds are counted\n" << session->screenText();
+        ASSERT_TRUE(session->waitFor("The game files are busy; try again.", 15000)) << session->screenText();
+        EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+        lock.release();
+    }
+    session->sendKeys("Space");
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        session->sendKeys("G");
+        ASSERT_TRUE(session->waitFor(waiting + "1 s)", 5000)) << session->screenText();
+        lock.release();
+        ASSERT_TRUE(session->waitFor("Done.", 5000)) << session->screenText();
+        EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+    }
+    EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
+    session->sendKeys("Space");
+    EXPECT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("Escape");
+}
 
 // ---- a terminal too small ---------------------------------------------------
 
@@ -376,6 +427,35 @@ TEST(NightlyLog, ARebuildOfTheSettingsIsOneLineBeforeTheSummary) {
               "ZORVELIX.BAK.");
     EXPECT_EQ(withoutTimeStamp(lines[1]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK").size(), 30u * kRegenRecordSize);
+}
+
+// A wait for the game's lock that lasted is said once, before the summary;
+// the wait that ended busy is said by the problem line alone.
+TEST(NightlyLog, AWaitForTheGamesLockIsOneLineBeforeTheSummary) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        live_game::UnattendedRun run(dir.path());
+        ASSERT_TRUE(waitUntil([&] { return run.hasOpen("TWPLAN.DAT"); }, 10000));
+        usleep(1200000);
+        lock.release();
+        EXPECT_EQ(run.wait(), 0) << run.errors();
+        EXPECT_EQ(run.errors(), "");
+        const std::vector<std::string> lines = linesOf(run.output());
+        ASSERT_EQ(lines.size(), 2u) << run.output();
+        for (const std::string& line : lines) EXPECT_TRUE(hasTimeStamp(line)) << line;
+        const std::string waited = withoutTimeStamp(lines[0]);
+        EXPECT_EQ(waited.rfind("Waited ", 0), 0u) << waited;
+        EXPECT_NE(waited.find(" seconds for the lock on TWPLAN.DAT, which another program held."), std::string::npos)
+            << waited;
+        EXPECT_EQ(withoutTimeStamp(lines[1]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
+    }
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runMove(dir, output, errors), 0) << errors;
+    EXPECT_EQ(linesOf(output).size(), 1u) << "no wait, no line: " << output;
 }
 
 TEST(NightlyLog, AReportThatCannotBeWrittenIsSaidWithTheMovesDone) {

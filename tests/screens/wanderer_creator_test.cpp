@@ -161,9 +161,12 @@ TEST_F(CreatorTest, NoFreeSlotWritesNothing) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
     platform().queueKeys({'k', 'l'});
 
+    // The message in two rows, inside the frame in column 64.
     EXPECT_EQ(create(CreationMode::one, [&] {
-                  EXPECT_TEXT_AT(17, 8, "There are no available slots in the planet file.");
+                  EXPECT_TEXT_AT(17, 8, "There are no available slots in the planet ");
+                  EXPECT_TEXT_AT(17, 9, "file.");
                   EXPECT_TEXT_AT(17, 10, "Press a key...");
+                  EXPECT_EQ(console().cell(64, 8).character, 0xBA);
               }),
               Outcome::nothingToDo);
     EXPECT_EQ(platform().pendingKeys(), 1u);
