@@ -14,6 +14,8 @@ std::string_view describe(StoreStatus status) {
         return "Cannot open TWPLAN.DAT.";
     case StoreStatus::planetFileReadOnly:
         return "TWPLAN.DAT is read-only.";
+    case StoreStatus::planetFileNotWritable:
+        return "Cannot write TWPLAN.DAT.";
     case StoreStatus::regenFileNotReady:
         return "Cannot prepare ZORVELIX.DAT.";
     case StoreStatus::busy:
@@ -46,6 +48,8 @@ std::string explain(StoreStatus status, const FailureDetail& detail) {
         return withReason(planetFile);
     case StoreStatus::planetFileReadOnly:
         return planetFile + " is read-only";
+    case StoreStatus::planetFileNotWritable:
+        return withReason(planetFile);
     case StoreStatus::regenFileNotReady:
         return withReason(detail.file.empty() ? std::string("ZORVELIX.DAT") : detail.file);
     case StoreStatus::busy:
@@ -72,6 +76,7 @@ std::string screenText(StoreStatus status, const FailureDetail& detail) {
     std::string text(describe(status));
     switch (status) {
     case StoreStatus::planetFileUnreadable:
+    case StoreStatus::planetFileNotWritable:
     case StoreStatus::regenFileNotReady:
     case StoreStatus::lockFailed:
     case StoreStatus::readFailed:

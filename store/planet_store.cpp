@@ -94,12 +94,17 @@ StoreStatus PlanetStore::openPlanetFile() {
         if (errno == ENOENT) return noted(StoreStatus::planetFileMissing, planetName_);
         const int error = errno;
         if (mode == OpenMode::readWrite && (error == EACCES || error == EPERM || error == EROFS)) {
-            // Readable but not writable: no change can be made.
+            // Readable but not writable: no change can be made. "Read-only"
+            // only for a read-only file or file system; anything else is the
+            // system's refusal, said with its reason.
             const FileHandle readable = openRegularFile(files_.access(), planetName_, OpenMode::read);
             if (readable >= 0) {
+                const std::optional<FileStatus> status = files_.access().status(readable);
                 files_.access().close(readable);
                 errno = error;
-                return noted(StoreStatus::planetFileReadOnly, planetName_);
+                const bool readOnly = error == EROFS || (status && status->readOnly);
+                return noted(readOnly ? StoreStatus::planetFileReadOnly : StoreStatus::planetFileNotWritable,
+                             planetName_);
             }
         }
         errno = error;
