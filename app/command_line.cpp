@@ -25,9 +25,8 @@ constexpr std::string_view kHelp =
     "planet file, edits their regeneration settings, revives, moves and lists them.\n"
     "MOVE, in any letter case and as the only argument besides options, moves and\n"
     "replenishes every wanderer and rewrites the location report, then ends\n"
-    "without waiting for a key; its last line says what it did. Without a\n"
-    "terminal its lines begin with the date and time (unless the error output is\n"
-    "the systemd journal). Any other arguments open the menu.\n"
+    "without waiting for a key; its last line says what it did. Any other\n"
+    "arguments open the menu; a directory to work in is given with -C.\n"
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR, the game's data directory, as if started\n"
@@ -162,6 +161,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     // After "--": the rest are arguments, whatever they look like.
     for (int i = optind; i < argc; ++i) arguments.push_back(copies[i]);
     optind = 0;
+    result.arguments = arguments;
 
     if (!result.message.empty()) {
         result.action = CommandLine::Action::usageError;
@@ -190,13 +190,37 @@ std::string enteredDirectoryName(std::string start, const std::vector<std::strin
 
 std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION; }
 
-std::string helpText(FurtherReading further) {
-    // Before the last paragraph (where to report problems): where to read on.
+// Where the move's lines go on each system, and how its operators type
+// switches: the paragraph before the options.
+constexpr std::string_view kPosixLines =
+    "Without a terminal the move's lines begin with the date and time, as a log\n"
+    "file keeps them; a stream that is the systemd journal gets each line's\n"
+    "priority instead.\n";
+constexpr std::string_view kWindowsLines =
+    "Without a console (a scheduled task, its output in a log file) the move's\n"
+    "lines begin with the date and time. Switches may be typed with a slash:\n"
+    "/C DIR, /H, /V and /? answer as -C DIR, -h, -V and --help.\n";
+
+std::string helpText(HelpSystem system) {
     std::string text(kHelp);
+    const bool windows = system == HelpSystem::windows;
+    text.insert(text.find("\nOptions:\n") + 1, std::string(windows ? kWindowsLines : kPosixLines) + "\n");
+    // Before the last paragraph (where to report problems): where to read on.
     const std::size_t report = text.rfind("\nReport problems to ");
-    text.insert(report + 1, further == FurtherReading::readme ? "More in README.md, beside orbitrant.exe.\n\n"
-                                                               : "More in the manual page: man orbitrant\n\n");
+    text.insert(report + 1, windows ? "More in README.md, beside orbitrant.exe.\n\n"
+                                    : "More in the manual page: man orbitrant\n\n");
     return text;
+}
+
+std::optional<std::string> directoryOperand(const std::vector<std::string>& arguments,
+                                            const std::function<bool(const std::string&)>& isDirectory) {
+    for (const std::string& argument : arguments) {
+        if (!isDirectory(argument)) continue;
+        std::string line = "orbitrant: '" + argument + "' is a directory; to work there, use -C " + argument;
+        line.append(" (").append(kSynopsis).append(")");
+        return line;
+    }
+    return std::nullopt;
 }
 
 std::string_view usageSynopsis() { return kSynopsis; }

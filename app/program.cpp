@@ -89,7 +89,7 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
     const CommandLine command = parseCommandLine(argc, argv);
     switch (command.action) {
         case CommandLine::Action::help:
-            return host.writeOut(helpText(host.furtherReading())) ? exit_status::done : exit_status::failed;
+            return host.writeOut(helpText(host.helpSystem())) ? exit_status::done : exit_status::failed;
         case CommandLine::Action::version:
             return host.writeOut(versionLine() + "\n") ? exit_status::done : exit_status::failed;
         case CommandLine::Action::usageError:
@@ -98,6 +98,17 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
         case CommandLine::Action::menu:
         case CommandLine::Action::move:
             break;
+    }
+    // A directory given as an argument was meant as the game's: the menu in
+    // another directory, or a scheduled move left waiting at a menu, would
+    // surprise.
+    if (command.action == CommandLine::Action::menu) {
+        const std::optional<std::string> problem =
+            directoryOperand(command.arguments, [&](const std::string& name) { return host.isDirectory(name); });
+        if (problem) {
+            host.errorLines().writeLine(Severity::error, *problem);
+            return exit_status::usage;
+        }
     }
     std::string problem;
     const GameFiles* game = host.openGame(command.directories, problem);

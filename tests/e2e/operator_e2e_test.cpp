@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -457,6 +458,87 @@ TEST(NightlyLog, AWaitForTheGamesLockIsOneLineBeforeTheSummary) {
     EXPECT_EQ(runMove(dir, output, errors), 0) << errors;
     EXPECT_EQ(linesOf(output).size(), 1u) << "no wait, no line: " << output;
 }
+
+// What an unattended run says, by situation: its status, and the lines on
+// its output and error output (the time stamp left out, "<n>" where the
+// stream is the journal).
+struct MessageCase {
+    const char* name;
+    std::function<void(const GameDirectory&)> arrange;
+    const char* run;  // the shell words around the program, "%s" for it
+    int status;
+    std::vector<std::string> output;
+    std::vector<std::string> errors;
+    bool asNobody = false;  // the situation needs a user who is not root
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class MessagesEndToEnd : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessagesEndToEnd, SayWhatHappened) {
+    const MessageCase& c = GetParam();
+    if (c.asNobody && ::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    c.arrange(dir);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    const std::string outputFile = dir.path() + "/../orbitrant-e2e-output-" + std::to_string(::getpid());
+    const std::string errorFile = dir.path() + "/../orbitrant-e2e-errors-" + std::to_string(::getpid());
+    std::string command = c.run;
+    command.replace(command.find("%s"), 2, shellQuote(programPath()) + " MOVE");
+    int status = -1;
+    runCommand("cd " + shellQuote(dir.path()) + " && : >" + shellQuote(outputFile) + " && : >" +
+                   shellQuote(errorFile) + " && OUT=" + shellQuote(outputFile) + " ERR=" + shellQuote(errorFile) +
+                   " && export OUT ERR && " + command + " </dev/null >>\"$OUT\" 2>>\"$ERR\"",
+               &status);
+    const std::vector<std::string> output = linesOf(dir.readText(outputFile));
+    const std::vector<std::string> errors = linesOf(dir.readText(errorFile));
+    std::remove(outputFile.c_str());
+    std::remove(errorFile.c_str());
+    EXPECT_EQ(status, c.status);
+    const auto expectLines = [](const std::vector<std::string>& got, const std::vector<std::string>& wanted) {
+        ASSERT_EQ(got.size(), wanted.size()) << ::testing::PrintToString(got);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // A line to the journal carries its priority and no time; any
+            // other line of the move carries the time.
+            const bool toJournal = wanted[i].rfind("<", 0) == 0;
+            EXPECT_EQ(hasTimeStamp(got[i]), !toJournal) << got[i];
+            EXPECT_EQ(withoutTimeStamp(got[i]), wanted[i]);
+        }
+    };
+    expectLines(output, c.output);
+    expectLines(errors, c.errors);
+    if (c.status != 0 && c.output.empty()) EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+}
+
+// The program's own run as nobody, as a user who is not the game's.
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups %s";
+
+const MessageCase kMessages[] = {
+    {"AnotherUsersPlanetFile", [](const GameDirectory&) {}, kAsNobody, 1, {},
+     {"orbitrant: TWPLAN.DAT: Permission denied; no wanderer was moved"}, true},
+    {"AReadOnlyPlanetFile",
+     [](const GameDirectory& dir) {
+         ASSERT_EQ(::chown(dir.at("TWPLAN.DAT").c_str(), 65534, 65534), 0);
+         ASSERT_EQ(::chmod(dir.at("TWPLAN.DAT").c_str(), 0444), 0);
+     },
+     kAsNobody, 1, {}, {"orbitrant: TWPLAN.DAT is read-only; no wanderer was moved"}, true},
+    {"TheErrorOutputIsTheJournal",
+     [](const GameDirectory& dir) { ASSERT_EQ(::mkdir(dir.at("KESTRUM.RPT").c_str(), 0755), 0); },
+     "JOURNAL_STREAM=$(stat -L -c %d:%i \"$ERR\") %s", 1,
+     {"Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written."},
+     {"<3>orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved"}},
+    {"TheOutputIsTheJournal",
+     [](const GameDirectory& dir) { ASSERT_EQ(::mkdir(dir.at("KESTRUM.RPT").c_str(), 0755), 0); },
+     "JOURNAL_STREAM=$(stat -L -c %d:%i \"$OUT\") %s", 1,
+     {"<6>Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written."},
+     {"orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(NightlyLog, MessagesEndToEnd, ::testing::ValuesIn(kMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NightlyLog, AReportThatCannotBeWrittenIsSaidWithTheMovesDone) {
     GameDirectory dir;
