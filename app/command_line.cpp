@@ -26,11 +26,10 @@ constexpr std::string_view kHelp =
     "planet file, edits their regeneration settings, revives, moves and lists them.\n"
     "MOVE, in any letter case and as the only argument besides options, moves and\n"
     "replenishes every wanderer and rewrites the location report, then ends\n"
-    "without waiting for a key; its last line says what it did. Without a\n"
-    "terminal its lines begin with the date and time (unless the error output is\n"
-    "the systemd journal). REPORT, in the same way, rewrites the location report\n"
-    "alone and moves nothing; it ends with the same statuses. Any other\n"
-    "arguments open the menu.\n"
+    "without waiting for a key; its last line says what it did. REPORT, in the\n"
+    "same way, rewrites the location report alone and moves nothing; it ends with\n"
+    "the same statuses. Any other arguments open the menu; a directory to work in\n"
+    "is given with -C.\n"
     "\n"
     "Options:\n"
     "  -C, --directory=DIR  work in DIR, the game's data directory, as if started\n"
@@ -171,6 +170,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     // After "--": the rest are arguments, whatever they look like.
     for (int i = optind; i < argc; ++i) arguments.push_back(copies[i]);
     optind = 0;
+    result.arguments = arguments;
 
     if (!result.message.empty()) {
         result.action = CommandLine::Action::usageError;
@@ -199,13 +199,37 @@ std::string enteredDirectoryName(std::string start, const std::vector<std::strin
 
 std::string versionLine() { return std::string("orbitrant ") + ORBITRANT_VERSION; }
 
-std::string helpText(FurtherReading further) {
-    // Before the last paragraph (where to report problems): where to read on.
+// Where the move's lines go on each system, and how its operators type
+// switches: the paragraph before the options.
+constexpr std::string_view kPosixLines =
+    "Without a terminal the lines of MOVE and REPORT begin with the date and time,\n"
+    "as a log file keeps them; a stream that is the systemd journal gets each\n"
+    "line's priority instead.\n";
+constexpr std::string_view kWindowsLines =
+    "Without a console (a scheduled task, its output in a log file) the lines of\n"
+    "MOVE and REPORT begin with the date and time. Switches may be typed with a\n"
+    "slash: /C DIR, /H, /V and /? answer as -C DIR, -h, -V and --help.\n";
+
+std::string helpText(HelpSystem system) {
     std::string text(kHelp);
+    const bool windows = system == HelpSystem::windows;
+    text.insert(text.find("\nOptions:\n") + 1, std::string(windows ? kWindowsLines : kPosixLines) + "\n");
+    // Before the last paragraph (where to report problems): where to read on.
     const std::size_t report = text.rfind("\nReport problems to ");
-    text.insert(report + 1, further == FurtherReading::readme ? "More in README.md, beside orbitrant.exe.\n\n"
-                                                               : "More in the manual page: man orbitrant\n\n");
+    text.insert(report + 1, windows ? "More in README.md, beside orbitrant.exe.\n\n"
+                                    : "More in the manual page: man orbitrant\n\n");
     return text;
+}
+
+std::optional<std::string> directoryOperand(const std::vector<std::string>& arguments,
+                                            const std::function<bool(const std::string&)>& isDirectory) {
+    for (const std::string& argument : arguments) {
+        if (!isDirectory(argument)) continue;
+        std::string line = "orbitrant: '" + argument + "' is a directory; to work there, use -C " + argument;
+        line.append(" (").append(kSynopsis).append(")");
+        return line;
+    }
+    return std::nullopt;
 }
 
 std::string_view usageSynopsis() { return kSynopsis; }

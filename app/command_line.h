@@ -12,6 +12,8 @@
 // exactly one equal to MOVE or REPORT, its letters a-z compared without
 // regard to case, asks for that command; any other set of them opens the menu.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,8 @@ struct CommandLine {
     std::vector<std::string> directories;
     // For usageError: the line for the error output (no line feed).
     std::string message;
+    // The arguments that are no options, in their order.
+    std::vector<std::string> arguments;
 };
 
 // Reads the arguments (argv[0] is the program's name). An unknown option or
@@ -52,15 +56,24 @@ std::string enteredDirectoryName(std::string start, const std::vector<std::strin
 // "orbitrant VERSION", the version being the build's project version.
 std::string versionLine();
 
-// Where --help sends the reader for more: the manual page, or on Windows
-// (which has no manual pages) the README that comes with the program.
-enum class FurtherReading { manualPage, readme };
+// The system that --help speaks of: where the move's lines go (the systemd
+// journal or a log file; on Windows the console or a log file, and switches
+// typed with a slash) and where to read more (the manual page, or on
+// Windows, which has no manual pages, the README that comes with the
+// program).
+enum class HelpSystem { posix, windows };
 
-// The text of --help: the two ways to run, the options, the files, the exit
-// statuses, where to read more, and at the end where to report problems and
-// the project's home page (both from the build). Lines end with a line feed;
-// none is wider than 79 columns.
-std::string helpText(FurtherReading further = FurtherReading::manualPage);
+// The text of --help: the two ways to run, where the move's lines go, the
+// options, the files, the exit statuses, where to read more, and at the end
+// where to report problems and the project's home page (both from the
+// build). Lines end with a line feed; none is wider than 79 columns.
+std::string helpText(HelpSystem system = HelpSystem::posix);
+
+// The usage error for the first of `arguments` that names a directory (as
+// `orbitrant /srv/tw2` might be meant for `orbitrant -C /srv/tw2`): it says
+// to use -C. None when no argument does.
+std::optional<std::string> directoryOperand(const std::vector<std::string>& arguments,
+                                            const std::function<bool(const std::string&)>& isDirectory);
 
 // The one-line synopsis that follows a usage error.
 std::string_view usageSynopsis();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/command_line.h"
@@ -39,7 +40,11 @@ std::string currentDirectoryName() {
 class PosixHost final : public ProgramHost {
 public:
     bool writeOut(std::string_view text) override { return writeAll(STDOUT_FILENO, text); }
-    FurtherReading furtherReading() const override { return FurtherReading::manualPage; }
+    HelpSystem helpSystem() const override { return HelpSystem::posix; }
+    bool isDirectory(const std::string& name) const override {
+        struct stat info {};
+        return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
     LineOutput& outputLines() override { return output_; }
     LineOutput& errorLines() override { return errorOutput_; }
     LineOutput& stampedOutputLines() override { return stampedOutput_; }

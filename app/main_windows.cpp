@@ -5,6 +5,7 @@
 //   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
 //   orbitrant.exe [-C DIR] REPORT   the location report, unattended
 //   orbitrant.exe --help | /? | --version
+// Switches may be typed with a slash: /C DIR, /H, /V.
 
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 
 #include "app/exit_status.h"
 #include "app/program.h"
+#include "app/slash_switches.h"
 #include "platform/system_clock.h"
 #include "platform/windows/console_platform.h"
 #include "platform/windows/ending_events.h"
@@ -32,7 +34,13 @@ namespace {
 class WindowsHost final : public ProgramHost {
 public:
     bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
-    FurtherReading furtherReading() const override { return FurtherReading::readme; }
+    HelpSystem helpSystem() const override { return HelpSystem::windows; }
+    bool isDirectory(const std::string& name) const override {
+        const std::optional<std::wstring> wide = wideFromUtf8(name);
+        if (!wide) return false;
+        const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
     LineOutput& outputLines() override { return output_; }
     LineOutput& errorLines() override { return errorOutput_; }
     LineOutput& stampedOutputLines() override { return stampedOutput_; }
@@ -83,13 +91,11 @@ int wmain(int argc, wchar_t** argv) {
     // shell shows an interrupted program on POSIX systems), after any write
     // in progress and with the console given back.
     orbitrant::installEndingHandlers();
-    // The arguments as UTF-8; "/?", Windows' own way to ask, asks for help.
+    // The arguments as UTF-8, Windows' own switches (/C DIR, /H, /V, /?) as
+    // the options they stand for.
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) {
-        std::string argument = orbitrant::utf8FromWide(argv[i]);
-        if (i > 0 && argument == "/?") argument = "--help";
-        arguments.push_back(std::move(argument));
-    }
+    for (int i = 0; i < argc; ++i) arguments.push_back(orbitrant::utf8FromWide(argv[i]));
+    arguments = orbitrant::dashSwitches(std::move(arguments));
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     pointers.push_back(nullptr);

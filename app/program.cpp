@@ -35,11 +35,13 @@ private:
 };
 
 // What an unattended command did: how it went, what the store did on its
-// own meanwhile, and the line that says what was done (none when nothing
-// was).
+// own meanwhile, a line that says it waited for the game's lock (empty when
+// it did not wait long), and the line that says what was done (none when
+// nothing was).
 struct UnattendedRun {
     Outcome outcome = Outcome::done;
     std::vector<StoreNotice> notices;
+    std::string lockWaitedLine;
     std::optional<std::string> summary;
 };
 
@@ -61,8 +63,9 @@ int runUnattended(Console& console, ProgramHost& host, const std::function<Unatt
         run = work(console);
     }
     if (onScreen) screen->stop();
-    // What the store did on its own comes first, then what the command did
-    // (also when only the move's report failed).
+    // What the store did on its own comes first, then the wait for the
+    // game's lock, then what the command did (also when only the move's
+    // report failed).
     const auto say = [&](std::string_view line, Severity severity) {
         if (onScreen) {
             host.outputLines().writeLine(severity, line);
@@ -71,13 +74,17 @@ int runUnattended(Console& console, ProgramHost& host, const std::function<Unatt
         }
     };
     for (const StoreNotice& notice : run.notices) say(notice.text, Severity::warning);
+    // A wait for the game's lock is said once, when it was long enough to be
+    // shown on a screen; a wait that ended busy is said by the problem line.
+    if (!run.lockWaitedLine.empty()) say(run.lockWaitedLine, Severity::info);
     if (run.summary) say(*run.summary, Severity::info);
     return exitStatusOf(run.outcome);
 }
 
 UnattendedRun unattendedMove(Console& console, const GameFiles& game, Random& random) {
     MoveSummary summary = moveWanderers(console, game, random, MoveForm::unattended);
-    UnattendedRun run{summary.result.outcome, std::move(summary.notices), std::nullopt};
+    UnattendedRun run{summary.result.outcome, std::move(summary.notices), std::move(summary.lockWaitedLine),
+                      std::nullopt};
     if (summary.passDone) run.summary = summaryLine(summary);
     return run;
 }
@@ -85,10 +92,9 @@ UnattendedRun unattendedMove(Console& console, const GameFiles& game, Random& ra
 // The location report alone: the report of key G, written as the move
 // writes it, without a key wait.
 UnattendedRun unattendedReport(Console& console, const GameFiles& game) {
-    std::optional<int> listed;
-    UnattendedRun run;
-    run.outcome = writeLocationReport(console, game, ReportForm::unattended, &listed);
-    if (run.outcome == Outcome::done) run.summary = reportSummaryLine(listed.value_or(0));
+    ReportShown shown = writeLocationReport(console, game, ReportForm::unattended);
+    UnattendedRun run{shown.outcome, {}, std::move(shown.lockWaitedLine), std::nullopt};
+    if (shown.outcome == Outcome::done) run.summary = reportSummaryLine(shown.listed.value_or(0));
     return run;
 }
 
@@ -120,7 +126,7 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
     const CommandLine command = parseCommandLine(argc, argv);
     switch (command.action) {
         case CommandLine::Action::help:
-            return host.writeOut(helpText(host.furtherReading())) ? exit_status::done : exit_status::failed;
+            return host.writeOut(helpText(host.helpSystem())) ? exit_status::done : exit_status::failed;
         case CommandLine::Action::version:
             return host.writeOut(versionLine() + "\n") ? exit_status::done : exit_status::failed;
         case CommandLine::Action::usageError:
@@ -130,6 +136,17 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
         case CommandLine::Action::move:
         case CommandLine::Action::report:
             break;
+    }
+    // A directory given as an argument was meant as the game's: the menu in
+    // another directory, or a scheduled move left waiting at a menu, would
+    // surprise.
+    if (command.action == CommandLine::Action::menu) {
+        const std::optional<std::string> problem =
+            directoryOperand(command.arguments, [&](const std::string& name) { return host.isDirectory(name); });
+        if (problem) {
+            host.errorLines().writeLine(Severity::error, *problem);
+            return exit_status::usage;
+        }
     }
     std::string problem;
     const GameFiles* game = host.openGame(command.directories, problem);

@@ -23,8 +23,11 @@ public:
     // Help and the version, as they are, on the standard output. False when
     // the write failed.
     virtual bool writeOut(std::string_view text) = 0;
-    // Where the help sends the reader for more.
-    virtual FurtherReading furtherReading() const = 0;
+    // The system the help speaks of.
+    virtual HelpSystem helpSystem() const = 0;
+    // Whether `name` (as given on the command line, from the directory the
+    // program was started in) is a directory.
+    virtual bool isDirectory(const std::string& name) const = 0;
     // Log lines on the standard output and the error output: `lines` bare
     // (after the screen was given back), `stampedLines` with the date and
     // time, as a log kept by a scheduler wants them (or as the system's log

@@ -2,6 +2,7 @@
 // Key and line input, the tone and the pause, on a console.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,18 +19,44 @@ void waitKey(Console& console);
 // Enter ends it; Backspace and Left arrow take back the last byte; other
 // extended keys are ignored; any other byte, ESC included, is taken.
 std::string readLine(Console& console, int capacity);
+
+// How a number entry ended.
+enum class EntryEnd {
+    entered,    // by Enter
+    cancelled,  // by ESC: its echo is erased and its text is empty
+};
+struct Entry {
+    EntryEnd end = EntryEnd::entered;
+    std::string text;
+};
+// Reads and echoes a number entry of at most `width` characters: Enter ends
+// it, ESC cancels it; Backspace and Left arrow take back the last character;
+// other extended keys are ignored; a key past the width rings the bell and
+// is not taken, so that a full entry is heard.
+Entry readEntry(Console& console, int width);
 // A short tone (250 Hz for 100 ms).
 void beep(Console& console);
 // Waits; keys typed meanwhile stay pending.
 void pause(Console& console, int milliseconds);
 
-// A typed number read as a signed decimal: leading white space skipped, one
-// optional sign, digits up to the first other character, 0 without digits.
-// `outOfRange` is set when the digits leave the signed 32-bit range; `value`
-// is then 0.
+// What a typed text holds, read as a number.
+enum class TypedForm {
+    blank,  // nothing, or only blanks: nothing was typed
+    whole,  // a whole number: one optional sign and decimal digits, blanks
+            // before and after allowed
+    other,  // anything else: letters, "12abc", a lone sign
+};
+// `value` is the whole number typed; `outOfRange` is set, and `value` 0,
+// when it is beyond the signed 32-bit range.
 struct TypedNumber {
+    TypedForm form = TypedForm::blank;
     std::int32_t value = 0;
     bool outOfRange = false;
+
+    // The number, when the text is a whole number within 32 bits.
+    std::optional<std::int32_t> number() const {
+        return form == TypedForm::whole && !outOfRange ? std::optional<std::int32_t>(value) : std::nullopt;
+    }
 };
 TypedNumber parseTypedNumber(std::string_view text);
 

@@ -5,9 +5,9 @@
 //
 // A line goes out as printable ASCII (every other byte becomes '?', so no
 // escape code reaches a log or a terminal), then a line feed. What stands in
-// front of it depends on where the run's lines go:
-//   - when the error output is the systemd journal (the stream that
-//     JOURNAL_STREAM names; systemd connects the output to the same stream):
+// front of it depends on where the line's own stream goes:
+//   - when that stream is the systemd journal (the stream that
+//     JOURNAL_STREAM names; a service may have the other one elsewhere):
 //     the line's priority in the journal's stream protocol, "<3>" an error,
 //     "<4>" a warning, "<6>" information, and no time, which the journal
 //     adds itself;

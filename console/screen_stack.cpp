@@ -93,4 +93,26 @@ void ScreenStack::drawBox(int column, int row, int width, int height, Wrap wrap)
     con.write(line, wrap);
 }
 
+bool ScreenStack::widenBox(int left, int top, int height, int from, int to) {
+    const int oldRight = left + from - 1;
+    const int newRight = left + to - 1;
+    const int bottom = top + height - 1;
+    if (to <= from || newRight > kScreenColumns || height < 2) return false;
+    if (!push(oldRight, top, newRight, bottom)) return false;
+    const std::uint8_t frame = console_.cell(oldRight, top).attribute;
+    const auto width = static_cast<std::size_t>(newRight - oldRight + 1);
+    std::vector<std::uint8_t> cells(width * static_cast<std::size_t>(height) * 2);
+    std::size_t at = 0;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = oldRight; column <= newRight; ++column) {
+            const bool edge = row == top || row == bottom;
+            std::uint8_t character = edge ? 0xCD : ' ';  // the old right frame becomes top, inside and bottom
+            if (column == newRight) character = row == top ? 0xBB : row == bottom ? 0xBC : 0xBA;
+            cells[at++] = character;
+            cells[at++] = frame;
+        }
+    }
+    return console_.copyIn(oldRight, top, newRight, bottom, cells.data());
+}
+
 }  // namespace orbitrant

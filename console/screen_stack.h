@@ -35,6 +35,13 @@ public:
     // the cursor must not move on to the next row (and scroll the window).
     void drawBox(int column, int row, int width, int height, Wrap wrap = Wrap::advance);
 
+    // Moves the right frame of the box at (left, top) of the screen, `height`
+    // rows high and `from` columns wide, out to `to` columns: the screen
+    // under what changes is saved first (one more entry), the frame keeps its
+    // colours, and what is inside the box stays. False when nothing was
+    // changed (no room on the screen, or the stack is full).
+    bool widenBox(int left, int top, int height, int from, int to);
+
     int depth() const { return depth_; }
     // The console whose rectangles this stack saves.
     Console& console() const { return console_; }

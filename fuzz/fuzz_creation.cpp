@@ -159,7 +159,12 @@ void CreationRun::createBatch() {
     std::vector<int> typed(s_.countKeys.begin(), s_.countKeys.end());
     typed.push_back(13);
     KeyScript countModel(typed);
-    const std::int16_t count = static_cast<std::int16_t>(parseTypedNumber(referenceReadLine(countModel, 4)).value);
+    // A count from 0 to 999 is taken. Anything else is refused, and the keys
+    // that follow (the answer, the list's name) are typed into the count
+    // until the keys run out, which cancels it: nothing is planted.
+    const std::optional<std::int32_t> typedCount = parseTypedNumber(referenceReadEntry(countModel, 3).text).number();
+    const std::int16_t count =
+        typedCount && *typedCount >= 0 && *typedCount <= 999 ? static_cast<std::int16_t>(*typedCount) : 0;
     platform.queueText(s_.useList ? "y" : "n");
     if (s_.useList) {
         platform.queueText(kListName);

@@ -56,7 +56,8 @@ bool movedRecord(std::uint8_t* record, const std::uint8_t* regen) {
     }
     const bool cumulative = i16(regen + 2) == 2;
     const auto replenish = [&](std::size_t offset, std::int32_t amount, bool add) {
-        put32(record + offset, add ? saturated(std::int64_t{i32(record + offset)} + amount) : amount);
+        const std::int32_t value = add ? saturated(std::int64_t{i32(record + offset)} + amount) : amount;
+        put32(record + offset, amount < 0 && value < 0 ? 0 : value);
     };
     replenish(100, i32(regen + 4), cumulative);
     replenish(104, i32(regen + 8), cumulative);
@@ -76,6 +77,7 @@ bool movedRecord(std::uint8_t* record, const std::uint8_t* regen) {
     std::memcpy(&credits, &bits, sizeof credits);
     const double amount = static_cast<double>(i32(regen + 22));
     credits = i16(regen + 20) == 2 ? credits + amount : amount;
+    if (amount < 0 && credits < 0.0) credits = 0.0;
     std::memcpy(&bits, &credits, sizeof bits);
     for (int i = 0; i < 8; ++i) {
         record[130 + i] = static_cast<std::uint8_t>(bits >> (8 * i));

@@ -359,4 +359,33 @@ std::string referenceReadLine(KeyScript& keys, int capacity) {
     }
 }
 
+ReferenceEntry referenceReadEntry(KeyScript& keys, int width) {
+    const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 0;
+    ReferenceEntry entry;
+    for (;;) {
+        const int key = keys.next();
+        if (key == 13) {
+            return entry;
+        }
+        if (key == 27) {
+            entry.text.clear();
+            entry.cancelled = true;
+            return entry;
+        }
+        bool takeBack = key == 8;
+        if (key == 0) {
+            takeBack = keys.next() == 75;
+        } else if (!takeBack) {
+            if (entry.text.size() < limit) {
+                entry.text.push_back(static_cast<char>(key));
+            } else {
+                ++entry.bells;
+            }
+        }
+        if (takeBack && !entry.text.empty()) {
+            entry.text.pop_back();
+        }
+    }
+}
+
 }  // namespace orbitrant

@@ -93,7 +93,8 @@ public:
 
     void present(const ScreenCells&, int, int) override {}
     Key readKey() override;
-    void bell() override {}
+    void bell() override { ++bells_; }
+    int bells() const { return bells_; }
     void toneOn(int) override {}
     void toneOff() override {}
     void wait(int) override {}
@@ -106,6 +107,7 @@ private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
     int exhaustedReads_ = 0;
+    int bells_ = 0;
     bool keepNotes_ = false;
     std::vector<std::string> notes_;
     std::vector<std::string> problems_;
@@ -142,5 +144,14 @@ private:
 // take back the last byte; other extended keys are dropped whole; every
 // other code is taken while fewer than capacity - 1 bytes are held.
 std::string referenceReadLine(KeyScript& keys, int capacity);
+
+// Number entry: as line entry, but ESC (27) cancels it (its text empty), and
+// a code past `width` characters is not taken and rings the bell.
+struct ReferenceEntry {
+    std::string text;
+    bool cancelled = false;
+    int bells = 0;
+};
+ReferenceEntry referenceReadEntry(KeyScript& keys, int width);
 
 }  // namespace orbitrant

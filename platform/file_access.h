@@ -54,6 +54,9 @@ struct FileStatus {
     std::int64_t size = 0;
     FileKind kind = FileKind::regular;
     FileOwnership ownership;
+    // The file itself forbids writing: no write permission for anyone
+    // (POSIX), or the read-only attribute (Windows).
+    bool readOnly = false;
 
     bool isRegular() const { return kind == FileKind::regular; }
     // The same file: the same identity.

@@ -28,8 +28,18 @@ Replenishment replenishmentOf(std::int16_t mode) {
     return mode == kCumulative ? Replenishment::cumulative : Replenishment::fixed;
 }
 
+// A negative amount takes a stock down to 0 and no further: added, it
+// drains the stock; set, it empties it. A positive amount is added or set
+// as it is.
 void replenish(std::int32_t& stock, std::int32_t amount, Replenishment how) {
-    stock = how == Replenishment::cumulative ? saturatedSum(stock, amount) : amount;
+    const std::int32_t replenished = how == Replenishment::cumulative ? saturatedSum(stock, amount) : amount;
+    stock = amount < 0 && replenished < 0 ? 0 : replenished;
+}
+
+void replenish(double& credits, std::int32_t amount, Replenishment how) {
+    const double value = static_cast<double>(amount);  // exact
+    const double replenished = how == Replenishment::cumulative ? credits + value : value;
+    credits = amount < 0 && replenished < 0.0 ? 0.0 : replenished;
 }
 
 }  // namespace
@@ -61,9 +71,7 @@ PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std:
     replenish(planet.fighters, static_cast<std::int32_t>(settings.fighterAmount),
               replenishmentOf(settings.fighterMode));
 
-    const double credits = static_cast<double>(settings.creditAmount);
-    const bool addCredits = replenishmentOf(settings.creditMode) == Replenishment::cumulative;
-    planet.credits = addCredits ? planet.credits + credits : credits;
+    replenish(planet.credits, settings.creditAmount, replenishmentOf(settings.creditMode));
 
     planet.moveCleared = 0;
     return planet;

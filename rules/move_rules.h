@@ -17,7 +17,8 @@ bool isRecreated(const PlanetRecord& planet, const RegenRecord& settings);
 // The wanderer after the move: active, in `sector`, its stocks replenished
 // (amounts added when the mode is cumulative, set when it is fixed; the
 // colonist amount shared in thirds over the three groups, and only when it is
-// not 0; cumulative stocks stop at the limits of their 32-bit fields), and
+// not 0; cumulative stocks stop at the upper limit of their 32-bit fields; a
+// negative amount never takes a stock below 0, added or set), and
 // moveCleared 0. Every other field as it was.
 PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector);
 

@@ -12,23 +12,26 @@ namespace {
 struct FieldRow {
     char key;
     FieldKind kind;
-    std::int32_t limit;  // amounts only
-    const char* name;    // as the range line names it
+    std::int32_t lowest;  // amounts only
+    std::int32_t limit;   // amounts only
+    const char* name;     // as the range line names it
     std::int16_t RegenRecord::*narrow;
     std::int32_t RegenRecord::*wide;
 };
 
+// The lowest amounts are the lowest that the form's entries can hold (six
+// characters for C to F, ten for J) or, for the fighters, what 16 bits hold.
 constexpr std::array<FieldRow, kSettingsFieldCount> kFields = {{
-    {'A', FieldKind::yesNo, 0, "Revive", &RegenRecord::revive, nullptr},
-    {'B', FieldKind::mode, 0, "Commodities", &RegenRecord::commodityMode, nullptr},
-    {'C', FieldKind::amount, 100000, "Ore", nullptr, &RegenRecord::oreAmount},
-    {'D', FieldKind::amount, 100000, "Org", nullptr, &RegenRecord::orgAmount},
-    {'E', FieldKind::amount, 100000, "Equ", nullptr, &RegenRecord::equAmount},
-    {'F', FieldKind::amount, 90000, "Colonists", nullptr, &RegenRecord::colonistAmount},
-    {'G', FieldKind::mode, 0, "Fighters", &RegenRecord::fighterMode, nullptr},
-    {'H', FieldKind::amount, INT16_MAX, "Fighters", &RegenRecord::fighterAmount, nullptr},
-    {'I', FieldKind::mode, 0, "Credits", &RegenRecord::creditMode, nullptr},
-    {'J', FieldKind::amount, 1000000000, "Credit Amt", nullptr, &RegenRecord::creditAmount},
+    {'A', FieldKind::yesNo, 0, 0, "Revive", &RegenRecord::revive, nullptr},
+    {'B', FieldKind::mode, 0, 0, "Commodities", &RegenRecord::commodityMode, nullptr},
+    {'C', FieldKind::amount, -99999, 100000, "Ore", nullptr, &RegenRecord::oreAmount},
+    {'D', FieldKind::amount, -99999, 100000, "Org", nullptr, &RegenRecord::orgAmount},
+    {'E', FieldKind::amount, -99999, 100000, "Equ", nullptr, &RegenRecord::equAmount},
+    {'F', FieldKind::amount, -99999, 90000, "Colonists", nullptr, &RegenRecord::colonistAmount},
+    {'G', FieldKind::mode, 0, 0, "Fighters", &RegenRecord::fighterMode, nullptr},
+    {'H', FieldKind::amount, INT16_MIN, INT16_MAX, "Fighters", &RegenRecord::fighterAmount, nullptr},
+    {'I', FieldKind::mode, 0, 0, "Credits", &RegenRecord::creditMode, nullptr},
+    {'J', FieldKind::amount, -999999999, 1000000000, "Credit Amt", nullptr, &RegenRecord::creditAmount},
 }};
 
 const FieldRow& rowOf(SettingsField field) { return kFields[static_cast<std::size_t>(field)]; }
@@ -43,16 +46,19 @@ std::optional<SettingsField> settingsFieldFor(int key) {
 
 char keyOf(SettingsField field) { return rowOf(field).key; }
 FieldKind kindOf(SettingsField field) { return rowOf(field).kind; }
+std::int32_t lowestOf(SettingsField field) { return rowOf(field).lowest; }
 std::int32_t limitOf(SettingsField field) { return rowOf(field).limit; }
 bool isNarrow(SettingsField field) { return rowOf(field).narrow != nullptr; }
 
 std::string rangeLine(SettingsField field) {
-    return std::string(rowOf(field).name) + ": 0 to " + std::to_string(limitOf(field));
+    return std::string(rowOf(field).name) + ": " + std::to_string(lowestOf(field)) + " to " +
+           std::to_string(limitOf(field));
 }
 
 std::optional<std::int32_t> storedAmount(SettingsField field, std::optional<std::int32_t> typed) {
-    if (kindOf(field) != FieldKind::amount || !typed || *typed > limitOf(field)) return std::nullopt;
-    if (isNarrow(field) && *typed < INT16_MIN) return std::nullopt;
+    if (kindOf(field) != FieldKind::amount || !typed || *typed < lowestOf(field) || *typed > limitOf(field)) {
+        return std::nullopt;
+    }
     return typed;
 }
 

@@ -46,20 +46,21 @@ std::optional<SettingsField> settingsFieldFor(int key);
 char keyOf(SettingsField field);
 FieldKind kindOf(SettingsField field);
 
-// The most an amount takes: the game's limit for it, or what the record's
-// field can hold when that is less (the fighter amount is 16 bits wide). 0
-// for a field that is no amount.
+// The least and the most an amount takes: the game's limit for it, or what
+// the record's field can hold when that is less (the fighter amount is 16
+// bits wide); negative amounts down to what the form's entry can hold. 0 for
+// a field that is no amount.
+std::int32_t lowestOf(SettingsField field);
 std::int32_t limitOf(SettingsField field);
 // Whether the amount's field is 16 bits wide.
 bool isNarrow(SettingsField field);
 
-// The line that refuses a number: "Ore: 0 to 100000".
+// The line that refuses a number: "Ore: -99999 to 100000".
 std::string rangeLine(SettingsField field);
 
-// What a typed number stores in an amount field: none when it is above the
-// limit or beyond what the field can hold (the field keeps its value), or
-// when it was beyond 32 bits as typed (`typed` empty); negative numbers are
-// kept.
+// What a typed number stores in an amount field: none when it lies outside
+// the field's range (the field keeps its value), or when it was no whole
+// number within 32 bits as typed (`typed` empty).
 std::optional<std::int32_t> storedAmount(SettingsField field, std::optional<std::int32_t> typed);
 
 // The value of a field in `settings` (an amount, a mode, or revive's 0/1).
@@ -84,7 +85,8 @@ public:
     void toggle(SettingsField field);
     // A number typed into an amount: done when it was stored (typed is
     // touched, even when the value equals the one read); failed with the
-    // range line when it was refused, and the field keeps its value.
+    // range line when it was refused (outside the range, or no whole number:
+    // `typed` empty), and the field keeps its value.
     Result enter(SettingsField field, std::optional<std::int32_t> typed);
 
     // Puts the touched fields onto the settings as they are on file.

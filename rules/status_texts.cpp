@@ -14,6 +14,8 @@ std::string_view describe(StoreStatus status) {
         return "Cannot open TWPLAN.DAT.";
     case StoreStatus::planetFileReadOnly:
         return "TWPLAN.DAT is read-only.";
+    case StoreStatus::planetFileNotWritable:
+        return "Cannot write TWPLAN.DAT.";
     case StoreStatus::regenFileNotReady:
         return "Cannot prepare ZORVELIX.DAT.";
     case StoreStatus::busy:
@@ -46,6 +48,8 @@ std::string explain(StoreStatus status, const FailureDetail& detail) {
         return withReason(planetFile);
     case StoreStatus::planetFileReadOnly:
         return planetFile + " is read-only";
+    case StoreStatus::planetFileNotWritable:
+        return withReason(planetFile);
     case StoreStatus::regenFileNotReady:
         return withReason(detail.file.empty() ? std::string("ZORVELIX.DAT") : detail.file);
     case StoreStatus::busy:
@@ -72,6 +76,7 @@ std::string screenText(StoreStatus status, const FailureDetail& detail) {
     std::string text(describe(status));
     switch (status) {
     case StoreStatus::planetFileUnreadable:
+    case StoreStatus::planetFileNotWritable:
     case StoreStatus::regenFileNotReady:
     case StoreStatus::lockFailed:
     case StoreStatus::readFailed:
@@ -179,6 +184,17 @@ std::string settingsNotice(StoreStatus status, const FailureDetail& detail, Edit
     if (status == StoreStatus::writeFailed) return std::string(describe(status));
     if (status == StoreStatus::slotGone && mode == EditorMode::defaults) return "TWPLAN.DAT holds no planet record.";
     return screenText(status, detail);
+}
+
+std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(waited).count();
+    return "Waiting for the game: " + std::string(file) + " locked (" + std::to_string(seconds) + " s)";
+}
+
+std::string lockWaitedLine(std::string_view file, std::chrono::milliseconds waited) {
+    const auto tenths = (waited.count() + 50) / 100;
+    return "Waited " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " seconds for the lock on " + std::string(file) + ", which another program held.";
 }
 
 }  // namespace texts

@@ -2,6 +2,7 @@
 // The one table of what the operator is told of a store status, and the
 // lines that particular operations say of one.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -79,6 +80,14 @@ std::string noPlanetFileIn(const std::string& directory);
 // such, and the default settings live beside slot 0, which an empty planet
 // file lacks.
 std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode);
+
+// A wait for the lock on the planet file (`file`, as found), while it
+// lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", never more than 46
+// characters (the narrowest place that shows it); and, for a run's log, one
+// that was over: "Waited 2.4 seconds for the lock on TWPLAN.DAT, which
+// another program held.".
+std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited);
+std::string lockWaitedLine(std::string_view file, std::chrono::milliseconds waited);
 
 }  // namespace texts
 

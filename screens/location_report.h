@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -30,10 +31,18 @@ enum class ReportForm {
                   // failure is also one line on the error output
 };
 
+// What writing the report did: how it went, how many wanderers it listed
+// when it was written, and, when it waited long enough for the game's lock
+// that the wait was shown, a line that says so for the log (empty
+// otherwise).
+struct ReportShown {
+    Outcome outcome = Outcome::done;
+    std::optional<int> listed;
+    std::string lockWaitedLine;
+};
+
 // Writes KESTRUM.RPT, one row per existing wanderer with its sector. When it
 // cannot, the box says why (the interactive form then waits for a key too).
-// `wanderers`, when given, gets the number of wanderers listed when the
-// planets could be read.
-Outcome writeLocationReport(Console& console, const GameFiles& game, ReportForm form, std::optional<int>* wanderers = nullptr);
+ReportShown writeLocationReport(Console& console, const GameFiles& game, ReportForm form);
 
 }  // namespace orbitrant

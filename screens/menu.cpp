@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "console/console_stream.h"
 #include "console/input.h"
 #include "console/screen_stack.h"
+#include "console/text_rows.h"
 #include "store/planet_store.h"
 #include "store/record_journal.h"
 #include "store/store_notice.h"
@@ -46,12 +46,9 @@ constexpr std::size_t kNoticeWidth = kScreenColumns - 1;
 
 void resetWindow(Console& console) { console.setWindow(1, 1, kScreenColumns, kScreenRows); }
 
-// What an action did, as far as the menu cares: how it ended, the wanderer
-// count when the action counted them in its own pass, and what the store did
-// on its own meanwhile.
+// What an action did, as far as the menu cares: what the store did on its
+// own meanwhile. Whatever the action said of itself was said in its box.
 struct ActionResult {
-    Outcome outcome = Outcome::done;
-    std::optional<int> wanderers;
     std::vector<StoreNotice> notices;
 };
 
@@ -61,7 +58,7 @@ ActionResult createWanderers(Console& console, const GameFiles& game, Random& ra
     std::unique_ptr<WandererCreator> creator(new (std::nothrow) WandererCreator(console, game, random));
     if (!creator) return {};
     ActionResult result;
-    result.outcome = creator->createWanderer(mode);
+    creator->createWanderer(mode);
     result.notices = creator->takeNotices();
     resetWindow(console);
     creator.reset();
@@ -73,26 +70,11 @@ ActionResult editSettings(Console& console, const GameFiles& game, EditorMode mo
     std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console, game));
     if (!editor) return {};
     ActionResult result;
-    result.outcome = editor->editRegeneration(mode);
+    editor->editRegeneration(mode);
     result.notices = editor->takeNotices();
     resetWindow(console);
     editor.reset();
     return result;
-}
-
-// Splits `text` into rows of at most `width` characters, at blanks where it
-// can.
-std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
-    std::vector<std::string> rows;
-    while (text.size() > width) {
-        std::size_t cut = text.rfind(' ', width);
-        if (cut == std::string_view::npos || cut == 0) cut = width;
-        rows.emplace_back(text.substr(0, cut));
-        text.remove_prefix(cut);
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    }
-    rows.emplace_back(text);
-    return rows;
 }
 
 // The rows blank again, in the colours of the menu's blank screen.
@@ -111,52 +93,30 @@ void showNotices(Console& console, const std::vector<StoreNotice>& notices) {
     out << foreground(colours::white) << background(colours::black);
     int row = kFirstNoticeRow;
     for (const StoreNotice& notice : notices) {
-        for (const std::string& line : wrapped(notice.text, kNoticeWidth)) {
+        for (const std::string& line : wrappedRows(notice.text, kNoticeWidth)) {
             if (row > kLastNoticeRow) return;
             out << moveTo(1, row++) << glyphs(line);
         }
     }
 }
 
-// The count after an action: the action's own when it counted, else read
-// again, unless the action found the files busy (reading them would wait a
-// second time; the count shown stays).
-void refreshCount(Console& console, const GameFiles& game, const ActionResult& result) {
-    if (result.wanderers) {
-        drawWandererCount(console, result.wanderers, "");
-    } else if (result.outcome != Outcome::busy) {
-        showWandererCount(console, game);
-    }
-}
-
 ActionResult moveNow(Console& console, const GameFiles& game, Random& random) {
     MoveSummary summary = moveWanderers(console, game, random, MoveForm::interactive);
     resetWindow(console);
-    ActionResult result;
-    result.outcome = summary.result.outcome;
-    // Every wanderer that exists after the move was moved.
-    if (summary.passDone) result.wanderers = summary.moved;
-    result.notices = std::move(summary.notices);
-    return result;
+    return ActionResult{std::move(summary.notices)};
 }
 
 ActionResult reportNow(Console& console, const GameFiles& game) {
-    ActionResult result;
-    result.outcome = writeLocationReport(console, game, ReportForm::interactive, &result.wanderers);
+    writeLocationReport(console, game, ReportForm::interactive);
     resetWindow(console);
-    return result;
+    return {};
 }
 
-// Key E. The revive counts the wanderers in its own pass, so the count
-// after it waits for no second lock: the whole action ends within one lock
-// wait.
+// Key E. The revive shows the count of its own pass in its box; the menu
+// reads it again once the box is gone.
 ActionResult reviveAndCount(Console& console, const GameFiles& game) {
     ReviveShown shown = reviveWanderers(console, game);
-    ActionResult result;
-    result.outcome = shown.result.outcome;
-    result.wanderers = shown.wanderers;
-    result.notices = std::move(shown.notices);
-    return result;
+    return ActionResult{std::move(shown.notices)};
 }
 
 ActionResult runAction(Console& console, const GameFiles& game, Random& random, int key) {
@@ -216,7 +176,9 @@ void runMenuLoop(Console& console, const GameFiles& game, Random& random) {
         // What the last action's store did on its own stays until this one.
         clearNotices(console);
         const ActionResult result = runAction(console, game, random, code);
-        refreshCount(console, game, result);
+        // Read once the action's box is gone (the game may have changed the
+        // planets while it waited for its key), with a lock wait of its own.
+        showWandererCount(console, game);
         showNotices(console, result.notices);
         ConsoleStream(console) << foreground(colours::magenta);
     }

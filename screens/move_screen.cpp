@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/screen_stack.h"
+#include "rules/status_texts.h"
 #include "screens/operation_box.h"
 #include "store/planet_store.h"
 
@@ -39,18 +40,24 @@ MoveSummary moveWanderers(Console& console, const GameFiles& game, Random& rando
         return summary;
     }
 
-    PlanetStore store(game);
+    // A wait for the game's lock is shown in the box while it lasts.
+    PlanetStore store(game.watchedBy(box.lockWaits()));
     static_cast<MoveTally&>(summary) = moveAllWanderers(store, start.sectorCount, random);
     summary.notices = store.takeNotices();
+    const LockWaitLine& waits = box.lockWaits();
+    if (waits.longestWaitShown().count() > 0) {
+        summary.lockWaitedLine = texts::lockWaitedLine(waits.longestWaitFile(), waits.longestWaitShown());
+    }
     if (!summary.passDone) {
         showProblem(console, box, summary.result, form);
         return summary;
     }
 
-    // The report was written within the move; its box shows over the move's.
+    // The report was written within the move; its box shows over the move's,
+    // as wide as the move's.
     {
         ScreenStack reportStack(console);
-        OperationBox reportBox(reportStack, "Creating file: KESTRUM.RPT");
+        OperationBox reportBox(reportStack, "Creating file: KESTRUM.RPT", box.width());
     }
     if (!summary.reportWritten) {
         showProblem(console, box, summary.result, form);

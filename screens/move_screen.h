@@ -2,6 +2,7 @@
 // The move on the screen: its box over the menu (or the terminal), the pass
 // of rules/move_pass.h, and what it says when it cannot run or finish.
 
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -19,10 +20,13 @@ enum class MoveForm {
                   // one line on the error output
 };
 
-// What the move did (summaryLine() says it in a line), and what the store
-// did on its own meanwhile (a rebuilt ZORVELIX.DAT).
+// What the move did (summaryLine() says it in a line), what the store did
+// on its own meanwhile (a rebuilt ZORVELIX.DAT), and, when it waited long
+// enough for the game's lock that the wait was shown, a line that says so
+// for the log (empty otherwise).
 struct MoveSummary : MoveTally {
     std::vector<StoreNotice> notices;
+    std::string lockWaitedLine;
 };
 
 // New sectors are drawn from `random`.

@@ -12,11 +12,17 @@ constexpr int kHeight = 5;
 constexpr int kTextColumn = 17;
 // Text stands from column 17 and leaves a blank before the right frame.
 constexpr int kMargin = (kTextColumn - kLeft) * 2;
-constexpr std::uint8_t kHorizontalLine = 0xCD;
 }  // namespace
 
-OperationBox::OperationBox(ScreenStack& stack, std::string_view title)
-    : stack_(stack), out_(stack.console()), title_(title) {
+OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width)
+    : stack_(stack),
+      out_(stack.console()),
+      title_(title),
+      width_(width),
+      lockWaits_(stack.console(), kTextColumn, kTop + 2) {
+    lockWaits_.makingRoomWith([this](int length) {
+        if (length + kMargin > width_ && kLeft + length + kMargin - 1 <= kScreenColumns) widen(length + kMargin);
+    });
     stack_.push(kLeft, kTop, kLeft + width_, kTop + kHeight - 1);
     out_ << foreground(colours::white) << background(colours::blue);
     draw(width_);
@@ -32,17 +38,7 @@ void OperationBox::draw(int width) {
 
 // Moves the right frame out to `width`; the text in the box stays.
 void OperationBox::widen(int width) {
-    const int oldRight = kLeft + width_ - 1;
-    stack_.push(oldRight, kTop, kLeft + width, kTop + kHeight - 1);
-    out_ << foreground(colours::white) << background(colours::blue);
-    stack_.drawBox(oldRight, kTop, width - width_ + 1, kHeight);
-    // The old right frame becomes part of the box's top, inside and bottom.
-    Console& con = stack_.console();
-    for (int row = kTop; row < kTop + kHeight; ++row) {
-        con.moveCursor(oldRight, row);
-        con.writeByte(row == kTop || row == kTop + kHeight - 1 ? kHorizontalLine : ' ');
-    }
-    width_ = width;
+    if (stack_.widenBox(kLeft, kTop, kHeight, width_, width)) width_ = width;
 }
 
 void OperationBox::showProblem(std::string_view problem) {

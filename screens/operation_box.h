@@ -2,13 +2,15 @@
 // The box in which the move and the report run: 35 columns by 5 rows at
 // (15,5), the operation's title on row 6, a problem on row 7 (light red) and
 // "Done." or "Press a key..." on row 8. A problem too long for the box widens
-// it to the right, so that it is shown whole.
+// it to the right, so that it is shown whole. While the operation waits for
+// the game's lock, the wait is shown on row 7 (the box widened for it too).
 
 #include <string>
 #include <string_view>
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
+#include "screens/lock_wait_line.h"
 
 namespace orbitrant {
 
@@ -21,8 +23,16 @@ enum class BoxEnd {
 class OperationBox {
 public:
     // Saves the screen under the box on `stack`, draws it on the stack's
-    // console and writes the title.
-    OperationBox(ScreenStack& stack, std::string_view title);
+    // console, `width` columns wide (35 unless another box's width is
+    // matched), and writes the title.
+    OperationBox(ScreenStack& stack, std::string_view title, int width = kWidth);
+
+    static constexpr int kWidth = 35;
+    int width() const { return width_; }
+
+    // Shows the waits for the game's lock on row 7: the store of the
+    // operation is told of them through this.
+    LockWaitLine& lockWaits() { return lockWaits_; }
 
     // The problem on row 7.
     void showProblem(std::string_view problem);
@@ -38,7 +48,8 @@ private:
     ScreenStack& stack_;
     ConsoleStream out_;
     std::string title_;
-    int width_ = 35;
+    int width_;
+    LockWaitLine lockWaits_;
 };
 
 }  // namespace orbitrant

@@ -36,16 +36,16 @@ constexpr std::array<const char*, 10> kLabels = {
 // The row of a field on the form: one a row, from A.
 int rowOf(SettingsField field) { return kFirstFieldRow + static_cast<int>(field); }
 
-// How many characters an amount takes as typed (readLine's capacity is one
-// more): enough for its limit, and a sign.
-int capacityOf(SettingsField field) {
+// How many characters an amount takes as typed: enough for its limit, and a
+// sign.
+int entryWidthOf(SettingsField field) {
     switch (field) {
     case SettingsField::fighterAmount:
-        return 8;
-    case SettingsField::creditAmount:
-        return 11;
-    default:
         return 7;
+    case SettingsField::creditAmount:
+        return 10;
+    default:
+        return 6;
     }
 }
 
@@ -259,10 +259,14 @@ void EditSession::numericEntry(SettingsField field) {
     out_ << keyOf(field);
     blankValue(out_, field);
     out_ << moveTo(kValueColumn, rowOf(field));
-    const TypedNumber number = parseTypedNumber(readLine(console_, capacityOf(field)));
+    const Entry entry = readEntry(console_, entryWidthOf(field));
     blankValue(out_, field);
-    const Result entered =
-        edits_.enter(field, number.outOfRange ? std::nullopt : std::optional<std::int32_t>(number.value));
+    // ESC, or Enter with nothing typed: the field keeps its value, and
+    // nothing is written for it.
+    if (entry.end == EntryEnd::cancelled) return;
+    const TypedNumber number = parseTypedNumber(entry.text);
+    if (number.form == TypedForm::blank) return;
+    const Result entered = edits_.enter(field, number.number());
     if (!entered.isDone()) {
         // Refused: the field keeps its value, and the range is said.
         showNotice(entered.firstLine());
@@ -433,6 +437,12 @@ void EditSession::clearNotice() {
 }
 
 }  // namespace
+
+RegenEditor::RegenEditor(Console& console, const GameFiles& game)
+    : screenStack_(console), lockWaits_(console, 2, kNoticeRow), store_(game.watchedBy(lockWaits_)) {
+    // The message row is the line's: what it showed goes with the wait.
+    lockWaits_.clearing(static_cast<int>(kNoticeWidth));
+}
 
 Outcome RegenEditor::editRegeneration(EditorMode mode) {
     EditSession session(screenStack_, store_, mode);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/screen_stack.h"
+#include "screens/lock_wait_line.h"
 #include "store/planet_store.h"
 #include "rules/result.h"
 #include "rules/settings_fields.h"  // EditorMode: menu key D is perWanderer, key C defaults
@@ -14,8 +15,9 @@ namespace orbitrant {
 
 class RegenEditor {
 public:
-    // The store opens both data files; the form is drawn on `console`.
-    RegenEditor(Console& console, const GameFiles& game) : screenStack_(console), store_(game) {}
+    // The store opens both data files; the form is drawn on `console`, and
+    // a wait for the game's lock is shown on the form's message row.
+    RegenEditor(Console& console, const GameFiles& game);
     ~RegenEditor() = default;  // store closed, then the screen put back
     RegenEditor(const RegenEditor&) = delete;
     RegenEditor& operator=(const RegenEditor&) = delete;
@@ -29,6 +31,7 @@ public:
 
 private:
     ScreenStack screenStack_;
+    LockWaitLine lockWaits_;
     PlanetStore store_;
 };
 

@@ -9,27 +9,38 @@
 #include "console/screen_stack.h"
 #include "rules/revive.h"
 #include "screens/location_report.h"
+#include "screens/lock_wait_line.h"
 #include "store/planet_store.h"
 
 namespace orbitrant {
 
 ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
+    constexpr int kLeft = 10;
+    constexpr int kTop = 5;
+    constexpr int kHeight = 5;
+    constexpr int kMostWidth = kScreenColumns - 9;
+    int width = 40;
     ScreenStack screenStack(console);
-    PlanetStore store(game);
+    const auto widenTo = [&](int wanted) {
+        wanted = std::min(kMostWidth, wanted);
+        if (wanted > width && screenStack.widenBox(kLeft, kTop, kHeight, width, wanted)) width = wanted;
+    };
+    // A wait for the game's lock is shown where the message goes, the box
+    // widened for it.
+    LockWaitLine lockWaits(console, 12, 7);
+    lockWaits.makingRoomWith([&](int length) { widenTo(length + 4); });
+    PlanetStore store(game.watchedBy(lockWaits));
     ConsoleStream out(console);
     out << foreground(colours::white) << background(colours::blue);
-    screenStack.push(10, 5, 50, 10);
-    screenStack.drawBox(10, 5, 40, 5);
+    screenStack.push(kLeft, kTop, kLeft + width, kTop + kHeight);
+    screenStack.drawBox(kLeft, kTop, width, kHeight);
     out << foreground(colours::lightGreen);
     console.present();  // the revive may wait for a lock on the files
     const Revival revival = reviveAll(store);
     ReviveShown shown;
     shown.result = revival.result;
     shown.notices = store.takeNotices();
-    if (revival.result.isDone()) {
-        shown.wanderers = revival.existingAfter;
-        drawWandererCount(console, revival.existingAfter, "");
-    }
+    if (revival.result.isDone()) drawWandererCount(console, revival.existingAfter, "");
     out << foreground(colours::lightGreen) << background(colours::blue) << moveTo(12, 7);
     if (revival.result.isDone()) {
         out << "Destroyed planets have been revived.";
@@ -37,12 +48,7 @@ ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
         // A failure is never shown as success. A reason too long for the
         // box widens it, up to the screen's edge.
         const std::string problem = revival.result.firstLine();
-        const int width = std::min(kScreenColumns - 9, std::max(40, static_cast<int>(problem.size()) + 4));
-        if (width > 40) {
-            out << foreground(colours::white);
-            screenStack.push(10, 5, 10 + width, 10);
-            screenStack.drawBox(10, 5, width, 5);
-        }
+        widenTo(static_cast<int>(problem.size()) + 4);
         out << foreground(colours::lightRed) << moveTo(12, 7)
             << glyphs(std::string_view(problem).substr(0, static_cast<std::size_t>(width - 4)));
     }

@@ -3,7 +3,6 @@
 // rules/revive.h, and the count line with the count taken in the revive's
 // own pass.
 
-#include <optional>
 #include <vector>
 
 #include "console/console.h"
@@ -15,7 +14,6 @@ namespace orbitrant {
 
 struct ReviveShown {
     Result result;
-    std::optional<int> wanderers;     // wanderers after the revive, when it was done
     std::vector<StoreNotice> notices;  // what the store did on its own meanwhile
 };
 

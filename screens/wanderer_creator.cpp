@@ -7,6 +7,7 @@
 
 #include "console/console_stream.h"
 #include "console/input.h"
+#include "console/text_rows.h"
 #include "rules/random.h"
 #include "store/game_config.h"
 #include "store/records.h"
@@ -34,6 +35,14 @@ std::string_view clipped(std::string_view text, std::size_t width) {
     return text.size() > width ? text.substr(0, width) : text;
 }
 
+// The batch's count: up to three characters after "Create how many ->",
+// a range line two rows under it when the count is refused.
+constexpr int kCountColumn = 19;
+constexpr int kCountWidth = 3;
+constexpr int kMostInABatch = 999;
+constexpr int kRangeRow = 4;
+constexpr std::string_view kBatchRangeLine = "Planets: 0 to 999";
+
 // The list file's name takes up to 64 characters, on the prompt's row and
 // the next.
 constexpr int kListNameCapacity = 65;
@@ -59,7 +68,12 @@ std::string cannotOpenLine(const std::string& name, int error, std::size_t width
 }  // namespace
 
 WandererCreator::WandererCreator(Console& console, const GameFiles& game, Random& random)
-    : console_(console), random_(random), screenStack_(console), store_(game), sectorCount_(readSectorCount(game)) {}
+    : console_(console),
+      random_(random),
+      screenStack_(console),
+      lockWaits_(console, 2, 3),
+      store_(game.watchedBy(lockWaits_)),
+      sectorCount_(readSectorCount(game)) {}
 
 bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
 
@@ -110,6 +124,18 @@ void WandererCreator::showListFileProblem(const std::string& line) {
     waitKey(console_);
 }
 
+// `lines` from row 3 of the single creation's window, each cut into rows
+// that stay inside the frame, then "Press a key..." under them (on row 5 at
+// the least), and a key wait.
+void WandererCreator::showRowsThenPressAKey(ConsoleStream& out, const std::vector<std::string>& lines) {
+    int row = 3;
+    for (const std::string& line : lines) {
+        for (const std::string& part : wrappedRows(line, kSingleTextWidth)) out << moveTo(2, row++) << part;
+    }
+    out << foreground(colours::lightGreen) << moveTo(2, std::max(5, row)) << "Press a key...";
+    waitKey(console_);
+}
+
 Outcome WandererCreator::createOne() {
     ConsoleStream out(console_);
     out << foreground(colours::white) << background(colours::blue);
@@ -129,18 +155,11 @@ Outcome WandererCreator::createOne() {
         // The reason, then for a failed write the file and the system's
         // reason, such as "No space left on device".
         out << foreground(colours::lightRed);
-        int row = 3;
-        for (const std::string& line : planted.result.lines) {
-            out << moveTo(2, row++) << clipped(line, kSingleTextWidth);
-        }
-        out << foreground(colours::lightGreen) << moveTo(2, 5) << "Press a key...";
-        waitKey(console_);
+        showRowsThenPressAKey(out, planted.result.lines);
         return planted.result.outcome;
     }
     if (planted.slots.empty()) {
-        out << moveTo(2, 3) << "There are no available slots in the planet file." << moveTo(2, 5)
-            << "Press a key...";
-        waitKey(console_);
+        showRowsThenPressAKey(out, {"There are no available slots in the planet file."});
         return Outcome::nothingToDo;
     }
     out << moveTo(2, 2) << "Wanderer Created." << moveTo(2, 4) << "You can use TEDIT to tailor the planet to your"
@@ -148,6 +167,30 @@ Outcome WandererCreator::createOne() {
         << "the CREATOR name of the planet.";
     waitKey(console_);
     return Outcome::done;
+}
+
+// The batch's count as typed after the prompt: none when the entry was left
+// empty or cancelled. Anything but a whole number from 0 to 999 is refused
+// with the range under the prompt, and typed again.
+std::optional<int> WandererCreator::readBatchCount(ConsoleStream& out) {
+    bool refused = false;
+    for (;;) {
+        out << foreground(colours::yellow) << moveTo(kCountColumn, 2);
+        const Entry entry = readEntry(console_, kCountWidth);
+        if (refused) {
+            // The range goes; the cursor stays after the entry.
+            const int column = console_.cursorColumn();
+            out << moveTo(1, kRangeRow) << std::string(kBatchTextWidth - 1, ' ') << moveTo(column, 2);
+        }
+        if (entry.end == EntryEnd::cancelled) return std::nullopt;
+        const TypedNumber typed = parseTypedNumber(entry.text);
+        if (typed.form == TypedForm::blank) return std::nullopt;
+        const std::optional<std::int32_t> count = typed.number();
+        if (count && *count >= 0 && *count <= kMostInABatch) return static_cast<int>(*count);
+        out << moveTo(kCountColumn, 2) << std::string(static_cast<std::size_t>(kCountWidth), ' ')
+            << foreground(colours::lightRed) << moveTo(1, kRangeRow) << kBatchRangeLine;
+        refused = true;
+    }
 }
 
 Outcome WandererCreator::createMany() {
@@ -161,8 +204,11 @@ Outcome WandererCreator::createMany() {
         return showRefusal(out, 1, 2, kBatchTextWidth);
     }
 
-    out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->" << foreground(colours::yellow);
-    const auto count = static_cast<std::int16_t>(parseTypedNumber(readLine(console_, 4)).value);
+    out << foreground(colours::lightGreen) << moveTo(1, 2) << "Create how many ->";
+    const std::optional<int> typedCount = readBatchCount(out);
+    // ESC, or Enter with nothing typed: nothing is planted, nothing more said.
+    if (!typedCount) return Outcome::done;
+    const int count = *typedCount;
     if (count == 0) {
         out << endLine << endLine << "Press a key...";
         waitKey(console_);
@@ -204,6 +250,7 @@ Outcome WandererCreator::createMany() {
 
     out << endLine << endLine << foreground(colours::lightGreen) << "Creating planets..." << endLine;
     console_.present();  // each planting may wait for a lock on the files
+    lockWaits_.placeAt(1, 0);  // a wait shows where the next name goes
 
     // The settings and every free slot are read as they are on file when
     // each planet is planted; a list that has run out names no further

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
+#include "screens/lock_wait_line.h"
 #include "store/planet_store.h"
 #include "rules/planting.h"  // CreationMode
 #include "rules/random.h"
@@ -38,6 +39,8 @@ public:
 private:
     Outcome createOne();
     Outcome createMany();
+    std::optional<int> readBatchCount(ConsoleStream& out);
+    void showRowsThenPressAKey(ConsoleStream& out, const std::vector<std::string>& lines);
     // A sector count of at least 1 was read from TWCFIG.DAT.
     bool sectorCountUsable() const;
     // Why nothing can be planted (the store did not open, or no usable
@@ -50,6 +53,8 @@ private:
     Console& console_;
     Random& random_;
     ScreenStack screenStack_;
+    // Where a wait for the game's lock is shown, in the box's window.
+    LockWaitLine lockWaits_;
     PlanetStore store_;
     std::optional<std::int16_t> sectorCount_;
     // Drawn once per selection, before anything is asked: every planet of a

@@ -16,20 +16,70 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// Tells the observer of a wait while it lasts: once it has lasted
+// kLockWaitShownAfter, then at each whole second; and that it is over, when
+// it was told of. errno is kept for the caller.
+class WaitTeller {
+public:
+    WaitTeller(LockWatch watch, Clock::TimePoint start) : watch_(watch), start_(start) {}
+
+    void still(Clock::TimePoint now) {
+        if (watch_.observer == nullptr) return;
+        const std::chrono::milliseconds waited = since(now);
+        if (waited < kLockWaitShownAfter) return;
+        const auto second = std::chrono::floor<std::chrono::seconds>(waited);
+        if (told_ && second == toldSecond_) return;
+        const int error = errno;
+        watch_.observer->lockWaiting(watch_.file, waited);
+        errno = error;
+        told_ = true;
+        toldSecond_ = second;
+    }
+    void over(bool had, Clock::TimePoint now) {
+        if (!told_) return;
+        const int error = errno;
+        watch_.observer->lockWaitOver(had, since(now));
+        errno = error;
+    }
+
+private:
+    std::chrono::milliseconds since(Clock::TimePoint now) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
+    }
+
+    LockWatch watch_;
+    Clock::TimePoint start_;
+    bool told_ = false;
+    std::chrono::seconds toldSecond_{0};
+};
+
+}  // namespace
+
 StoreStatus FileLock::acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
-                                   Clock::TimePoint deadline) {
+                                   Clock::TimePoint deadline, LockWatch watch) {
     release();
+    WaitTeller teller(watch, clock.now());
     std::chrono::milliseconds pause{1};
     for (;;) {
         if (files.tryLock(file, kind, range) == 0) {
             files_ = &files;
             file_ = file;
             range_ = range;
+            teller.over(true, clock.now());
             return StoreStatus::done;
         }
-        if (errno != EAGAIN) return StoreStatus::lockFailed;
+        if (errno != EAGAIN) {
+            teller.over(false, clock.now());
+            return StoreStatus::lockFailed;
+        }
         const Clock::TimePoint now = clock.now();
-        if (now >= deadline) return StoreStatus::busy;
+        if (now >= deadline) {
+            teller.over(false, now);
+            return StoreStatus::busy;
+        }
+        teller.still(now);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         clock.pause(std::min(pause, left));
         pause = std::min(pause * 2, std::chrono::milliseconds{50});

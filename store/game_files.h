@@ -1,9 +1,9 @@
 #pragma once
 // The game's files as every operation reaches them: the game directory (its
-// name as the operator is told it), the access to its files, and how long
-// an operation waits for a lock, on which clock. main builds one for the
-// directory the program was started for; tests build one over a directory
-// of their own or over files in memory.
+// name as the operator is told it), the access to its files, how long an
+// operation waits for a lock, on which clock, and who is told of a wait.
+// main builds one for the directory the program was started for; tests
+// build one over a directory of their own or over files in memory.
 
 #include <chrono>
 #include <string>
@@ -12,6 +12,8 @@
 #include "platform/file_access.h"
 
 namespace orbitrant {
+
+class LockWaitObserver;  // store/file_lock.h
 
 class GameFiles {
 public:
@@ -29,18 +31,39 @@ public:
     std::chrono::milliseconds lockWait() const { return lockWait_; }
 
     // The same files through another access (a wrapper of this one, say).
-    GameFiles through(FileAccess& access) const { return GameFiles(directoryName_, access, *clock_, lockWait_); }
+    GameFiles through(FileAccess& access) const {
+        GameFiles files = *this;
+        files.access_ = &access;
+        return files;
+    }
     // The same files with another wait for locks.
     GameFiles withLockWait(std::chrono::milliseconds wait) const {
-        return GameFiles(directoryName_, *access_, *clock_, wait);
+        GameFiles files = *this;
+        files.lockWait_ = wait;
+        return files;
     }
-    GameFiles withClock(Clock& clock) const { return GameFiles(directoryName_, *access_, clock, lockWait_); }
+    GameFiles withClock(Clock& clock) const {
+        GameFiles files = *this;
+        files.clock_ = &clock;
+        return files;
+    }
+
+    // Who is told of a wait for a lock that lasts (the screen that shows
+    // it); none by default.
+    LockWaitObserver* lockObserver() const { return lockObserver_; }
+    // The same files, their waits told to `observer`.
+    GameFiles watchedBy(LockWaitObserver& observer) const {
+        GameFiles files = *this;
+        files.lockObserver_ = &observer;
+        return files;
+    }
 
 private:
     std::string directoryName_;
     FileAccess* access_;
     Clock* clock_;
     std::chrono::milliseconds lockWait_;
+    LockWaitObserver* lockObserver_ = nullptr;
 };
 
 }  // namespace orbitrant

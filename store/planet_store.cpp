@@ -95,12 +95,17 @@ StoreStatus PlanetStore::openPlanetFile() {
         if (errno == ENOENT) return noted(StoreStatus::planetFileMissing, planetName_);
         const int error = errno;
         if (mode == OpenMode::readWrite && (error == EACCES || error == EPERM || error == EROFS)) {
-            // Readable but not writable: no change can be made.
+            // Readable but not writable: no change can be made. "Read-only"
+            // only for a read-only file or file system; anything else is the
+            // system's refusal, said with its reason.
             const FileHandle readable = openRegularFile(files_.access(), planetName_, OpenMode::read);
             if (readable >= 0) {
+                const std::optional<FileStatus> status = files_.access().status(readable);
                 files_.access().close(readable);
                 errno = error;
-                return noted(StoreStatus::planetFileReadOnly, planetName_);
+                const bool readOnly = error == EROFS || (status && status->readOnly);
+                return noted(readOnly ? StoreStatus::planetFileReadOnly : StoreStatus::planetFileNotWritable,
+                             planetName_);
             }
         }
         errno = error;
@@ -124,7 +129,8 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
     // resized again and again) count as busy.
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const StoreStatus locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline);
+        const StoreStatus locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline,
+                                                     LockWatch{files_.lockObserver(), planetName_});
         if (locked != StoreStatus::done) return locked;
         // The lock belongs to the file this store opened. If another program
         // has put a new file under the name since, the lock guards nothing:

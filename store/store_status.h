@@ -13,7 +13,8 @@ enum class StoreStatus {
     done,
     planetFileMissing,     // TWPLAN.DAT does not exist
     planetFileUnreadable,  // TWPLAN.DAT cannot be opened or read, or is no regular file
-    planetFileReadOnly,    // TWPLAN.DAT may be read but not written: nothing can be changed
+    planetFileReadOnly,    // TWPLAN.DAT is a read-only file or on a read-only file system: nothing can be changed
+    planetFileNotWritable, // TWPLAN.DAT may be read, but the system refuses to let it be written (no permission)
     regenFileNotReady,     // ZORVELIX.DAT could not be created, rebuilt, opened or read
     busy,                  // the lock on TWPLAN.DAT was not had in time: try again later
     lockFailed,            // TWPLAN.DAT cannot be locked (the file system does not lock)

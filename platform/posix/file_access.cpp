@@ -28,6 +28,7 @@ FileStatus fromStat(const struct stat& info) {
     status.ownership.owner = info.st_uid;
     status.ownership.group = info.st_gid;
     status.ownership.permissions = info.st_mode & 07777;
+    status.readOnly = (info.st_mode & 0222) == 0;
     return status;
 }
 

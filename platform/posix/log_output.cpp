@@ -35,10 +35,10 @@ bool isJournalStream(int fd, const char* journalStream) {
            static_cast<unsigned long long>(file.st_ino) == id->inode;
 }
 
-bool errorOutputIsTheJournal() { return isJournalStream(STDERR_FILENO, std::getenv("JOURNAL_STREAM")); }
-
 bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp) {
-    const LineDestination destination = errorOutputIsTheJournal() ? LineDestination::journal
+    // Each stream by what it is: systemd may give the journal one of them
+    // and a file the other.
+    const LineDestination destination = isJournalStream(fd, std::getenv("JOURNAL_STREAM")) ? LineDestination::journal
                                         : stamp == LineStamp::localTime                    ? LineDestination::stampedLog
                                                                                            : LineDestination::plain;
     return writeAll(fd, logLineBytes(text, severity, destination, localTime(std::time(nullptr))));

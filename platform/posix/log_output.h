@@ -1,7 +1,7 @@
 #pragma once
 // Log lines on the process's descriptors: the POSIX side of LineOutput
-// (console/line_output.h). A line goes in the journal's form when the error
-// output is the systemd journal (the stream that JOURNAL_STREAM names),
+// (console/line_output.h). A line goes in the journal's form when its own
+// descriptor is the systemd journal (the stream that JOURNAL_STREAM names),
 // otherwise stamped as asked (console/log_line.h).
 
 #include <optional>
@@ -24,11 +24,8 @@ std::optional<StreamId> parseJournalStream(const char* value);
 // names.
 bool isJournalStream(int fd, const char* journalStream);
 
-// True when the error output is the stream that JOURNAL_STREAM names.
-bool errorOutputIsTheJournal();
-
-// Writes one line to `fd`: in the journal's form when the error output is the
-// journal, otherwise stamped as `stamp` says. False when the write failed.
+// Writes one line to `fd`: in the journal's form when `fd` is the journal,
+// otherwise stamped as `stamp` says. False when the write failed.
 bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp = LineStamp::none);
 
 // The lines of one descriptor, each written whole by writeLogLine.

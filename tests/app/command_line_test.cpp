@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/slash_switches.h"
 
 using namespace orbitrant;
 
@@ -239,18 +243,91 @@ TEST(CommandLineTexts, HelpEndsWithWhereToReportProblemsAndTheHomePage) {
 }
 
 // Help points to the manual page, or on Windows to the README beside the
-// program, in the paragraph before the last; the rest is the same text.
-TEST(CommandLineTexts, HelpSendsTheReaderToTheManualPageOrTheReadme) {
-    const std::string manual = helpText(FurtherReading::manualPage);
-    const std::string readme = helpText(FurtherReading::readme);
+// program, in the paragraph before the last; it says where the move's lines
+// go on each system (the systemd journal is no Windows place), and how
+// Windows operators may type switches. The rest is the same text.
+TEST(CommandLineTexts, HelpSpeaksOfItsSystem) {
+    const std::string posix = helpText(HelpSystem::posix);
+    const std::string windows = helpText(HelpSystem::windows);
     const std::string manualLine = "\nMore in the manual page: man orbitrant\n\nReport problems to ";
     const std::string readmeLine = "\nMore in README.md, beside orbitrant.exe.\n\nReport problems to ";
-    ASSERT_NE(manual.find(manualLine), std::string::npos) << manual;
-    ASSERT_NE(readme.find(readmeLine), std::string::npos) << readme;
-    EXPECT_EQ(readme.find("man orbitrant"), std::string::npos);
-    std::string asReadme = manual;
-    asReadme.replace(asReadme.find(manualLine), manualLine.size(), readmeLine);
-    EXPECT_EQ(asReadme, readme);
+    ASSERT_NE(posix.find(manualLine), std::string::npos) << posix;
+    ASSERT_NE(windows.find(readmeLine), std::string::npos) << windows;
+    EXPECT_EQ(windows.find("man orbitrant"), std::string::npos);
+    EXPECT_NE(posix.find("systemd journal"), std::string::npos) << posix;
+    EXPECT_EQ(windows.find("journal"), std::string::npos) << windows;
+    for (const char* text : {"Without a console", "log file", "/C DIR, /H, /V and /?"}) {
+        EXPECT_NE(windows.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(posix.find("/C DIR"), std::string::npos);
+    for (const std::string& help : {posix, windows}) {
+        std::istringstream in(help);
+        std::string line;
+        while (std::getline(in, line)) EXPECT_LE(line.size(), 79u) << line;
+        std::string words = help;
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        EXPECT_NE(words.find("a directory to work in is given with -C."), std::string::npos);
+    }
+    // The same text but for the system's paragraph and the reading.
+    const auto common = [](std::string text, const std::string& reading) {
+        text.erase(text.find(reading), reading.size());
+        const std::size_t from = text.find("\nWithout a ");
+        return text.erase(from, text.find("\nOptions:\n") - from);
+    };
+    EXPECT_EQ(common(posix, manualLine), common(windows, readmeLine));
+}
+
+// Switches with a slash, as Windows operators type them, read as the options
+// they stand for; a directory's name and what follows "--" are kept.
+TEST(SlashSwitches, AreTheOptionsTheyStandFor) {
+    struct Case {
+        std::vector<std::string> typed;  // after the program's name
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {{"/C", "D:\\TW2", "MOVE"}, {"-C", "D:\\TW2", "MOVE"}},
+        {{"/c", "game", "move"}, {"-C", "game", "move"}},
+        {{"/H"}, {"-h"}},
+        {{"/h"}, {"-h"}},
+        {{"/V"}, {"-V"}},
+        {{"/v"}, {"-V"}},
+        {{"/?"}, {"--help"}},
+        {{"/C", "/H"}, {"-C", "/H"}},             // a folder named /H
+        {{"-C", "/V", "/V"}, {"-C", "/V", "-V"}},
+        {{"--directory", "/C"}, {"--directory", "/C"}},
+        {{"--", "/C", "/H"}, {"--", "/C", "/H"}},
+        {{"/X", "/CC", "/", "C"}, {"/X", "/CC", "/", "C"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> typed = {"orbitrant.exe"};
+        typed.insert(typed.end(), c.typed.begin(), c.typed.end());
+        std::vector<std::string> read = {"orbitrant.exe"};
+        read.insert(read.end(), c.read.begin(), c.read.end());
+        EXPECT_EQ(dashSwitches(typed), read) << ::testing::PrintToString(c.typed);
+    }
+    // Read as the command line: /C DIR MOVE is the move in DIR.
+    const std::vector<std::string> moved = dashSwitches({"orbitrant.exe", "/C", "D:\\TW2", "MOVE"});
+    std::vector<const char*> argv;
+    for (const std::string& argument : moved) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const CommandLine command = parseCommandLine(static_cast<int>(moved.size()), argv.data());
+    EXPECT_EQ(command.action, Action::move);
+    EXPECT_EQ(command.directories, std::vector<std::string>{"D:\\TW2"});
+}
+
+// An argument that names a directory is a usage error that says to use -C;
+// other arguments keep their meaning.
+TEST(CommandLine, ADirectoryAsAnArgumentSaysToUseC) {
+    const auto isDirectory = [](const std::string& name) { return name == "/srv/bbs/tw2" || name == "game"; };
+    const std::optional<std::string> problem = directoryOperand({"/srv/bbs/tw2"}, isDirectory);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(*problem, "orbitrant: '/srv/bbs/tw2' is a directory; to work there, use -C /srv/bbs/tw2 (" +
+                            std::string(usageSynopsis()) + ")");
+    EXPECT_NE(directoryOperand({"menu", "game"}, isDirectory).value_or("").find("'game'"), std::string::npos);
+    EXPECT_FALSE(directoryOperand({"menu", "please"}, isDirectory).has_value());
+    EXPECT_FALSE(directoryOperand({}, isDirectory).has_value());
+    EXPECT_EQ(parse({"-C", "x", "game", "--", "-y"}).arguments, (std::vector<std::string>{"game", "-y"}));
 }
 
 }  // namespace

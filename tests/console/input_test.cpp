@@ -121,40 +121,93 @@ TEST(Sound, PauseWaitsAndLeavesKeysPending) {
     EXPECT_TRUE(scripted.platform.tones.empty());
 }
 
+// A number entry: what it gives, what it shows, and how often the bell rang.
+struct EntryCase {
+    const char* name;
+    int width;
+    std::vector<Key> keys;
+    EntryEnd end;
+    std::string text;
+    std::string shown;  // screen row 1 afterwards, trailing spaces dropped
+    int bells;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+
+const EntryCase kEntryCases[] = {
+    {"Plain", 6, {'1', '2', kEnter}, EntryEnd::entered, "12", "12", 0},
+    {"EnterAlone", 6, {kEnter}, EntryEnd::entered, "", "", 0},
+    {"FullRingsAndTakesNothing", 3, {'1', '0', '0', '0', '5', kEnter}, EntryEnd::entered, "100", "100", 2},
+    {"FullStillTakesBack", 3, {'1', '2', '3', '4', kBackspace, '9', kEnter}, EntryEnd::entered, "129", "129", 1},
+    {"EscCancelsAndErases", 6, {'-', '5', keys::escape}, EntryEnd::cancelled, "", "", 0},
+    {"EscAlone", 6, {keys::escape}, EntryEnd::cancelled, "", "", 0},
+    {"LettersAreTaken", 6, {'a', 'b', kEnter}, EntryEnd::entered, "ab", "ab", 0},
+    {"LeftArrowTakesBack", 6, {'1', left, '2', kEnter}, EntryEnd::entered, "2", "2", 0},
+    {"OtherExtendedKeysIgnored", 6, {'1', f1, deleteKey, right, kEnter}, EntryEnd::entered, "1", "1", 0},
+};
+
+class ReadEntry : public ::testing::TestWithParam<EntryCase> {
+protected:
+    ScriptedConsole scripted;
+};
+
+TEST_P(ReadEntry, TextEchoAndBell) {
+    const EntryCase& c = GetParam();
+    for (const Key key : c.keys) scripted.platform.queueKey(key);
+    scripted.platform.queueText("Z");  // must stay unread
+    const Entry entry = readEntry(scripted.console, c.width);
+    EXPECT_EQ(entry.end, c.end);
+    EXPECT_EQ(entry.text, c.text);
+    EXPECT_EQ(scripted.platform.pendingKeys(), 1u);
+    std::string shown = scripted.console.rowText(1);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(scripted.console.cursorColumn(), static_cast<int>(c.shown.size()) + 1);
+    EXPECT_EQ(scripted.platform.bells, c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, ReadEntry, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+
 struct NumberCase {
     const char* text;
+    TypedForm form;
     std::int32_t value;
     bool outOfRange;
 };
 
 // The typed text as a string literal, control characters escaped.
-void PrintTo(const NumberCase& c, std::ostream* out) {
-    *out << ::testing::PrintToString(std::string(c.text));
-    if (c.outOfRange) {
-        *out << " is out of range";
-    } else {
-        *out << " gives " << c.value;
-    }
-}
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.text)); }
 
 class TypedNumbers : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(TypedNumbers, Parse) {
     const NumberCase& c = GetParam();
     const TypedNumber n = parseTypedNumber(c.text);
+    EXPECT_EQ(n.form, c.form);
     EXPECT_EQ(n.value, c.value);
     EXPECT_EQ(n.outOfRange, c.outOfRange);
+    EXPECT_EQ(n.number().has_value(), c.form == TypedForm::whole && !c.outOfRange);
 }
+
+constexpr TypedForm kBlank = TypedForm::blank;
+constexpr TypedForm kWhole = TypedForm::whole;
+constexpr TypedForm kOther = TypedForm::other;
 
 INSTANTIATE_TEST_SUITE_P(
     Input, TypedNumbers,
-    ::testing::Values(NumberCase{"", 0, false}, NumberCase{"12abc", 12, false}, NumberCase{"  +7", 7, false},
-                      NumberCase{"-50", -50, false}, NumberCase{"\t\n\v\f\r 42", 42, false},
-                      NumberCase{"2147483647", 2147483647, false}, NumberCase{"-2147483648", INT32_MIN, false},
-                      NumberCase{"2147483648", 0, true}, NumberCase{"-2147483649", 0, true},
-                      NumberCase{"9999999999", 0, true}, NumberCase{"99999999999999999999999", 0, true},
-                      NumberCase{"abc", 0, false}, NumberCase{"-", 0, false}, NumberCase{"+-5", 0, false},
-                      NumberCase{"- 5", 0, false}, NumberCase{"0007", 7, false}, NumberCase{"12 34", 12, false},
-                      NumberCase{"\x1b" "5", 0, false}));
+    ::testing::Values(NumberCase{"", kBlank, 0, false}, NumberCase{" \t ", kBlank, 0, false},
+                      NumberCase{"12abc", kOther, 0, false}, NumberCase{"  +7", kWhole, 7, false},
+                      NumberCase{"7  ", kWhole, 7, false}, NumberCase{"-50", kWhole, -50, false},
+                      NumberCase{"\t\n\v\f\r 42", kWhole, 42, false},
+                      NumberCase{"2147483647", kWhole, 2147483647, false},
+                      NumberCase{"-2147483648", kWhole, INT32_MIN, false},
+                      NumberCase{"2147483648", kWhole, 0, true}, NumberCase{"-2147483649", kWhole, 0, true},
+                      NumberCase{"9999999999", kWhole, 0, true},
+                      NumberCase{"99999999999999999999999", kWhole, 0, true}, NumberCase{"abc", kOther, 0, false},
+                      NumberCase{"-", kOther, 0, false}, NumberCase{"+", kOther, 0, false},
+                      NumberCase{"+-5", kOther, 0, false}, NumberCase{"- 5", kOther, 0, false},
+                      NumberCase{"0007", kWhole, 7, false}, NumberCase{"12 34", kOther, 0, false},
+                      NumberCase{"\x1b" "5", kOther, 0, false}));
 
 }  // namespace

@@ -109,6 +109,11 @@ const RunCase kRunCases[] = {
     {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game REPORT MOVE", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game -- -V", 1, "", kMenuNeedsATerminal, true, false},
+    {"-C game menu", 1, "", kMenuNeedsATerminal, true, false},
+    // A directory meant as the game's: said, with what to type instead.
+    {"game", 2, "", "'game' is a directory; to work there, use -C game (usage: orbitrant", false, false},
+    {"game MOVE", 2, "", "'game' is a directory", false, false},
+    {"-C game -- .", 2, "", "'.' is a directory; to work there, use -C .", false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineEndToEnd, ::testing::ValuesIn(kRunCases));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,36 @@ bool hasTimeStamp(const std::string& line) {
 }
 
 std::string withoutTimeStamp(const std::string& line) { return hasTimeStamp(line) ? line.substr(20) : line; }
+
+std::string brokenFrame(const std::vector<std::string>& rows) {
+    // Each row as its characters, one a column, blanks to 80 columns.
+    std::vector<std::vector<std::string>> cells;
+    for (const std::string& row : rows) {
+        std::vector<std::string>& columns = cells.emplace_back();
+        for (int column = 1; column <= 80; ++column) columns.push_back(columnsOf(row, column, column));
+    }
+    const auto at = [&](std::size_t column, std::size_t row) -> const std::string& { return cells[row][column]; };
+    const auto isAny = [](const std::string& cell, std::initializer_list<std::string_view> glyphs) {
+        return std::find(glyphs.begin(), glyphs.end(), cell) != glyphs.end();
+    };
+    for (std::size_t row = 1; row + 1 < cells.size(); ++row) {
+        for (std::size_t column = 0; column < 80; ++column) {
+            if (isAny(at(column, row - 1), {"\u2554", "\u2557", "\u2551"}) &&
+                isAny(at(column, row + 1), {"\u255A", "\u255D", "\u2551"}) && at(column, row) != "\u2551") {
+                return "column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1) + ": " + rows[row];
+            }
+        }
+    }
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        for (std::size_t column = 1; column + 1 < 80; ++column) {
+            if (isAny(at(column - 1, row), {"\u2554", "\u255A", "\u2550"}) &&
+                isAny(at(column + 1, row), {"\u2557", "\u255D", "\u2550"}) && at(column, row) != "\u2550") {
+                return "column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1) + ": " + rows[row];
+            }
+        }
+    }
+    return "";
+}
 
 void writeSmallGame(const GameDirectory& dir, int wanderers, int records) {
     std::vector<PlanetRecord> planets(static_cast<std::size_t>(records));

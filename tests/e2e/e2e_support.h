@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/game_dir.h"
 #include "support/tmux.h"
@@ -32,6 +33,11 @@ std::string columnsOf(const std::string& row, int from, int to);
 bool hasTimeStamp(const std::string& line);
 // The line without its time stamp (the line itself when it has none).
 std::string withoutTimeStamp(const std::string& line);
+
+// Where a frame on a captured screen is broken: a cell between two parts of
+// a side of a frame that is not that side's line, as a text that runs over
+// the frame leaves it. Empty when every frame is whole.
+std::string brokenFrame(const std::vector<std::string>& rows);
 
 // A game directory with a planet file of `records` slots (game planets in
 // slots 1-3, the given wanderers after them) and 1000 sectors.

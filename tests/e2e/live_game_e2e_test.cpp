@@ -673,9 +673,9 @@ TEST_F(LiveGameBusyEndToEnd, WholeFileLockedEveryOperationSaysBusyAndChangesNoth
     TmuxSession starting(shellQuote(programPath()), dir.path());
     UnattendedRun run(dir.path());
 
-    // One bound for the revive and the count after it: busy within the one
-    // wait of 10 seconds (the count is taken in the revive's own pass, so no
-    // second wait follows), give or take the polling.
+    // One bound for the revive: busy within the one wait of 10 seconds, give
+    // or take the polling (the count after it is read only once a key has
+    // closed the revive's box).
     EXPECT_TRUE(waitAt(*reviving, 12, 7, kBusy, 15000)) << reviving->screenText();
     const auto reviveTook = std::chrono::steady_clock::now() - revivePressed;
     EXPECT_LT(reviveTook, std::chrono::milliseconds(12500));

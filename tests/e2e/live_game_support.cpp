@@ -252,8 +252,11 @@ bool movedByTheMove(const PlanetRecord& planet, const RegenRecord& settings) {
 
 PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector) {
     const bool commodities = settings.commodityMode == kCumulative;
+    // The tests' amounts stay far from the 32-bit limits; a negative amount
+    // never takes a stock below 0.
     const auto replenish = [](std::int32_t& stock, std::int32_t amount, bool cumulative) {
         stock = cumulative ? stock + amount : amount;
+        if (amount < 0 && stock < 0) stock = 0;
     };
     planet.active = planet.active == 0 ? 1 : planet.active;
     planet.sector = sector;
@@ -269,6 +272,7 @@ PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& settings, std::
     replenish(planet.fighters, settings.fighterAmount, settings.fighterMode == kCumulative);
     planet.credits = settings.creditMode == kCumulative ? planet.credits + settings.creditAmount
                                                         : static_cast<double>(settings.creditAmount);
+    if (settings.creditAmount < 0 && planet.credits < 0.0) planet.credits = 0.0;
     planet.moveCleared = 0;
     return planet;
 }

@@ -417,31 +417,35 @@ INSTANTIATE_TEST_SUITE_P(LetterCases, MoveCommandEndToEnd, ::testing::Values("MO
                          [](const auto& info) { return std::string(info.param); });
 
 // Under systemd the journal stamps each line itself and files it under the
-// priority in front of it: when the error output is the stream that
-// JOURNAL_STREAM names, each line starts with "<6>" (the summary), "<4>"
-// (busy) or "<3>" (a failure) and carries no time of its own. A
-// JOURNAL_STREAM that names another file changes nothing.
+// priority in front of it: systemd connects the output and the error output
+// to the stream that JOURNAL_STREAM names, and each line there starts with
+// "<6>" (the summary), "<4>" (busy) or "<3>" (a failure) and carries no time
+// of its own. A JOURNAL_STREAM that names another file changes nothing. (A
+// service whose streams go apart: MessagesEndToEnd.)
 TEST_F(OperationsEndToEnd, MoveCommandMarksEachLineWithItsPriorityForTheJournal) {
-    const std::string errorFile = dir.path() + "/../orbitrant-e2e-journal-" + std::to_string(::getpid());
-    const std::string journal = "\"$(stat -L -c %d:%i /dev/stderr)\"";
-    const auto runWith = [&](const std::string& journalStream, int& status, std::string& errors) {
-        const std::string command = "cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(errorFile) +
-                                    " && JOURNAL_STREAM=" + journalStream + " exec " + shellQuote(programPath()) +
-                                    " MOVE </dev/null";
+    const std::string journalFile = dir.path() + "/../orbitrant-e2e-journal-" + std::to_string(::getpid());
+    // Both streams into the file that stands for the journal, or only the
+    // error output with the output on the pipe.
+    const auto runWith = [&](bool toJournal, int& status, std::string& journalled) {
+        const std::string journalStream =
+            toJournal ? "\"$(stat -L -c %d:%i /dev/stderr)\"" : "\"$(stat -L -c %d:%i /dev/null)\"";
+        const std::string command = "cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(journalFile) +
+                                    (toJournal ? " 1>&2" : "") + " && JOURNAL_STREAM=" + journalStream + " exec " +
+                                    shellQuote(programPath()) + " MOVE </dev/null";
         const std::string output = runCommand(command, &status);
-        errors = dir.readText(errorFile);
-        std::remove(errorFile.c_str());
+        journalled = dir.readText(journalFile);
+        std::remove(journalFile.c_str());
         return output;
     };
     for (const bool toJournal : {true, false}) {
         SCOPED_TRACE(toJournal ? "the journal" : "another file");
         int status = -1;
-        std::string errors;
-        const std::string output = runWith(toJournal ? journal : "\"$(stat -L -c %d:%i /dev/null)\"", status, errors);
+        std::string journalled;
+        const std::string output = runWith(toJournal, status, journalled);
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(errors, "");
-        const std::vector<std::string> lines = linesOf(output);
-        ASSERT_EQ(lines.size(), 1u) << output;
+        EXPECT_EQ(toJournal ? output : journalled, "");
+        const std::vector<std::string> lines = linesOf(toJournal ? journalled : output);
+        ASSERT_EQ(lines.size(), 1u) << output << journalled;
         EXPECT_EQ(hasTimeStamp(lines[0]), !toJournal) << lines[0];
         const std::string expected = std::string(toJournal ? "<6>" : "") + "Moved 3 wanderers";
         EXPECT_EQ(withoutTimeStamp(lines[0]).rfind(expected, 0), 0u) << lines[0];
@@ -452,7 +456,7 @@ TEST_F(OperationsEndToEnd, MoveCommandMarksEachLineWithItsPriorityForTheJournal)
         ASSERT_TRUE(lock.held());
         int status = -1;
         std::string errors;
-        const std::string output = runWith(journal, status, errors);
+        const std::string output = runWith(true, status, errors);
         EXPECT_EQ(status, 75);
         EXPECT_EQ(output, "");
         EXPECT_EQ(errors.rfind("<4>orbitrant: ", 0), 0u) << errors;
@@ -463,7 +467,7 @@ TEST_F(OperationsEndToEnd, MoveCommandMarksEachLineWithItsPriorityForTheJournal)
     ASSERT_EQ(std::remove((dir.path() + "/TWCFIG.DAT").c_str()), 0);
     int status = -1;
     std::string errors;
-    runWith(journal, status, errors);
+    runWith(true, status, errors);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(hasTimeStamp(errors)) << errors;
     EXPECT_EQ(errors.rfind("<3>orbitrant: ", 0), 0u) << errors;
@@ -566,16 +570,30 @@ TEST_P(ReportCommandEndToEnd, WritesTheReportAloneOrSaysWhyWithTheStatusesOfTheM
     const Bytes before = c.game == Game::noPlanetFile ? Bytes() : planetFile();
 
     const std::string errorFile = dir.path() + "/../orbitrant-e2e-report-" + std::to_string(::getpid());
-    // Under systemd the error output is the stream that JOURNAL_STREAM names.
-    const std::string journal =
-        c.toJournal ? "JOURNAL_STREAM=\"$(stat -L -c %d:%i /dev/stderr)\" " : "JOURNAL_STREAM= ";
+    // Under systemd the output and the error output are both the stream that
+    // JOURNAL_STREAM names: here the file, which then holds every line.
+    const std::string journal = c.toJournal ? " 1>&2 && JOURNAL_STREAM=\"$(stat -L -c %d:%i /dev/stderr)\" "
+                                            : " && JOURNAL_STREAM= ";
     int status = -1;
-    const std::string output =
-        runCommand("cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(errorFile) + " && " + journal +
-                       "exec " + shellQuote(programPath()) + " REPORT </dev/null",
+    const std::string printed =
+        runCommand("cd " + shellQuote(dir.path()) + " && exec 2>" + shellQuote(errorFile) + journal + "exec " +
+                       shellQuote(programPath()) + " REPORT </dev/null",
                    &status);
-    const std::string errors = dir.readText(errorFile);
+    const std::string journalled = dir.readText(errorFile);
     std::remove(errorFile.c_str());
+    // In the journal, a line's stream is told by its priority alone.
+    const auto linesFrom = [&](bool errorLines) {
+        if (!c.toJournal) return errorLines ? journalled : printed;
+        EXPECT_EQ(printed, "");
+        std::string text;
+        for (const std::string& line : linesOf(journalled)) {
+            const bool isError = line.rfind("<3>", 0) == 0 || line.rfind("<4>", 0) == 0;
+            if (isError == errorLines) text += line + "\n";
+        }
+        return text;
+    };
+    const std::string output = linesFrom(false);
+    const std::string errors = linesFrom(true);
     const auto withDirectory = [&](std::string line) {
         if (const std::size_t at = line.find("{dir}"); at != std::string::npos) line.replace(at, 5, dir.path());
         return line;

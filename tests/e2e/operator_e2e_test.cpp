@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +46,7 @@ struct ScreenCase {
     std::vector<std::string> keys;
     const char* shows;
     std::vector<std::string> back;
+    int records = 40;  // planet slots; 6 leaves none free
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
@@ -60,25 +62,31 @@ const ScreenCase kScreens[] = {
     {"Revive", {"E"}, "Destroyed planets have been revived.", {"Space"}},
     {"Move", {"F"}, "Press a key...", {"Space"}},
     {"Report", {"G"}, "Press a key...", {"Space"}},
+    // The longest text of a box: the planet file has no free slot.
+    {"CreateOneWhenFull", {"A"}, "Press a key...", {"Space"}, 6},
+    {"CreateBatchWhenFull", {"B", "5", "Enter", "n"}, "0 planets created.", {"Space"}, 6},
+    {"BatchCountRefused", {"B", "x", "Enter"}, "Planets: 0 to 999", {"Escape"}},
 };
 
 class ScreenSizes : public ::testing::TestWithParam<ScreenCase> {};
 
 // The screen of each action as an 80x25 terminal shows it and as an 80x24
-// one does: the same rows 1-24, and row 25 blank on 25 rows.
+// one does: the same rows 1-24, and row 25 blank on 25 rows; every text of
+// every box inside its frame.
 TEST_P(ScreenSizes, EveryScreenIsDrawnInRowsOneToTwentyFour) {
     const ScreenCase& c = GetParam();
     std::vector<std::vector<std::string>> shown;
     for (const int rows : {25, 24}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
         GameDirectory dir;
-        writeSmallGame(dir, 2);
+        writeSmallGame(dir, 2, c.records);
         auto session = startAt(dir, rows);
         ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
         for (const std::string& key : c.keys) session->sendKeys(key);
         ASSERT_TRUE(session->waitFor(c.shows, 10000)) << session->screenText();
         std::vector<std::string> screen = session->screen();
         ASSERT_EQ(screen.size(), static_cast<std::size_t>(rows));
+        EXPECT_EQ(brokenFrame(screen), "");
         if (rows == 25) {
             EXPECT_EQ(screen[24].find_first_not_of(' '), std::string::npos) << "row 25: " << screen[24];
         }
@@ -96,6 +104,85 @@ TEST_P(ScreenSizes, EveryScreenIsDrawnInRowsOneToTwentyFour) {
 
 INSTANTIATE_TEST_SUITE_P(Operator, ScreenSizes, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the count when the menu comes back ---------------------------------------
+
+// The game destroys a wanderer while the action's box waits for its key: the
+// count that the menu shows afterwards is read after that key.
+struct ClosingKeyCase {
+    const char* name;
+    const char* key;
+    const char* shows;  // the box waits for its key
+};
+
+void PrintTo(const ClosingKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class CountAfterTheBox : public ::testing::TestWithParam<ClosingKeyCase> {};
+
+TEST_P(CountAfterTheBox, LeavesOutAWandererTheGameDestroyedMeanwhile) {
+    const ClosingKeyCase& c = GetParam();
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys(c.key);
+    ASSERT_TRUE(session->waitFor(c.shows, 10000)) << session->screenText();
+    // The game, a process of its own, marks the wanderer in slot 5 destroyed.
+    const std::uint8_t destroyed = 0;
+    live_game::writeAt(dir.at("TWPLAN.DAT"), 5 * kPlanetFileRecordSize + 123, &destroyed, 1);
+    session->sendKeys("Space");
+    EXPECT_TRUE(atMenu(*session, 1)) << session->screenText();
+    session->sendKeys("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(Operator, CountAfterTheBox,
+                         ::testing::Values(ClosingKeyCase{"Revive", "E", "Destroyed planets have been revived."},
+                                           ClosingKeyCase{"Move", "F", "Press a key..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a wait for the game's lock -----------------------------------------------
+
+// The game holds TWPLAN.DAT locked (a process of its own): the move's box
+// says that it waits, counting the seconds, until the busy message takes the
+// line's place. Given back while the report waits: the line goes and the
+// report is written.
+TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    const std::string waiting = "Waiting for the game: TWPLAN.DAT locked (";
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        session->sendKeys("F");
+        ASSERT_TRUE(session->waitFor(waiting + "0 s)", 5000)) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+        ASSERT_TRUE(session->waitFor(waiting + "2 s)", 5000)) << "the seconds are counted\n" << session->screenText();
+        ASSERT_TRUE(session->waitFor("The game files are busy; try again.", 15000)) << session->screenText();
+        EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+        lock.release();
+    }
+    session->sendKeys("Space");
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        session->sendKeys("G");
+        ASSERT_TRUE(session->waitFor(waiting + "1 s)", 5000)) << session->screenText();
+        lock.release();
+        ASSERT_TRUE(session->waitFor("Done.", 5000)) << session->screenText();
+        EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+    }
+    EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
+    session->sendKeys("Space");
+    EXPECT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("Escape");
+}
 
 // ---- a terminal too small ---------------------------------------------------
 
@@ -213,27 +300,31 @@ bool waitAt(const TmuxSession& session, int column, int row, const std::string& 
     return waitUntil([&] { return textAt(session, column, row, text.size()) == text; }, 10000);
 }
 
-// A number typed into a field of the default settings: refused with the
-// range (the field keeps its value), or taken.
+// An entry in a field of the default settings: refused with the range (the
+// field keeps its value), taken, or left (ESC, or Enter with nothing typed).
 struct NumberCase {
     const char* key;
     const char* typed;
+    const char* end;      // the key that ends the entry
     int row;
     const char* shown;    // the field's value afterwards
     const char* message;  // the message row afterwards ("" for none)
 };
 
 const NumberCase kNumbers[] = {
-    {"C", "99999999", 11, "100", "Ore: 0 to 100000"},
-    {"C", "100000", 11, "100000", ""},
-    {"F", "90001", 14, "60", "Colonists: 0 to 90000"},
-    {"H", "40000", 16, "0", "Fighters: 0 to 32767"},
-    {"H", "32767", 16, "32767", ""},
-    {"J", "1000000001", 18, "0", "Credit Amt: 0 to 1000000000"},
-    {"J", "-5", 18, "-5", ""},
+    {"C", "99999999", "Enter", 11, "100", "Ore: -99999 to 100000"},  // 999999: the rest rings
+    {"C", "100000", "Enter", 11, "100000", ""},
+    {"C", "12abc", "Enter", 11, "100000", "Ore: -99999 to 100000"},
+    {"C", "5", "Escape", 11, "100000", ""},
+    {"C", "", "Enter", 11, "100000", ""},
+    {"F", "90001", "Enter", 14, "60", "Colonists: -99999 to 90000"},
+    {"H", "40000", "Enter", 16, "0", "Fighters: -32768 to 32767"},
+    {"H", "32767", "Enter", 16, "32767", ""},
+    {"J", "1000000001", "Enter", 18, "0", "Credit Amt: -999999999 to 1000000000"},
+    {"J", "-5", "Enter", 18, "-5", ""},
 };
 
-TEST(SettingsFormEndToEnd, NumbersOutsideTheRangeAreRefusedWithTheRange) {
+TEST(SettingsFormEndToEnd, EntriesAreTakenRefusedWithTheRangeOrLeft) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
     auto session = startAt(dir, 24);
@@ -241,10 +332,10 @@ TEST(SettingsFormEndToEnd, NumbersOutsideTheRangeAreRefusedWithTheRange) {
     session->sendKeys("C");
     ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
     for (const NumberCase& c : kNumbers) {
-        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed + " " + c.end);
         session->sendKeys(c.key);
-        session->sendText(c.typed);
-        session->sendKeys("Enter");
+        if (*c.typed != '\0') session->sendText(c.typed);
+        session->sendKeys(c.end);
         EXPECT_TRUE(waitAt(*session, kValueColumn, c.row, std::string(c.shown) + " ")) << session->screenText();
         const std::string message = std::string(c.message) + std::string(46 - std::string(c.message).size(), ' ');
         EXPECT_TRUE(waitAt(*session, 17, kMessageRow, message)) << session->screenText();
@@ -338,6 +429,118 @@ TEST(NightlyLog, ARebuildOfTheSettingsIsOneLineBeforeTheSummary) {
     EXPECT_EQ(withoutTimeStamp(lines[1]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK").size(), 30u * kRegenRecordSize);
 }
+
+// A wait for the game's lock that lasted is said once, before the summary;
+// the wait that ended busy is said by the problem line alone.
+TEST(NightlyLog, AWaitForTheGamesLockIsOneLineBeforeTheSummary) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        live_game::UnattendedRun run(dir.path());
+        ASSERT_TRUE(waitUntil([&] { return run.hasOpen("TWPLAN.DAT"); }, 10000));
+        usleep(1200000);
+        lock.release();
+        EXPECT_EQ(run.wait(), 0) << run.errors();
+        EXPECT_EQ(run.errors(), "");
+        const std::vector<std::string> lines = linesOf(run.output());
+        ASSERT_EQ(lines.size(), 2u) << run.output();
+        for (const std::string& line : lines) EXPECT_TRUE(hasTimeStamp(line)) << line;
+        const std::string waited = withoutTimeStamp(lines[0]);
+        EXPECT_EQ(waited.rfind("Waited ", 0), 0u) << waited;
+        EXPECT_NE(waited.find(" seconds for the lock on TWPLAN.DAT, which another program held."), std::string::npos)
+            << waited;
+        EXPECT_EQ(withoutTimeStamp(lines[1]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
+    }
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runMove(dir, output, errors), 0) << errors;
+    EXPECT_EQ(linesOf(output).size(), 1u) << "no wait, no line: " << output;
+}
+
+// What an unattended run says, by situation: its status, and the lines on
+// its output and error output (the time stamp left out, "<n>" where the
+// stream is the journal).
+struct MessageCase {
+    const char* name;
+    std::function<void(const GameDirectory&)> arrange;
+    const char* run;  // the shell words around the program, "%s" for it
+    int status;
+    std::vector<std::string> output;
+    std::vector<std::string> errors;
+    bool asNobody = false;  // the situation needs a user who is not root
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class MessagesEndToEnd : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessagesEndToEnd, SayWhatHappened) {
+    const MessageCase& c = GetParam();
+    if (c.asNobody && ::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    c.arrange(dir);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    const std::string outputFile = dir.path() + "/../orbitrant-e2e-output-" + std::to_string(::getpid());
+    const std::string errorFile = dir.path() + "/../orbitrant-e2e-errors-" + std::to_string(::getpid());
+    std::string command = c.run;
+    command.replace(command.find("%s"), 2, shellQuote(programPath()) + " MOVE");
+    int status = -1;
+    runCommand("cd " + shellQuote(dir.path()) + " && : >" + shellQuote(outputFile) + " && : >" +
+                   shellQuote(errorFile) + " && OUT=" + shellQuote(outputFile) + " ERR=" + shellQuote(errorFile) +
+                   " && export OUT ERR && " + command + " </dev/null >>\"$OUT\" 2>>\"$ERR\"",
+               &status);
+    const std::vector<std::string> output = linesOf(dir.readText(outputFile));
+    const std::vector<std::string> errors = linesOf(dir.readText(errorFile));
+    std::remove(outputFile.c_str());
+    std::remove(errorFile.c_str());
+    EXPECT_EQ(status, c.status);
+    const auto expectLines = [](const std::vector<std::string>& got, const std::vector<std::string>& wanted) {
+        ASSERT_EQ(got.size(), wanted.size()) << ::testing::PrintToString(got);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // A line to the journal carries its priority and no time; any
+            // other line of the move carries the time.
+            const bool toJournal = wanted[i].rfind("<", 0) == 0;
+            EXPECT_EQ(hasTimeStamp(got[i]), !toJournal) << got[i];
+            EXPECT_EQ(withoutTimeStamp(got[i]), wanted[i]);
+        }
+    };
+    expectLines(output, c.output);
+    expectLines(errors, c.errors);
+    if (c.status != 0 && c.output.empty()) {
+        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    }
+}
+
+// The program's own run as nobody, as a user who is not the game's.
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups %s";
+
+const MessageCase kMessages[] = {
+    {"AnotherUsersPlanetFile", [](const GameDirectory&) {}, kAsNobody, 1, {},
+     {"orbitrant: TWPLAN.DAT: Permission denied; no wanderer was moved"}, true},
+    {"AReadOnlyPlanetFile",
+     [](const GameDirectory& dir) {
+         ASSERT_EQ(::chown(dir.at("TWPLAN.DAT").c_str(), 65534, 65534), 0);
+         ASSERT_EQ(::chmod(dir.at("TWPLAN.DAT").c_str(), 0444), 0);
+     },
+     kAsNobody, 1, {}, {"orbitrant: TWPLAN.DAT is read-only; no wanderer was moved"}, true},
+    {"TheErrorOutputIsTheJournal",
+     [](const GameDirectory& dir) { ASSERT_EQ(::mkdir(dir.at("KESTRUM.RPT").c_str(), 0755), 0); },
+     "JOURNAL_STREAM=$(stat -L -c %d:%i \"$ERR\") %s", 1,
+     {"Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written."},
+     {"<3>orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved"}},
+    {"TheOutputIsTheJournal",
+     [](const GameDirectory& dir) { ASSERT_EQ(::mkdir(dir.at("KESTRUM.RPT").c_str(), 0755), 0); },
+     "JOURNAL_STREAM=$(stat -L -c %d:%i \"$OUT\") %s", 1,
+     {"<6>Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written."},
+     {"orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(NightlyLog, MessagesEndToEnd, ::testing::ValuesIn(kMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NightlyLog, AReportThatCannotBeWrittenIsSaidWithTheMovesDone) {
     GameDirectory dir;

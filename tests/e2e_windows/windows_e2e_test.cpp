@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.h"
 #include "e2e/e2e_support.h"
 #include "e2e/live_game_support.h"
 #include "platform/posix/file_access.h"
@@ -111,25 +113,41 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
     };
     const Case cases[] = {
         {"version", "--version", "--version"},
+        {"version asked the Windows way", "/V", "--version"},
         {"help", "--help", "--help"},
         {"help asked the Windows way", "'/?'", "--help"},
+        {"help with a slash switch", "/h", "--help"},
         {"unknown option", "--frobnicate", "--frobnicate"},
         {"missing -C argument", "-C", "-C"},
+        {"missing /C argument", "/C", "-C"},
+        {"a folder for an argument", "game", "game"},
     };
     GameDirectory dir;
+    ASSERT_EQ(::mkdir(dir.at("game").c_str(), 0755), 0);
     for (const Case& c : cases) {
         const ProgramRun onWindows = runIn(dir, windowsCommand(c.windowsArguments));
         const ProgramRun onLinux = runIn(dir, linuxCommand(c.linuxArguments));
         EXPECT_EQ(onWindows.status, onLinux.status) << c.name;
-        // Help sends a Windows reader to the README instead of the manual page.
-        std::string linuxOutput = onLinux.output;
-        const std::string manual = "More in the manual page: man orbitrant\n";
-        if (const std::size_t at = linuxOutput.find(manual); at != std::string::npos) {
-            linuxOutput.replace(at, manual.size(), "More in README.md, beside orbitrant.exe.\n");
-        }
-        EXPECT_EQ(withLinuxLineEnds(onWindows.output), linuxOutput) << c.name;
+        // Help speaks of Windows' places and sends a Windows reader to the
+        // README instead of the manual page.
+        const bool help = onLinux.output == helpText(HelpSystem::posix);
+        EXPECT_EQ(withLinuxLineEnds(onWindows.output), help ? helpText(HelpSystem::windows) : onLinux.output)
+            << c.name;
         EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors) << c.name;
     }
+}
+
+// A scheduled task's command line typed the Windows way moves, as -C does.
+TEST_F(WindowsEndToEnd, SlashSwitchesMoveInTheFolderGiven) {
+    GameDirectory dir;
+    ASSERT_EQ(::mkdir(dir.at("game").c_str(), 0755), 0);
+    GameDirectory game;
+    writeSmallGame(game, 2);
+    for (const char* name : {"TWPLAN.DAT", "TWCFIG.DAT"}) dir.writeFile(std::string("game/") + name, game.readFile(name));
+    const ProgramRun moved = runIn(dir, windowsCommand("/c game MOVE"));
+    EXPECT_EQ(moved.status, 0) << moved.errors;
+    EXPECT_NE(moved.output.find("Moved 2 wanderers"), std::string::npos) << moved.output;
+    EXPECT_TRUE(dir.exists("game/KESTRUM.RPT"));
 }
 
 TEST_F(WindowsEndToEnd, AMissingDirectoryIsSaidAsOnLinux) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -105,18 +106,42 @@ TEST(LogOutput, TheJournalIsTheStreamThatJournalStreamNames) {
     EXPECT_FALSE(isJournalStream(-1, id.c_str()));
 }
 
-// Written to a descriptor: the journal's form only when the error output is
-// the journal, whatever the stamp asks for.
-TEST(LogOutput, WrittenLinesFollowTheErrorOutput) {
-    Pipe out;
+// Each descriptor in the journal's form only when it is itself the journal,
+// whatever the stamp asks for; the other one keeps its stamp.
+TEST(LogOutput, EachStreamTakesItsOwnForm) {
+    Pipe journal;
+    Pipe file;
     const char* saved = std::getenv("JOURNAL_STREAM");
     const std::string savedValue = saved ? saved : "";
-    ::unsetenv("JOURNAL_STREAM");
-    EXPECT_TRUE(writeLogLine(out.writeEnd(), Severity::warning, "busy"));
-    EXPECT_EQ(out.take(), "busy\n");
-    ASSERT_EQ(::setenv("JOURNAL_STREAM", idOf(STDERR_FILENO).c_str(), 1), 0);
-    EXPECT_TRUE(writeLogLine(out.writeEnd(), Severity::warning, "busy", LineStamp::localTime));
-    EXPECT_EQ(out.take(), "<4>busy\n");
+    struct Case {
+        const char* name;
+        std::string journalStream;
+        std::string toJournal;  // what the journal's pipe gets, the stamp left out
+        std::string toFile;
+        bool fileStamped;
+    };
+    const Case cases[] = {
+        {"NoJournal", "", "busy\n", "busy\n", true},
+        {"OneStreamIsTheJournal", idOf(journal.writeEnd()), "<4>busy\n", "busy\n", true},
+        {"TheOtherStreamIsTheJournal", idOf(file.writeEnd()), "busy\n", "<4>busy\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.journalStream.empty()) {
+            ::unsetenv("JOURNAL_STREAM");
+        } else {
+            ASSERT_EQ(::setenv("JOURNAL_STREAM", c.journalStream.c_str(), 1), 0);
+        }
+        EXPECT_TRUE(writeLogLine(journal.writeEnd(), Severity::warning, "busy", LineStamp::localTime));
+        EXPECT_TRUE(writeLogLine(file.writeEnd(), Severity::warning, "busy", LineStamp::localTime));
+        const std::string toJournal = journal.take();
+        const std::string toFile = file.take();
+        const bool journalIsJournal = c.toJournal.rfind("<", 0) == 0;
+        EXPECT_EQ(journalIsJournal ? toJournal : toJournal.substr(std::min<std::size_t>(20, toJournal.size())),
+                  c.toJournal);
+        EXPECT_EQ(c.fileStamped ? toFile.substr(std::min<std::size_t>(20, toFile.size())) : toFile, c.toFile);
+        EXPECT_EQ(toFile.size() - c.toFile.size(), c.fileStamped ? 20u : 0u) << toFile;
+    }
     if (saved) {
         ::setenv("JOURNAL_STREAM", savedValue.c_str(), 1);
     } else {

@@ -91,24 +91,35 @@ const std::vector<MoveCase>& moveCases() {
                         moved(base, 7, 14, 21, {0, 0, 0}, 500, 2.5)});
         list.push_back({"cumulative colonists 2 add nothing", base, settings(2, 0, 2, 2, 0, 2, 0),
                         moved(base, 10, 11, 12, {5, 15, 25}, 500, 2.5)});
-        list.push_back({"colonists -7 share -2, fixed", base, settings(1, 1, -7, 2, 0, 2, 0),
-                        moved(base, 1, 2, 3, {-2, -2, -2}, 500, 2.5)});
+        list.push_back({"colonists -7 share -2, fixed, which empties the groups", base, settings(1, 1, -7, 2, 0, 2, 0),
+                        moved(base, 1, 2, 3, {0, 0, 0}, 500, 2.5)});
         list.push_back({"colonists -7 share -2, cumulative", base, settings(2, 0, -7, 2, 0, 2, 0),
                         moved(base, 10, 11, 12, {3, 13, 23}, 500, 2.5)});
         list.push_back({"fixed colonists 0 leave the groups", base, settings(1, 9, 0, 2, 0, 2, 0),
                         moved(base, 9, 18, 27, {5, 15, 25}, 500, 2.5)});
         list.push_back({"cumulative colonists 0 leave the groups", base, settings(2, 9, 0, 2, 0, 2, 0),
                         moved(base, 19, 29, 39, {5, 15, 25}, 500, 2.5)});
-        list.push_back({"fighter amount is sign-extended, fixed", base, settings(2, 0, 0, 1, -300, 2, 0),
-                        moved(base, 10, 11, 12, {5, 15, 25}, -300, 2.5)});
-        list.push_back({"fighter amount -32768 added", base, settings(2, 0, 0, 2, -32768, 2, 0),
-                        moved(base, 10, 11, 12, {5, 15, 25}, 500 - 32768, 2.5)});
+        list.push_back({"fighter amount is sign-extended, cumulative", base, settings(2, 0, 0, 2, -300, 2, 0),
+                        moved(base, 10, 11, 12, {5, 15, 25}, 200, 2.5)});
+        list.push_back({"fighter amount -32768 added drains to 0", base, settings(2, 0, 0, 2, -32768, 2, 0),
+                        moved(base, 10, 11, 12, {5, 15, 25}, 0, 2.5)});
         list.push_back({"fighter amount 32767 fixed", base, settings(2, 0, 0, 7, 32767, 2, 0),
                         moved(base, 10, 11, 12, {5, 15, 25}, 32767, 2.5)});
-        list.push_back({"modes 0 and 7 are fixed", base, settings(0, 4, 30, 0, 6, 7, -5),
-                        moved(base, 4, 8, 12, {10, 10, 10}, 6, -5.0)});
-        list.push_back({"fixed credits of the full range", base, settings(2, 0, 0, 2, 0, 1, INT32_MIN),
-                        moved(base, 10, 11, 12, {5, 15, 25}, 500, static_cast<double>(INT32_MIN))});
+        list.push_back({"modes 0 and 7 are fixed", base, settings(0, 4, 30, 0, 6, 7, 5),
+                        moved(base, 4, 8, 12, {10, 10, 10}, 6, 5.0)});
+        list.push_back({"fixed credits of the full range", base, settings(2, 0, 0, 2, 0, 1, INT32_MAX),
+                        moved(base, 10, 11, 12, {5, 15, 25}, 500, static_cast<double>(INT32_MAX))});
+
+        // Negative amounts take a stock down to 0 and no further.
+        list.push_back({"cumulative negative amounts subtract", base, settings(2, -4, -9, 2, -1, 2, -1),
+                        moved(base, 6, 3, 0, {2, 12, 22}, 499, 1.5)});
+        list.push_back({"cumulative negative amounts drain to 0 and stop", base,
+                        settings(2, -100, -300, 2, -600, 2, -100), moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
+        list.push_back({"fixed negative amounts set 0", base, settings(1, -5, -30, 1, -7, 1, -9),
+                        moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
+        RegenRecord lowest = settings(2, 0, INT32_MIN, 2, INT16_MIN, 2, INT32_MIN);
+        lowest.oreAmount = lowest.orgAmount = lowest.equAmount = INT32_MIN;
+        list.push_back({"the lowest amounts added drain to 0", base, lowest, moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
 
         PlanetRecord high = stocked(INT32_MAX - 5, 0, INT32_MAX, 1e18);
         high.colonistsOre = high.colonistsOrg = high.colonistsEqu = INT32_MAX - 1;
@@ -116,10 +127,14 @@ const std::vector<MoveCase>& moveCases() {
                         settings(2, 100, 300, 2, 1, 2, INT32_MAX),
                         moved(high, INT32_MAX, INT32_MAX, INT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MAX,
                               1e18 + INT32_MAX)});
-        const PlanetRecord low = stocked(INT32_MIN + 5, INT32_MIN + 1, INT32_MIN, 0.0);
-        list.push_back({"cumulative stocks stop at the lower limit", low, settings(2, -100, -300, 2, -1, 2, 0),
-                        moved(low, INT32_MIN, INT32_MIN, INT32_MIN, {INT32_MIN, INT32_MIN, INT32_MIN}, INT32_MIN,
-                              0.0)});
+        // Stocks below 0 on file: a negative amount leaves them at 0, a
+        // positive one is added as it is.
+        const PlanetRecord low = stocked(INT32_MIN + 5, INT32_MIN + 1, INT32_MIN, -7.5);
+        list.push_back({"cumulative negative amounts lift stocks below 0 to 0", low,
+                        settings(2, -100, -300, 2, -1, 2, -1), moved(low, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
+        list.push_back({"cumulative positive amounts add to stocks below 0", low, settings(2, 100, 300, 2, 1, 2, 1),
+                        moved(low, INT32_MIN + 105, INT32_MIN + 206, INT32_MIN + 307,
+                              {INT32_MIN + 101, INT32_MIN + 111, INT32_MIN + 121}, INT32_MIN + 1, -6.5)});
 
         const PlanetRecord destroyed = stocked(10, 5, 500, 2.5, 0);
         list.push_back({"revive on recreates and replenishes", destroyed, settings(2, 100, 100, 2, -1, 2, 100, 1),

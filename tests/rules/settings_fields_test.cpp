@@ -46,14 +46,14 @@ TEST(SettingsFields, KindsAndRangeLines) {
     const Case cases[] = {
         {SettingsField::revive, FieldKind::yesNo, ""},
         {SettingsField::commodityMode, FieldKind::mode, ""},
-        {SettingsField::oreAmount, FieldKind::amount, "Ore: 0 to 100000"},
-        {SettingsField::orgAmount, FieldKind::amount, "Org: 0 to 100000"},
-        {SettingsField::equAmount, FieldKind::amount, "Equ: 0 to 100000"},
-        {SettingsField::colonistAmount, FieldKind::amount, "Colonists: 0 to 90000"},
+        {SettingsField::oreAmount, FieldKind::amount, "Ore: -99999 to 100000"},
+        {SettingsField::orgAmount, FieldKind::amount, "Org: -99999 to 100000"},
+        {SettingsField::equAmount, FieldKind::amount, "Equ: -99999 to 100000"},
+        {SettingsField::colonistAmount, FieldKind::amount, "Colonists: -99999 to 90000"},
         {SettingsField::fighterMode, FieldKind::mode, ""},
-        {SettingsField::fighterAmount, FieldKind::amount, "Fighters: 0 to 32767"},
+        {SettingsField::fighterAmount, FieldKind::amount, "Fighters: -32768 to 32767"},
         {SettingsField::creditMode, FieldKind::mode, ""},
-        {SettingsField::creditAmount, FieldKind::amount, "Credit Amt: 0 to 1000000000"},
+        {SettingsField::creditAmount, FieldKind::amount, "Credit Amt: -999999999 to 1000000000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kindOf(c.field), c.kind) << keyOf(c.field);
@@ -63,8 +63,9 @@ TEST(SettingsFields, KindsAndRangeLines) {
     }
 }
 
-// Negative numbers are kept (the game's own editor takes them); what is
-// above the limit, or beyond the field's width, is refused.
+// Negative numbers are kept (the game's own editor takes them) down to what
+// the form's entry can hold; what is outside the range, or beyond the
+// field's width, is refused.
 TEST(SettingsFields, EachAmountBelowAtEachEndAndAbove) {
     struct Case {
         SettingsField field;
@@ -77,7 +78,9 @@ TEST(SettingsFields, EachAmountBelowAtEachEndAndAbove) {
         {SettingsField::oreAmount, 0, 0},
         {SettingsField::oreAmount, 100000, 100000},
         {SettingsField::oreAmount, 100001, refused},
-        {SettingsField::oreAmount, INT32_MIN, INT32_MIN},
+        {SettingsField::oreAmount, -99999, -99999},
+        {SettingsField::oreAmount, -100000, refused},
+        {SettingsField::oreAmount, INT32_MIN, refused},
         {SettingsField::oreAmount, std::nullopt, refused},
         {SettingsField::orgAmount, -5, -5},
         {SettingsField::orgAmount, 0, 0},
@@ -88,6 +91,8 @@ TEST(SettingsFields, EachAmountBelowAtEachEndAndAbove) {
         {SettingsField::equAmount, 100000, 100000},
         {SettingsField::equAmount, 100001, refused},
         {SettingsField::colonistAmount, -1, -1},
+        {SettingsField::colonistAmount, -99999, -99999},
+        {SettingsField::colonistAmount, -100000, refused},
         {SettingsField::colonistAmount, 0, 0},
         {SettingsField::colonistAmount, 90000, 90000},
         {SettingsField::colonistAmount, 90001, refused},
@@ -100,6 +105,9 @@ TEST(SettingsFields, EachAmountBelowAtEachEndAndAbove) {
         {SettingsField::fighterAmount, std::nullopt, refused},
         // Credits within 32 bits.
         {SettingsField::creditAmount, -1, -1},
+        {SettingsField::creditAmount, -999999999, -999999999},
+        {SettingsField::creditAmount, -1000000000, refused},
+        {SettingsField::creditAmount, INT32_MIN, refused},
         {SettingsField::creditAmount, 0, 0},
         {SettingsField::creditAmount, 1000000000, 1000000000},
         {SettingsField::creditAmount, 1000000001, refused},

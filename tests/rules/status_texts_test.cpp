@@ -40,6 +40,8 @@ const StatusCase kStatuses[] = {
      "Cannot open TWPLAN.DAT: Permission denied.", "TWPLAN.DAT", "TWPLAN.DAT: Permission denied"},
     {StoreStatus::planetFileReadOnly, Outcome::failed, "TWPLAN.DAT is read-only.", "TWPLAN.DAT is read-only.",
      "TWPLAN.DAT is read-only", "TWPLAN.DAT is read-only"},
+    {StoreStatus::planetFileNotWritable, Outcome::failed, "Cannot write TWPLAN.DAT.",
+     "Cannot write TWPLAN.DAT: Permission denied.", "TWPLAN.DAT", "TWPLAN.DAT: Permission denied"},
     {StoreStatus::regenFileNotReady, Outcome::failed, "Cannot prepare ZORVELIX.DAT.",
      "Cannot prepare ZORVELIX.DAT: Permission denied.", "ZORVELIX.DAT", "ZORVELIX.DAT: Permission denied"},
     {StoreStatus::busy, Outcome::busy, "The game files are busy; try again.", "The game files are busy; try again.",

@@ -46,7 +46,7 @@ TEST_F(ReportTest, ListsExistingWanderersInSlotOrder) {
         },
         std::vector<RegenRecord>(10));
 
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::done);
 
     std::string oversizedName = "Oversized";
     oversizedName.append(32, '\0');  // the stored text bytes after the name
@@ -66,7 +66,7 @@ TEST_F(ReportTest, EmptyReportAndSilentForm) {
     dir.writeText("KESTRUM.RPT", std::string(5000, 'x'));  // emptied first
     platform().queueKeys({'a'});
 
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::done);
     EXPECT_EQ(dir.readText("KESTRUM.RPT"), kHead + kRule);
     EXPECT_TRUE(noted("Creating file: KESTRUM.RPT"));
     EXPECT_TRUE(noted("Done."));
@@ -80,7 +80,7 @@ TEST_F(ReportTest, InteractiveFormWaitsForOneKeyAndRestoresTheScreen) {
     const ScreenCells before = console().cells();
     platform().queueKeys({'a', 'b'});
 
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive).outcome, Outcome::done);
     EXPECT_TRUE(noted("Done."));
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
@@ -91,12 +91,12 @@ TEST_F(ReportTest, UnwritableReportIsNeverShownAsDone) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::failed);
     EXPECT_TRUE(noted("Cannot write KESTRUM.RPT: Is a directory."));
     EXPECT_FALSE(noted("Done."));
 
     platform().queueKeys({'a', 'b'});
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive).outcome, Outcome::failed);
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
 }
@@ -106,7 +106,7 @@ TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
     FaultyFileAccess files(dir.access());
     files.shortenCall(FileOperation::writeAt, 0, 0, "KESTRUM");
 
-    EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent).outcome, Outcome::failed);
     const auto& notes = platform().notes;
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
         return note.rfind("Cannot write KESTRUM.RPT: ", 0) == 0;
@@ -121,7 +121,7 @@ TEST_F(ReportTest, AFailedWriteKeepsTheOldReportWhole) {
     for (const FileOperation failing : {FileOperation::writeAt, FileOperation::sync, FileOperation::rename}) {
         FaultyFileAccess files(dir.access());
         files.failCall(failing, 0, "KESTRUM");
-        EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent), Outcome::failed);
+        EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent).outcome, Outcome::failed);
         EXPECT_EQ(dir.readText("KESTRUM.RPT"), old);
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -140,7 +140,7 @@ TEST_F(ReportTest, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
     dir.writeText(ofALiveRun, "being written");
     dir.writeText("KESTRUM.NOTES.TMP", "not a report");
 
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::done);
     EXPECT_FALSE(dir.exists(ofAGoneRun));
     EXPECT_TRUE(dir.exists(ofALiveRun));
     EXPECT_TRUE(dir.exists("KESTRUM.NOTES.TMP"));
@@ -156,7 +156,7 @@ TEST_F(ReportTest, NewReportTakesTheOwnerGroupAndModeOfThePlanetFile) {
     ASSERT_EQ(::chown(dir.at("TWPLAN.DAT").c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(dir.at("TWPLAN.DAT").c_str(), 0664), 0);
     dir.writeText("KESTRUM.RPT", "an old report of root's\r\n");
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::done);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::done);
     struct stat made {};
     ASSERT_EQ(::stat(dir.at("KESTRUM.RPT").c_str(), &made), 0);
     EXPECT_EQ(made.st_uid, 4321u);
@@ -165,7 +165,7 @@ TEST_F(ReportTest, NewReportTakesTheOwnerGroupAndModeOfThePlanetFile) {
 }
 
 TEST_F(ReportTest, StoreThatCannotOpenWritesNoReport) {
-    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent), Outcome::failed);
+    EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::failed);
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
     EXPECT_FALSE(noted("Done."));
     EXPECT_FALSE(platform().notes.empty());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,5 +236,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{"EditWanderers", {'d', keys::escape}, 3}, ActionCase{"Revive", {'e', ' '}, 4},
                       ActionCase{"Move", {'f', ' '}, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A platform on which the game changes the files just before key `at` is
+// read.
+class GamePlaysAtKey : public ScriptedPlatform {
+public:
+    std::size_t at = SIZE_MAX;
+    std::function<void()> play;
+
+    Key readKey() override {
+        if (reads_++ == at && play) play();
+        return ScriptedPlatform::readKey();
+    }
+
+private:
+    std::size_t reads_ = 0;
+};
+
+// The count when the menu comes back is read after the key that closes the
+// action's box: a wanderer the game destroyed while the box was shown is no
+// longer counted.
+struct ClosingKeyCase {
+    const char* name;
+    std::vector<Key> keys;  // the action's keys; the last one closes its box
+    int countInTheBox;      // the revive shows its own count; -1 for none
+    int countAfter;
+};
+
+void PrintTo(const ClosingKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class CountAfterTheClosingKey : public ::testing::TestWithParam<ClosingKeyCase> {};
+
+TEST_P(CountAfterTheClosingKey, LeavesOutWhatTheGameDestroyedMeanwhile) {
+    const ClosingKeyCase& c = GetParam();
+    GameDirectory dir;
+    dir.writeFile("TWPLAN.DAT", planetFileBytes({PlanetRecord{}, makeWanderer("Alpha", 7), makeGamePlanet("Home", 3),
+                                                 makeWanderer("Beta", 9), makeWanderer("Gone", 4, 0)}));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    GamePlaysAtKey platform;
+    Console console;
+    console.reset(0x07, 1, 1);
+    console.attach(&platform);
+    Random random(1);
+    drawMenuScreen(console, dir.files());
+    EXPECT_EQ(console.rowText(15, 1, 20), "Wanderers on file:2 ");
+
+    platform.at = c.keys.size() - 1;
+    platform.play = [&] {
+        if (c.countInTheBox >= 0) {
+            EXPECT_EQ(console.rowText(15, 1, 20), "Wanderers on file:" + std::to_string(c.countInTheBox) + " ");
+        }
+        Bytes planets = dir.readFile("TWPLAN.DAT");
+        planets[3 * kPlanetFileRecordSize + 123] = 0;  // Beta destroyed
+        dir.writeFile("TWPLAN.DAT", planets);
+    };
+    for (const Key key : c.keys) platform.queueKey(key);
+    platform.queueKey(keys::escape);
+    runMenuLoop(console, dir.files(), random);
+    EXPECT_EQ(platform.exhaustedReads, 0);
+    EXPECT_EQ(console.rowText(15, 1, 20), "Wanderers on file:" + std::to_string(c.countAfter) + " ");
+    console.attach(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, CountAfterTheClosingKey,
+                         ::testing::Values(ClosingKeyCase{"CreateOne", {'a', ' '}, -1, 2},
+                                           ClosingKeyCase{"Revive", {'e', ' '}, 3, 2},
+                                           ClosingKeyCase{"Move", {'f', ' '}, -1, 1},
+                                           ClosingKeyCase{"Report", {'g', ' '}, -1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

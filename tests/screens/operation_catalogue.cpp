@@ -74,14 +74,20 @@ bool screenShows(const ScreenCells& cells, std::string_view text) {
 
 constexpr std::uint16_t kSeed = 4242;
 
-// Keeps the screen shown during each pause too (the deletion's box).
+// Keeps the screen shown during each pause too (the deletion's box), and
+// every screen shown while no key was awaited (a wait for a lock).
 class WatchingPlatform final : public ScriptedPlatform {
 public:
     void wait(int milliseconds) override {
         screensAtWaits.push_back(lastPresented);
         ScriptedPlatform::wait(milliseconds);
     }
+    void present(const ScreenCells& cells, int column, int row) override {
+        ScriptedPlatform::present(cells, column, row);
+        screensShown.push_back(cells);
+    }
     std::vector<ScreenCells> screensAtWaits;
+    std::vector<ScreenCells> screensShown;
 };
 
 }  // namespace
@@ -145,9 +151,9 @@ const Operation kEditDefaults{"EditorDefaultsEsc",
                                   p.queueKeys({kEnter, kEsc});
                               },
                               editDefaults, "", false, Operation::Form::interactive, true};
-const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random&) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive)); }, "Done.", true,
+const Operation kReportKeyG{"ReportKeyG", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random&) { return reportWritten(writeLocationReport(c, g, ReportForm::interactive).outcome); }, "Done.", true,
                             Operation::Form::interactive, false, true};
-const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random&) { return reportWritten(writeLocationReport(c, g, ReportForm::silent)); }, "", true,
+const Operation kReportSilent{"ReportSilent", noKeys, [](Console& c, const orbitrant::GameFiles& g, Random&) { return reportWritten(writeLocationReport(c, g, ReportForm::silent).outcome); }, "", true,
                               Operation::Form::silentReport, false, true};
 const Operation kRevive{"Revive", noKeys,
                         [](Console& c, const orbitrant::GameFiles& g, Random&) {
@@ -180,6 +186,7 @@ RunResult runOperation(const GameDirectory& dir, const Operation& operation, con
         console.attach(nullptr);
         result.screens = platform.screensAtKeys;
         result.screens.insert(result.screens.end(), platform.screensAtWaits.begin(), platform.screensAtWaits.end());
+        result.screensShown = std::move(platform.screensShown);
         result.screens.push_back(platform.lastPresented);
         result.notes = platform.notes;
         result.problems = platform.problems;

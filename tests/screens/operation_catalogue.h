@@ -69,6 +69,7 @@ const std::vector<const Operation*>& allOperations();
 struct RunResult {
     int status = 0;
     std::vector<ScreenCells> screens;  // at each key read, and the last shown
+    std::vector<ScreenCells> screensShown;  // every screen shown, in order
     std::vector<std::string> notes;
     std::vector<std::string> problems;
     DataFiles files;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -372,13 +373,17 @@ TEST_F(EditorTest, ATypedValueIsWrittenEvenWhenItEqualsTheOneRead) {
 
 // ---------------------------------------------------------------- entries
 
-// A number outside the field's range is refused: the field keeps its value
-// and the form names the range on its message row until the next key.
+// What a typed entry leaves: a whole number within the field's range is
+// written; one outside it, or a text that is no whole number, is refused
+// with the range on the message row until the next key, and the field keeps
+// its value; ESC, or Enter with nothing typed, writes nothing at all. A key
+// past the entry's width rings the bell and is not taken.
 struct EntryCase {
     char key;
-    const char* typed;
-    std::int32_t stored;
-    const char* refused = nullptr;  // the range line, when the number is refused
+    const char* typed;  // then Enter
+    std::optional<std::int32_t> stored;  // none: the file keeps its value
+    const char* line = "";               // the message row afterwards
+    int bells = 0;
 };
 
 std::int32_t fieldOf(const RegenRecord& r, char key) {
@@ -393,55 +398,94 @@ std::int32_t fieldOf(const RegenRecord& r, char key) {
     }
 }
 
+constexpr std::optional<std::int32_t> kKept;
+constexpr const char* kOre = "Ore: -99999 to 100000";
+constexpr const char* kFighters = "Fighters: -32768 to 32767";
+constexpr const char* kCredits = "Credit Amt: -999999999 to 1000000000";
+
 const EntryCase kEntryCases[] = {
     {'C', "100000", 100000},
-    {'C', "100001", 0, "Ore: 0 to 100000"},
-    {'C', "99999999", 0, "Ore: 0 to 100000"},  // only 999999 is taken
-    {'D', "100000", 100000},
-    {'D', "100001", 0, "Org: 0 to 100000"},
-    {'E', "100001", 0, "Equ: 0 to 100000"},
-    {'F', "90000", 90000},
-    {'F', "90001", 0, "Colonists: 0 to 90000"},
-    {'J', "1000000000", 1000000000},
-    {'J', "1000000001", 0, "Credit Amt: 0 to 1000000000"},
-    {'J', "9999999999", 0, "Credit Amt: 0 to 1000000000"},  // beyond 32 bits: no wrap
-    {'J', "4294967396", 0, "Credit Amt: 0 to 1000000000"},  // would wrap to 100
-    {'J', "-999999999", -999999999},
+    {'C', "100001", kKept, kOre},
+    {'C', "1000000", 100000, "", 1},         // the seventh character rings
+    {'C', "99999999", kKept, kOre, 2},       // 999999 is refused
+    {'C', "-99999", -99999},
+    {'C', "-100000", -10000, "", 1},
     {'C', "-50", -50},
-    {'C', "12abc", 12},
-    {'C', "", 0},
-    {'C', "abc", 0},
     {'C', "  +7", 7},
-    {'C', "1000007", 100000},        // the seventh character is refused
-    {'C', "12\b3", 13},              // Backspace takes back a character
+    {'C', "7 ", 7},
+    {'C', "0007", 7},
+    {'C', "12abc", kKept, kOre},
+    {'C', "abc", kKept, kOre},
+    {'C', "-", kKept, kOre},
+    {'C', "+", kKept, kOre},
+    {'C', "- 5", kKept, kOre},
+    {'C', "1 2", kKept, kOre},
+    {'C', "", kKept},                         // nothing typed: nothing written
+    {'C', "   ", kKept},
+    {'C', "5\x1b", kKept},                    // ESC cancels; Enter is then no form key
+    {'C', "12\x1b" "7", kKept},
+    {'C', "12\b3", 13},                      // Backspace takes back a character
+    {'D', "100001", kKept, "Org: -99999 to 100000"},
+    {'E', "100001", kKept, "Equ: -99999 to 100000"},
+    {'F', "90000", 90000},
+    {'F', "90001", kKept, "Colonists: -99999 to 90000"},
     {'H', "32767", 32767},
-    {'H', "32768", 0, "Fighters: 0 to 32767"},  // the field is 16 bits wide
-    {'H', "40000", 0, "Fighters: 0 to 32767"},
+    {'H', "32768", kKept, kFighters},        // the field is 16 bits wide
     {'H', "-32768", -32768},
-    {'H', "-32769", 0, "Fighters: 0 to 32767"},
-    {'H', "1000000", 0, "Fighters: 0 to 32767"},
-    {'H', "12345678", 0, "Fighters: 0 to 32767"},  // only 1234567 is taken
+    {'H', "-32769", kKept, kFighters},
+    {'H', "12345678", kKept, kFighters, 1},  // 1234567 is refused
+    {'J', "1000000000", 1000000000},
+    {'J', "1000000001", kKept, kCredits},
+    {'J', "9999999999", kKept, kCredits},    // beyond 32 bits: no wrap
+    {'J', "4294967396", kKept, kCredits},    // would wrap to 100
+    {'J', "-999999999", -999999999},
+    {'J', "-5000000000", -500000000, "", 1},
 };
 
-TEST_F(EditorTest, NumericEntriesConvertAndRefuseWhatIsOutOfRange) {
+TEST_F(EditorTest, TypedEntriesAreWrittenRefusedOrLeft) {
     for (const EntryCase& c : kEntryCases) {
-        SCOPED_TRACE(std::string(1, c.key) + " \"" + c.typed + "\"");
+        SCOPED_TRACE(std::string(1, c.key) + " " + ::testing::PrintToString(std::string(c.typed)));
         writeGame(threeWanderers(), distinctRegens(14));
-        const std::int32_t before = fieldOf(regenAt(dir.readFile("ZORVELIX.DAT"), 0), c.key);
+        const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
+        const std::int32_t before = fieldOf(regenAt(regensBefore, 0), c.key);
         platform.keyShots.clear();
+        platform.bells = 0;
         resetWindow();
         platform.queueKeys({c.key});
         platform.queueText(c.typed);
         platform.queueKeys({kEnter, kEsc});
         EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
         EXPECT_EQ(platform.pendingKeys(), 0u);
-        const RegenRecord stored = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
-        EXPECT_EQ(fieldOf(stored, c.key), c.refused != nullptr ? before : c.stored);
-        // The message row (window row 14) at the ESC that follows.
+        EXPECT_EQ(platform.bells, c.bells);
+        const Bytes regensAfter = dir.readFile("ZORVELIX.DAT");
+        if (c.stored) {
+            EXPECT_EQ(fieldOf(regenAt(regensAfter, 0), c.key), *c.stored);
+        } else {
+            EXPECT_EQ(regensAfter, regensBefore) << "nothing is written";
+        }
+        // The form at the ESC that follows: the field's value and the
+        // message row (window row 14).
         ASSERT_FALSE(platform.keyShots.empty());
-        EXPECT_EQ(platform.keyShots.back().text(formColumn(2), 19, 46),
-                  padded(c.refused != nullptr ? c.refused : "", 46));
+        const Shot& shot = platform.keyShots.back();
+        const int width = c.key == 'H' ? 7 : 10;
+        EXPECT_EQ(shot.text(formColumn(18), formRow(4 + c.key - 'A'), width),
+                  padded(std::to_string(c.stored ? *c.stored : before), static_cast<std::size_t>(width)));
+        EXPECT_EQ(shot.text(formColumn(2), 19, 46), padded(c.line, 46));
     }
+}
+
+// ESC erases what was typed at once, and the form stays.
+TEST_F(EditorTest, EscInAnEntryErasesItsEchoAndKeepsTheForm) {
+    writeGame(threeWanderers(), distinctRegens(14));
+    platform.queueText("C-4321\x1b");
+    platform.queueKeys({kEsc});
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
+    ASSERT_EQ(platform.keyShots.size(), 8u);
+    EXPECT_EQ(platform.keyShots[6].text(formColumn(18), formRow(6), 10), padded("-4321", 10)) << "before ESC";
+    const Shot& after = platform.keyShots[7];
+    EXPECT_EQ(after.text(formColumn(18), formRow(6), 10), padded("1000", 10)) << "the field's value again";
+    EXPECT_EQ(after.window, (TextWindow{16, 6, 64, 21})) << "the form stays";
+    EXPECT_EQ(after.text(formColumn(2), 19, 46), padded("", 46));
 }
 
 // The range line goes at the next key, and the operator can type again.

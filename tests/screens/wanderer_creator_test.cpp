@@ -161,9 +161,12 @@ TEST_F(CreatorTest, NoFreeSlotWritesNothing) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
     platform().queueKeys({'k', 'l'});
 
+    // The message in two rows, inside the frame in column 64.
     EXPECT_EQ(create(CreationMode::one, [&] {
-                  EXPECT_TEXT_AT(17, 8, "There are no available slots in the planet file.");
+                  EXPECT_TEXT_AT(17, 8, "There are no available slots in the planet ");
+                  EXPECT_TEXT_AT(17, 9, "file.");
                   EXPECT_TEXT_AT(17, 10, "Press a key...");
+                  EXPECT_EQ(console().cell(64, 8).character, 0xBA);
               }),
               Outcome::nothingToDo);
     EXPECT_EQ(platform().pendingKeys(), 1u);
@@ -423,54 +426,84 @@ TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
     EXPECT_EQ(planetAt(planets, 5).active, 0);
 }
 
+// The batch's count as typed: a whole number from 0 to 999 is taken (0 plants
+// nothing and says so); anything else is refused with the range under the
+// prompt and typed again; ESC, or Enter with nothing typed, ends the
+// creation at once. A fourth character rings the bell and is not taken.
 struct CountCase {
     const char* label;
-    std::string typed;
+    std::string keys;  // everything the operator types; a spare key follows
+    int planted;
+    bool asked;        // "Use a list file for planet names (y/N)?"
+    bool refused;      // the range line was shown
+    bool pressAKey;    // the creation ended with "Press a key..."
+    int bells = 0;
 };
 
 void PrintTo(const CountCase& c, std::ostream* out) { *out << c.label; }
 
-class CreatorZeroCountTest : public CreatorTest, public ::testing::WithParamInterface<CountCase> {};
+class CreatorCountTest : public CreatorTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(CreatorZeroCountTest, AsksNothingAndPlantsNothing) {
-    writeGame(layout(2), regensFor(6));
-    const Bytes before = dir.readFile("TWPLAN.DAT");
-    platform().queueText(GetParam().typed + "\r");
-    platform().queueKeys({'k', 'y'});
-
-    EXPECT_EQ(create(CreationMode::batch, [&] { EXPECT_TEXT_AT(17, 9, "Press a key..."); }), Outcome::done);
-    EXPECT_FALSE(noted("Use a list file for planet names (y/N)?"));
-    EXPECT_EQ(platform().pendingKeys(), 1u);
-    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, CreatorZeroCountTest,
-                         ::testing::Values(CountCase{"Empty", ""}, CountCase{"Zero", "0"},
-                                           CountCase{"NotANumber", "ab"}, CountCase{"SignOnly", "-"}),
-                         [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.label; });
-
-TEST_F(CreatorTest, NegativeCountAsksAndPlantsNothing) {
-    writeGame(layout(2), regensFor(6));
-    const Bytes before = dir.readFile("TWPLAN.DAT");
-    platform().queueText("-3\rn");
-    platform().queueKeys({'k'});
-
-    EXPECT_EQ(create(CreationMode::batch, [&] { EXPECT_TEXT_AT(17, 13, "0 planets created."); }),
-              Outcome::done);
-    EXPECT_FALSE(noted("No more room in planet data file."));
-    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
-}
-
-TEST_F(CreatorTest, CountTakesThreeCharacters) {
+TEST_P(CreatorCountTest, TakesRefusesOrEnds) {
+    const CountCase& c = GetParam();
     writeGame(layout(120), regensFor(124));
-    platform().queueText("1000\rn");
-    platform().queueKeys({'k'});
+    const auto active = [](const Bytes& planets) {
+        int count = 0;
+        for (std::size_t slot = 0; slot < planets.size() / kPlanetFileRecordSize; ++slot) {
+            count += planetAt(planets, slot).active != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = active(dir.readFile("TWPLAN.DAT"));
+    platform().queueText(c.keys + "z");
 
     EXPECT_EQ(create(CreationMode::batch), Outcome::done);
-    const Bytes planets = dir.readFile("TWPLAN.DAT");
-    EXPECT_EQ(planetAt(planets, 102).active, 1) << "the 100th planet";
-    EXPECT_EQ(planetAt(planets, 103).active, 0);
-    EXPECT_TRUE(noted(" planets created."));
+    EXPECT_EQ(platform().pendingKeys(), 1u) << "the creation took the keys it was given and no more";
+    EXPECT_EQ(active(dir.readFile("TWPLAN.DAT")) - before, c.planted);
+    EXPECT_EQ(noted("Use a list file for planet names (y/N)?"), c.asked);
+    EXPECT_EQ(noted("Planets: 0 to 999"), c.refused);
+    EXPECT_EQ(noted("Press a key..."), c.pressAKey);
+    EXPECT_EQ(platform().bells, c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CreatorCountTest,
+    ::testing::Values(CountCase{"Two", "2\rnk", 2, true, false, true},
+                      CountCase{"Zero", "0\rk", 0, false, false, true},
+                      CountCase{"Empty", "\r", 0, false, false, false},
+                      CountCase{"Blanks", "  \r", 0, false, false, false},
+                      CountCase{"Esc", "\x1b", 0, false, false, false},
+                      CountCase{"EscAfterDigits", "12\x1b", 0, false, false, false},
+                      CountCase{"Letters", "ab\r\x1b", 0, false, true, false},
+                      CountCase{"SignOnly", "-\r\x1b", 0, false, true, false},
+                      CountCase{"Negative", "-3\r\x1b", 0, false, true, false},
+                      CountCase{"DigitsThenLetter", "12a\r\r", 0, false, true, false},
+                      CountCase{"RefusedThenTaken", "ab\r2\rnk", 2, true, true, true},
+                      CountCase{"FourthCharacterRings", "1000\rnk", 100, true, false, true, 1}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.label; });
+
+// A refused count: the range under the prompt, the entry blank for the next
+// one; the range goes once a count is taken.
+TEST_F(CreatorTest, ARefusedCountShowsTheRangeUntilACountIsTaken) {
+    writeGame(layout(2), regensFor(6));
+    platform().queueText("x1\r1\rnk");
+    EXPECT_EQ(create(CreationMode::batch, [&] {
+                  EXPECT_TEXT_AT(17, 7, "Create how many ->1  ");
+                  EXPECT_TEXT_AT(17, 9, "Use a list file for planet names (y/N)?No ");
+              }),
+              Outcome::done);
+    ASSERT_GE(platform().screensAtKeys.size(), 5u);
+    // At the key after the refusal: the range, and the entry blank.
+    const ScreenCells& refused = platform().screensAtKeys[3];
+    const auto text = [&](int column, int row, std::size_t length) {
+        std::string out;
+        for (std::size_t i = 0; i < length; ++i) {
+            out.push_back(static_cast<char>(refused[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) + i].character));
+        }
+        return out;
+    };
+    EXPECT_EQ(text(17, 7, 21), "Create how many ->   ");
+    EXPECT_EQ(text(17, 9, 17), "Planets: 0 to 999");
 }
 
 TEST_F(CreatorTest, EscapeAtTheQuestionEndsAtOnce) {

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/file_lock.h"
 #include "support/fake_clock.h"
@@ -72,6 +75,66 @@ TEST_P(LockWait, WaitsTenSecondsOfTheClockInShortGrowingPauses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileLock, LockWait, ::testing::ValuesIn(kLockWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What an observer of the wait is told: nothing of a short wait; of a long
+// one, first at half a second, then at each whole second, then that it is
+// over and how it ended.
+class ToldWaits final : public LockWaitObserver {
+public:
+    std::vector<std::string> told;
+
+    void lockWaiting(std::string_view file, std::chrono::milliseconds waited) override {
+        told.push_back(std::string(file) + " " + std::to_string(waited.count() / 1000) + " s");
+    }
+    void lockWaitOver(bool had, std::chrono::milliseconds waited) override {
+        told.push_back(std::string(had ? "had" : "not had") + " after " + std::to_string(waited.count() / 100) +
+                       " tenths");
+    }
+};
+
+struct ToldCase {
+    const char* name;
+    int releasedAfterMs;  // kNever: held all along
+    std::vector<std::string> told;
+};
+
+void PrintTo(const ToldCase& c, std::ostream* out) { *out << c.name; }
+
+const ToldCase kToldCases[] = {
+    {"ShortWaitIsNotTold", 400, {}},
+    {"JustOverHalfASecond", 600, {"TWPLAN.DAT 0 s", "had after 6 tenths"}},
+    {"SecondsAreCounted", 2500, {"TWPLAN.DAT 0 s", "TWPLAN.DAT 1 s", "TWPLAN.DAT 2 s", "had after 25 tenths"}},
+    {"BusyAtTheBound",
+     kNever,
+     {"TWPLAN.DAT 0 s", "TWPLAN.DAT 1 s", "TWPLAN.DAT 2 s", "TWPLAN.DAT 3 s", "TWPLAN.DAT 4 s", "TWPLAN.DAT 5 s",
+      "TWPLAN.DAT 6 s", "TWPLAN.DAT 7 s", "TWPLAN.DAT 8 s", "TWPLAN.DAT 9 s", "not had after 100 tenths"}},
+};
+
+class LockWaitTold : public ::testing::TestWithParam<ToldCase> {};
+
+TEST_P(LockWaitTold, WhileItLastsAndWhenItIsOver) {
+    const ToldCase& c = GetParam();
+    MemoryFileAccess files;
+    FakeClock clock;
+    files.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(1000, 0));
+    const FileHandle other = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle ours = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    ASSERT_EQ(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()), 0);
+    clock.onPause = [&](int) {
+        if (c.releasedAfterMs != kNever && clock.elapsed() >= std::chrono::milliseconds(c.releasedAfterMs)) {
+            files.unlock(other, ByteRange::wholeFile());
+        }
+    };
+    ToldWaits observer;
+    FileLock lock;
+    const StoreStatus status = lock.acquire(files, clock, ours, LockKind::shared, ByteRange::wholeFile(), 10s,
+                                            LockWatch{&observer, "TWPLAN.DAT"});
+    EXPECT_EQ(status, c.releasedAfterMs == kNever ? StoreStatus::busy : StoreStatus::done);
+    EXPECT_EQ(observer.told, c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLock, LockWaitTold, ::testing::ValuesIn(kToldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A lock call that fails (a file system without locks) is no busy file:

@@ -66,28 +66,60 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"InLine", 250, {}}, NoticeCase{"Missing", -1, {}}, NoticeCase{"Empty", 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A file access under which TWPLAN.DAT opens for reading only, as for a user
-// who may read the game's planet file but not write it.
+// A file access under which TWPLAN.DAT opens for reading only: the system
+// refuses to open it for writing with `error`.
 class ReadOnlyPlanetFile final : public ForwardingFileAccess {
 public:
-    explicit ReadOnlyPlanetFile(FileAccess& next) : ForwardingFileAccess(next) {}
+    ReadOnlyPlanetFile(FileAccess& next, int error) : ForwardingFileAccess(next), error_(error) {}
     ReadOnlyPlanetFile(const ReadOnlyPlanetFile&) = delete;
     ReadOnlyPlanetFile& operator=(const ReadOnlyPlanetFile&) = delete;
 
     FileHandle open(const std::string& path, OpenMode mode) override {
         if (path.find("TWPLAN") != std::string::npos && mode != OpenMode::read) {
-            errno = EACCES;
+            errno = error_;
             return kNoFile;
         }
         return next().open(path, mode);
     }
+
+private:
+    int error_;
 };
 
-TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
+// A planet file that may be read but not written: counted and reported, and
+// changed by nothing. "Read-only" is said only of a read-only file or file
+// system; a user who may not write it is told the system's reason.
+struct NotWritableCase {
+    const char* name;
+    int error;           // what opening it for writing answers
+    unsigned mode;       // the file's permissions
+    StoreStatus status;
+    const char* screen;
+    const char* explained;
+};
+
+void PrintTo(const NotWritableCase& c, std::ostream* out) { *out << c.name; }
+
+const NotWritableCase kNotWritable[] = {
+    {"AnotherOwnersFile", EACCES, 0644, StoreStatus::planetFileNotWritable,
+     "Cannot write TWPLAN.DAT: Permission denied.", "TWPLAN.DAT: Permission denied"},
+    {"NotPermitted", EPERM, 0664, StoreStatus::planetFileNotWritable,
+     "Cannot write TWPLAN.DAT: Operation not permitted.", "TWPLAN.DAT: Operation not permitted"},
+    {"ReadOnlyFile", EACCES, 0444, StoreStatus::planetFileReadOnly, "TWPLAN.DAT is read-only.",
+     "TWPLAN.DAT is read-only"},
+    {"ReadOnlyFileSystem", EROFS, 0644, StoreStatus::planetFileReadOnly, "TWPLAN.DAT is read-only.",
+     "TWPLAN.DAT is read-only"},
+};
+
+class ReadOnlyPlanetFileTest : public ::testing::TestWithParam<NotWritableCase> {};
+
+TEST_P(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
+    const NotWritableCase& c = GetParam();
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(10)));
+    std::filesystem::permissions(dir.at("TWPLAN.DAT"), static_cast<std::filesystem::perms>(c.mode));
     const Bytes before = dir.readFile("TWPLAN.DAT");
-    ReadOnlyPlanetFile access(dir.access());
+    ReadOnlyPlanetFile access(dir.access(), c.error);
     {
         PlanetStore reading(dir.files().through(access), StoreUse::read);
         ASSERT_TRUE(reading.isOpen());
@@ -101,13 +133,17 @@ TEST(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT")) << "a reading store leaves the settings alone";
     {
         PlanetStore changing(dir.files().through(access));
-        EXPECT_EQ(changing.openStatus(), StoreStatus::planetFileReadOnly);
-        EXPECT_EQ(describe(changing.openStatus()), "TWPLAN.DAT is read-only.");
-        EXPECT_EQ(screenText(changing, changing.openStatus()), "TWPLAN.DAT is read-only.");
-        EXPECT_EQ(explain(changing, changing.openStatus()), "TWPLAN.DAT is read-only");
+        EXPECT_EQ(changing.openStatus(), c.status);
+        EXPECT_EQ(screenText(changing, changing.openStatus()), c.screen);
+        EXPECT_EQ(explain(changing, changing.openStatus()), c.explained);
     }
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    // Writable again, so that the directory can be removed on every system.
+    std::filesystem::permissions(dir.at("TWPLAN.DAT"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyPlanetFileTest, ::testing::ValuesIn(kNotWritable),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Failures name the file and give the system's reason.
 TEST(StoreExplanationTest, NamesTheFileAndTheReason) {

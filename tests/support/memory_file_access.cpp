@@ -66,6 +66,7 @@ FileStatus MemoryFileAccess::statusOfNode(const Node& node) {
     status.size = static_cast<std::int64_t>(node.bytes.size());
     status.kind = node.kind;
     status.ownership = node.ownership;
+    status.readOnly = (node.ownership.permissions & 0222) == 0;
     return status;
 }
 

@@ -1,0 +1,48 @@
+#include "screens/lock_wait_line.h"
+
+#include <algorithm>
+#include <string>
+
+#include "rules/status_texts.h"
+
+namespace orbitrant {
+
+void LockWaitLine::put(std::string_view text) {
+    const int column = console_.cursorColumn();
+    const int row = console_.cursorRow();
+    const std::uint8_t attribute = console_.attribute();
+    console_.setAttribute(static_cast<std::uint8_t>((attribute & 0x70) | colours::lightGreen));
+    console_.moveCursor(column_, shownRow_);
+    // Never on into the next row: a line that ends at the window's edge
+    // must not scroll it.
+    console_.write(text, Wrap::stay);
+    console_.setAttribute(attribute);
+    console_.moveCursor(column, row);
+    console_.present();
+}
+
+void LockWaitLine::lockWaiting(std::string_view file, std::chrono::milliseconds waited) {
+    file_ = file;
+    const std::string line = texts::lockWaitLine(file, waited);
+    if (shownLength_ == 0) {
+        if (!roomMade_ && makeRoom_) makeRoom_(static_cast<int>(line.size()));
+        roomMade_ = true;
+        shownRow_ = row_ != 0 ? row_ : console_.cursorRow();
+    }
+    std::string text = line;
+    if (text.size() < shownLength_) text.resize(shownLength_, ' ');
+    put(text);
+    shownLength_ = std::max(shownLength_, line.size());
+}
+
+void LockWaitLine::lockWaitOver(bool had, std::chrono::milliseconds waited) {
+    if (shownLength_ == 0) return;
+    if (had && waited > longest_) {
+        longest_ = waited;
+        longestFile_ = file_;
+    }
+    put(std::string(std::max(shownLength_, static_cast<std::size_t>(std::max(clearWidth_, 0))), ' '));
+    shownLength_ = 0;
+}
+
+}  // namespace orbitrant

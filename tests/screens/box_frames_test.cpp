@@ -1,0 +1,201 @@
+// Every text of every box stays inside its frame: the boxes of every
+// operation and of the count, with the longest texts they show (a full
+// planet file, a missing one, the game's lock held past the wait, a wait
+// for it that is shown and then taken away), on every screen shown.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen_stack.h"
+#include "operation_catalogue.h"
+#include "screens/location_report.h"
+#include "support/fake_clock.h"
+#include "support/game_dir.h"
+
+using namespace orbitrant;
+using namespace orbitrant::operation_catalogue;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kTopLeft = 0xC9;
+constexpr std::uint8_t kTopRight = 0xBB;
+constexpr std::uint8_t kBottomLeft = 0xC8;
+constexpr std::uint8_t kBottomRight = 0xBC;
+constexpr std::uint8_t kHorizontal = 0xCD;
+constexpr std::uint8_t kVertical = 0xBA;
+
+std::string rowText(const ScreenCells& cells, int row) {
+    std::string text;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+        text.push_back(static_cast<char>(cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)].character));
+    }
+    return text;
+}
+
+// Where a frame is broken: a cell between two parts of a side of a frame
+// that is not that side's line, as a text that runs over the frame leaves
+// it. Empty when every frame on the screen is whole.
+std::string brokenFrame(const ScreenCells& cells) {
+    const auto at = [&](int column, int row) {
+        return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)].character;
+    };
+    const auto where = [&](int column, int row) {
+        return "column " + std::to_string(column) + ", row " + std::to_string(row) + ": " + rowText(cells, row);
+    };
+    for (int row = 2; row < kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const std::uint8_t above = at(column, row - 1);
+            const std::uint8_t below = at(column, row + 1);
+            const bool sideAbove = above == kTopLeft || above == kTopRight || above == kVertical;
+            const bool sideBelow = below == kBottomLeft || below == kBottomRight || below == kVertical;
+            if (sideAbove && sideBelow && at(column, row) != kVertical) return where(column, row);
+        }
+    }
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 2; column < kScreenColumns; ++column) {
+            const std::uint8_t left = at(column - 1, row);
+            const std::uint8_t right = at(column + 1, row);
+            const bool edgeLeft = left == kTopLeft || left == kBottomLeft || left == kHorizontal;
+            const bool edgeRight = right == kTopRight || right == kBottomRight || right == kHorizontal;
+            if (edgeLeft && edgeRight && at(column, row) != kHorizontal) return where(column, row);
+        }
+    }
+    return "";
+}
+
+bool shows(const ScreenCells& cells, const std::string& text) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        if (rowText(cells, row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST(BoxFrames, TheCheckFindsATextOverAFrame) {
+    Console console;
+    console.reset(0x07, 1, 1);
+    ScreenStack stack(console);
+    stack.drawBox(15, 5, 50, 10);
+    EXPECT_EQ(brokenFrame(console.cells()), "");
+    stack.widenBox(15, 5, 10, 50, 60);
+    EXPECT_EQ(brokenFrame(console.cells()), "") << "a widened box is whole";
+    console.moveCursor(17, 8);
+    console.write(std::string(58, 'x'));
+    EXPECT_NE(brokenFrame(console.cells()), "");
+}
+
+// The game's files as a situation leaves them, and how the game holds its
+// lock on TWPLAN.DAT meanwhile.
+enum class GameLock {
+    none,
+    heldAllAlong,  // past every wait: each operation says busy
+    heldAWhile,    // given back after 2.5 seconds: the wait is shown, then the work done
+};
+
+struct Situation {
+    const char* name;
+    std::function<void(const GameDirectory&)> lay;
+    GameLock lock;
+};
+
+void PrintTo(const Situation& s, std::ostream* out) { *out << s.name; }
+
+void usualGame(const GameDirectory& dir) {
+    std::vector<PlanetRecord> planets(12);
+    planets[1] = makeGamePlanet("Terra", 1);
+    planets[2] = makeWanderer("Alpha", 2);
+    planets[3] = makeWanderer("Beta", 3);
+    planets[4] = makeWanderer("Gone", 4, 0);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    dir.writeText("NAMES.TXT", "Nova\nVega\nRigel\n");
+}
+
+// No slot free: the single creation's longest message, the batch's end.
+void fullGame(const GameDirectory& dir) {
+    std::vector<PlanetRecord> planets(6, makeGamePlanet("Taken", 1));
+    planets[2] = makeWanderer("Alpha", 2);
+    planets[3] = makeWanderer("Beta", 3);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    dir.writeText("NAMES.TXT", "Nova\nVega\nRigel\n");
+}
+
+void noPlanetFile(const GameDirectory& dir) {
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    dir.writeText("NAMES.TXT", "Nova\n");
+}
+
+const Situation kSituations[] = {
+    {"Usual", usualGame, GameLock::none},
+    {"FullPlanetFile", fullGame, GameLock::none},
+    {"NoPlanetFile", noPlanetFile, GameLock::none},
+    {"LockHeldAllAlong", usualGame, GameLock::heldAllAlong},
+    {"LockHeldAWhile", usualGame, GameLock::heldAWhile},
+};
+
+const Operation kCount{"Count", [](ScriptedPlatform&) {},
+                       [](Console& console, const orbitrant::GameFiles& game, Random&) {
+                           return static_cast<int>(showWandererCount(console, game));
+                       },
+                       "", false, Operation::Form::silentReport, false, true};
+
+constexpr const char* kWaiting = "Waiting for the game: TWPLAN.DAT locked (";
+
+class BoxFrames : public ::testing::TestWithParam<Situation> {};
+
+TEST_P(BoxFrames, EveryTextStaysInsideItsFrame) {
+    const Situation& situation = GetParam();
+    std::vector<const Operation*> operations = allOperations();
+    operations.push_back(&kCount);
+    for (const Operation* operation : operations) {
+        SCOPED_TRACE(operation->name);
+        GameDirectory dir;
+        situation.lay(dir);
+        // The game's lock, from a file description of its own; the time of
+        // the operation's waits passes on a clock of the test's.
+        FileAccess& game = dir.access();
+        FileHandle held = kNoFile;
+        if (situation.lock != GameLock::none) {
+            held = game.open("TWPLAN.DAT", OpenMode::readWrite);
+            ASSERT_NE(held, kNoFile);
+            ASSERT_EQ(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()), 0);
+        }
+        FakeClock clock;
+        clock.onPause = [&](int) {
+            if (situation.lock == GameLock::heldAWhile && held != kNoFile && clock.elapsed() >= 2500ms) {
+                game.close(held);
+                held = kNoFile;
+            }
+        };
+        const RunResult result = runOperation(dir, *operation, dir.files().withClock(clock));
+        if (held != kNoFile) game.close(held);
+
+        std::vector<ScreenCells> screens = result.screens;
+        screens.insert(screens.end(), result.screensShown.begin(), result.screensShown.end());
+        for (const ScreenCells& cells : screens) {
+            const std::string broken = brokenFrame(cells);
+            ASSERT_EQ(broken, "") << "a frame is broken";
+        }
+        bool waitShown = false;
+        for (const ScreenCells& cells : result.screensShown) waitShown = waitShown || shows(cells, kWaiting);
+        EXPECT_EQ(waitShown, situation.lock != GameLock::none);
+        // Gone before anything else is asked or said.
+        for (const ScreenCells& cells : result.screens) EXPECT_FALSE(shows(cells, kWaiting));
+        if (situation.lock == GameLock::heldAllAlong && operation->form == Operation::Form::interactive) {
+            EXPECT_TRUE(anyScreenShows(result, "busy")) << "the busy message replaces the wait";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BoxFrames, ::testing::ValuesIn(kSituations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
