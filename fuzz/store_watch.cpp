@@ -97,9 +97,9 @@ int WatchedFiles::rename(const std::string& from, const std::string& to) {
     return next().rename(from, to);
 }
 
-int WatchedFiles::link(const std::string& from, const std::string& to) {
-    checkReplacementLock("link " + from + " as " + to, to);
-    return next().link(from, to);
+int WatchedFiles::link(int fd, const std::string& to) {
+    checkReplacementLock("link " + nameOf(fd) + " as " + to, to);
+    return next().link(fd, to);
 }
 
 std::string WatchedFiles::nameOf(int fd) const {

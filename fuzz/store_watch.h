@@ -138,7 +138,7 @@ public:
     std::size_t writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
     int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
     int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
+    int link(int fd, const std::string& to) override;
 
 private:
     std::string nameOf(int fd) const;

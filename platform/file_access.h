@@ -131,8 +131,11 @@ public:
     virtual int syncDirectory() = 0;
     // Puts the file of `from` under the name `to`, replacing what was there.
     virtual int rename(const std::string& from, const std::string& to) = 0;
-    // Gives the file of `from` the second name `to` (which must not exist).
-    virtual int link(const std::string& from, const std::string& to) = 0;
+    // Gives the open file the second name `to`, which must not exist
+    // (EEXIST when anything stands there; a link is neither followed nor
+    // replaced). The file is the one the handle holds, whatever its name
+    // leads to now.
+    virtual int link(FileHandle file, const std::string& to) = 0;
     // Puts the file of `from` under the name `to` only when nothing stands
     // there yet: EEXIST when anything does (a link is neither followed nor
     // replaced).
@@ -140,7 +143,8 @@ public:
     virtual int remove(const std::string& name) = 0;
     // Gives the open file the owner, group and permissions of `like`, as far
     // as the running user may: owner and group where it may set them, else
-    // the group alone, else neither; then the permissions.
+    // the group alone, else neither; then the read and write permissions
+    // alone (never an execute, set-user-ID, set-group-ID or sticky bit).
     virtual int copyOwnership(FileHandle file, const FileStatus& like) = 0;
     // What the running account may make of a file whose status this access
     // gave. A system whose files tell no owner trusts them all.
@@ -188,7 +192,7 @@ public:
     CallResult syncData(FileHandle file) override { return next_.syncData(file); }
     int syncDirectory() override { return next_.syncDirectory(); }
     int rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
-    int link(const std::string& from, const std::string& to) override { return next_.link(from, to); }
+    int link(FileHandle file, const std::string& to) override { return next_.link(file, to); }
     CallResult renameNew(const std::string& from, const std::string& to) override {
         return next_.renameNew(from, to);
     }

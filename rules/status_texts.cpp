@@ -72,8 +72,32 @@ std::string explain(StoreStatus status, const FailureDetail& detail) {
 
 std::string explain(const PlanetStore& store, StoreStatus status) { return explain(status, store.failureDetail()); }
 
+namespace {
+
+// Whether `file` is the settings file itself (in any letter case, perhaps
+// where a link put it), not one of its temporary files or its backup.
+bool isSettingsFile(const std::string& file) {
+    const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+    constexpr std::string_view kSettings = "ZORVELIX.DAT";
+    if (name.size() != kSettings.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+        if (c != kSettings[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string screenText(StoreStatus status, const FailureDetail& detail) {
     std::string text(describe(status));
+    // A file of its preparation that failed is named beside the settings
+    // file: "Cannot prepare ZORVELIX.DAT (ZORVELIX.BAK: Is a directory)."
+    if (status == StoreStatus::regenFileNotReady && !detail.file.empty() && !isSettingsFile(detail.file) &&
+        !detail.reason.empty()) {
+        text.pop_back();
+        return text + " (" + detail.file + ": " + detail.reason + ").";
+    }
     switch (status) {
     case StoreStatus::planetFileUnreadable:
     case StoreStatus::planetFileNotWritable:

@@ -51,6 +51,35 @@ std::optional<NewFile> createNewFile(FileAccess& files, const std::string& folde
     return std::nullopt;  // errno: EEXIST
 }
 
+std::optional<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
+                                            std::string_view prefix, std::string_view suffix) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = folder;
+        name.append(prefix).append(hexDigits(randomPart(attempt))).append(suffix);
+        if (files.link(file, name) == 0) return name;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;  // errno: EEXIST
+}
+
+std::string newFileForm(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+    std::string form = folder;
+    form.append(prefix).append("*").append(suffix);
+    return form;
+}
+
+void removeLeftNewFiles(FileAccess& files, std::string_view prefix, std::string_view suffix) {
+    for (const std::string& name : files.listDirectory("")) {
+        if (!isNewFileName(name, prefix, suffix)) continue;
+        // The entry itself: a link is told as one, never followed.
+        const std::optional<FileStatus> entry = files.statusOfEntry(name);
+        if (!entry || !entry->isRegular() || files.trustOf(*entry) == FileTrust::otherOwner) continue;
+        // A name is removed, never a file through it: what the account put
+        // under the name meanwhile is its own.
+        files.remove(name);
+    }
+}
+
 bool isNewFileName(std::string_view name, std::string_view prefix, std::string_view suffix) {
     if (name.size() != prefix.size() + kRandomDigits + suffix.size()) return false;
     if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;

@@ -156,12 +156,11 @@ StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange rang
             // settings file that it wrote.
             if (repairDue_) repairLeftovers();
             if (settings == RegenFile::State::inLine) return StoreStatus::done;
-            if (!regen_.rebuild(slots, *opened)) return noted(StoreStatus::regenFileNotReady, regen_.name());
-            if (const std::optional<std::int64_t> before = regen_.takeReplacedRecords()) {
-                notices_.push_back(StoreNotice{
-                    NoticeKind::settingsRebuilt,
-                    "Planet slots changed from " + std::to_string(*before) + " to " + std::to_string(slots) +
-                        ": settings reset to the defaults; the old settings are in ZORVELIX.BAK."});
+            if (const std::optional<FileFailure> failure = regen_.rebuild(slots, *opened)) {
+                return noted(StoreStatus::regenFileNotReady, failure->file, failure->code);
+            }
+            if (const std::optional<SettingsRebuilt> rebuilt = regen_.takeRebuilt()) {
+                notices_.push_back(StoreNotice{NoticeKind::settingsRebuilt, rebuildNotice(*rebuilt)});
             }
             return StoreStatus::done;
         }

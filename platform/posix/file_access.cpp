@@ -61,7 +61,7 @@ int readableDirectory(int directory, const std::string& folder) {
 
 }  // namespace
 
-int openDirectory(int from, const std::string& name) {
+int openDirectory(int from, const std::string& name, SearchCheck check) {
     // An empty name is no directory, as chdir(2) says.
     if (name.empty()) {
         errno = ENOENT;
@@ -69,14 +69,18 @@ int openDirectory(int from, const std::string& name) {
     }
     const int fd = ::openat(from, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    // Entering a directory needs the right to search it.
-    if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    if (check == SearchCheck::now && checkSearchable(fd) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
         return -1;
     }
     return fd;
+}
+
+int checkSearchable(int directory) {
+    // Entering a directory needs the right to search it.
+    return ::faccessat(directory, ".", X_OK, AT_EACCESS);
 }
 
 PosixFileAccess::PosixFileAccess(int directory, RecordCopy copy)
@@ -158,8 +162,12 @@ int PosixFileAccess::rename(const std::string& from, const std::string& to) {
     return ::renameat(directory_, from.c_str(), directory_, to.c_str());
 }
 
-int PosixFileAccess::link(const std::string& from, const std::string& to) {
-    return ::linkat(directory_, from.c_str(), directory_, to.c_str(), 0);
+int PosixFileAccess::link(FileHandle file, const std::string& to) {
+    // The descriptor's entry in /proc, followed to the file itself: no name
+    // in the game directory is looked up again. (linkat with AT_EMPTY_PATH
+    // would need CAP_DAC_READ_SEARCH.) Without /proc: ENOENT.
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return ::linkat(AT_FDCWD, self.c_str(), directory_, to.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 CallResult PosixFileAccess::renameNew(const std::string& from, const std::string& to) {
@@ -180,7 +188,10 @@ int PosixFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
     if (::fchown(file, owner, group) != 0 && ::fchown(file, static_cast<uid_t>(-1), group) != 0) {
         // Neither: the file stays the running user's, in the user's group.
     }
-    return ::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 07777));
+    // Read and write bits only: a data file is never run, and a set-user-ID,
+    // set-group-ID or sticky bit on the planet file (a link to a program,
+    // say) must not reach a file this program made.
+    return ::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 0666));
 }
 
 FileTrust PosixFileAccess::trustOf(const FileStatus& file) {

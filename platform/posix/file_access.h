@@ -16,10 +16,22 @@ namespace orbitrant {
 // The descriptor that stands for the process's current directory.
 inline constexpr int kCurrentDirectory = -100;  // AT_FDCWD
 
+// When a directory's right to be searched is checked.
+enum class SearchCheck {
+    now,    // by openDirectory()
+    later,  // by the caller, with checkSearchable() (after the account the
+            // run works as was taken: platform/posix/account_switch.h)
+};
+
 // Opens the directory `name`, relative to the directory `from`, as the game
 // directory (chdir(2)'s rules: it must exist, be a directory and be
-// searchable): a descriptor, or -1 with errno set.
-int openDirectory(int from, const std::string& name);
+// searchable): a descriptor (an O_PATH one, which opening needs no right to),
+// or -1 with errno set.
+int openDirectory(int from, const std::string& name, SearchCheck check = SearchCheck::now);
+
+// 0 when the running account may search the directory `directory`, else -1
+// with errno set.
+int checkSearchable(int directory);
 
 class PosixFileAccess final : public FileAccess {
 public:
@@ -47,7 +59,7 @@ public:
     CallResult syncData(FileHandle file) override;
     int syncDirectory() override;
     int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
+    int link(FileHandle file, const std::string& to) override;
     CallResult renameNew(const std::string& from, const std::string& to) override;
     int remove(const std::string& name) override;
     int copyOwnership(FileHandle file, const FileStatus& like) override;

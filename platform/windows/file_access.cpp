@@ -376,8 +376,11 @@ int WindowsFileAccess::rename(const std::string& from, const std::string& to) {
     return -1;
 }
 
-int WindowsFileAccess::link(const std::string& from, const std::string& to) {
-    const std::wstring source = pathOf(from);
+int WindowsFileAccess::link(FileHandle file, const std::string& to) {
+    const Slot* open = slot(file);
+    if (open == nullptr) return -1;
+    // The file the handle holds, by the path Windows has for it now.
+    const std::wstring source = finalPath(open->handle);
     const std::wstring target = pathOf(to);
     if (source.empty() || target.empty()) return -1;
     return ::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) ? 0 : failWithLastError();

@@ -130,10 +130,20 @@ TEST_P(FileAccessContract, NamesAndIdentities) {
     const std::optional<FileStatus> a = files().statusOf("A");
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->sameFileAs(*files().statusOf("B")));
-    EXPECT_EQ(files().link("A", "B"), -1);
+    // A second name goes to the file a handle holds, not to what its name
+    // leads to by the time of the link.
+    const FileHandle held = files().open("A", OpenMode::read);
+    ASSERT_NE(held, kNoFile);
+    EXPECT_EQ(files().link(held, "B"), -1);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(files().link("A", "C"), 0);
+    EXPECT_EQ(files().rename("A", "HELD"), 0);
+    under_->put("A", Bytes{3});
+    EXPECT_EQ(files().link(held, "C"), 0);
+    files().close(held);
     EXPECT_TRUE(files().statusOf("C")->sameFileAs(*a));
+    EXPECT_EQ(contents("C"), Bytes{1});
+    EXPECT_EQ(files().remove("A"), 0);
+    EXPECT_EQ(files().rename("HELD", "A"), 0);
     EXPECT_EQ(files().rename("A", "B"), 0);
     EXPECT_TRUE(files().statusOf("B")->sameFileAs(*a)) << "a rename keeps the file";
     EXPECT_FALSE(files().statusOf("A"));

@@ -160,9 +160,9 @@ TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
     ASSERT_NE(made, kNoFile);
     EXPECT_EQ(files.open("NEW.TMP", OpenMode::createNew), kNoFile);
     EXPECT_EQ(errno, EEXIST);
-    files.close(made);
     EXPECT_EQ(files.rename("NEW.TMP", "NEW.DAT"), 0);
-    EXPECT_EQ(files.link("NEW.DAT", "NEW.BAK"), 0);
+    EXPECT_EQ(files.link(made, "NEW.BAK"), 0) << "the open file, by its handle, under a second name";
+    files.close(made);
     EXPECT_TRUE(files.statusOf("NEW.DAT")->sameFileAs(*files.statusOf("NEW.BAK")));
     EXPECT_EQ(files.remove("NEW.DAT"), 0);
     EXPECT_TRUE(dir.exists("NEW.BAK"));
@@ -236,6 +236,33 @@ TEST(PosixFileAccessTest, EntriesAreNeverFollowedOrReplaced) {
     EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
     EXPECT_EQ(dir.readText("PLAIN"), "x");
     EXPECT_EQ(dir.readText("FROM"), "y");
+}
+
+// A file made by the program takes the planet file's read and write bits
+// alone, whatever else that file carries; a second name never goes through a
+// link that stands under it.
+TEST(PosixFileAccessTest, MadeFilesTakeOnlyReadAndWriteBitsAndSecondNamesFollowNoLink) {
+    GameDirectory dir;
+    dir.writeText("LIKE", "x");
+    ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
+    FileAccess& files = dir.access();
+    const struct {
+        mode_t like;
+        mode_t made;
+    } cases[] = {{06755, 0644}, {01777, 0666}, {0640, 0640}, {0111, 0}, {04000, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.at("LIKE").c_str(), c.like), 0);
+        const FileHandle made = files.open("MADE", OpenMode::createNew);
+        ASSERT_NE(made, kNoFile);
+        EXPECT_EQ(files.copyOwnership(made, *files.statusOf("LIKE")), 0);
+        EXPECT_EQ(files.status(made)->ownership.permissions, static_cast<std::uint32_t>(c.made)) << std::oct << c.like;
+        EXPECT_EQ(files.link(made, "BROKEN"), -1);
+        EXPECT_EQ(errno, EEXIST);
+        files.close(made);
+        ASSERT_EQ(files.remove("MADE"), 0);
+    }
+    EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
+    EXPECT_FALSE(dir.exists("nowhere"));
 }
 
 // The running account trusts a file it owns that no one else may write.

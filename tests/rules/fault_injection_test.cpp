@@ -422,8 +422,7 @@ TEST_P(FaultInjection, EveryFailingCallLeavesWholeRecordsAndIsNeverShownAsSucces
                         EXPECT_FALSE(toldOfFailure(result));
                     }
                     if (kind != FaultKind::stuck) {
-                        EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
-                        EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+                        EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
                     }
                     if (::testing::Test::HasFailure()) return;  // the first faulty case tells enough
                 }
@@ -537,7 +536,7 @@ public:
         return next().open(path, mode);
     }
     int rename(const std::string&, const std::string&) override { return refuse(); }
-    int link(const std::string&, const std::string&) override { return refuse(); }
+    int link(FileHandle, const std::string&) override { return refuse(); }
     CallResult renameNew(const std::string&, const std::string&) override {
         return CallResult{readOnlyFiles_ ? EROFS : EACCES};
     }
@@ -577,10 +576,12 @@ const UnusableCase kUnusableCases[] = {
      "Cannot prepare ZORVELIX.DAT", false, false, ""},
     {"LockedDirectoryRegenCountDiffers", Layout::regenCountDiffers, nullptr, Access::lockedDirectory,
      "Cannot prepare ZORVELIX.DAT", false, false, ""},
+    // (The report's temporary file, KESTRUM.<random>.TMP, is what cannot
+    // be made.)
     {"LockedDirectoryWithoutReport", Layout::standard, nullptr, Access::lockedDirectory,
-     "Cannot write KESTRUM.RPT: Permission denied.", true, true},
+     "Cannot write KESTRUM.*.TMP: Permission denied.", true, true},
     {"ReadOnlyFileSystem", Layout::standard, nullptr, Access::readOnlyFileSystem, "TWPLAN.DAT is read-only.", false,
-     false, "Cannot write KESTRUM.RPT: Read-only file system."},
+     false, "Cannot write KESTRUM.*.TMP: Read-only file system."},
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
@@ -626,8 +627,7 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
         } else {
             EXPECT_EQ(result.files.report, before.report);
         }
-        EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
-        EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+        EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 
         switch (operation->form) {
         case Operation::Form::interactive:

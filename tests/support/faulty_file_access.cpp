@@ -180,12 +180,12 @@ int FaultyFileAccess::rename(const std::string& from, const std::string& to) {
     return next().rename(from, to);
 }
 
-int FaultyFileAccess::link(const std::string& from, const std::string& to) {
-    if (const Fault* fault = check(FileOperation::link, from, to)) {
+int FaultyFileAccess::link(FileHandle fd, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::link, nameOf(fd), to)) {
         errno = fault->error;
         return -1;
     }
-    return next().link(from, to);
+    return next().link(fd, to);
 }
 
 CallResult FaultyFileAccess::renameNew(const std::string& from, const std::string& to) {

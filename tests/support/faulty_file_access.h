@@ -46,8 +46,8 @@ public:
     // Makes the `nth` matching call of `operation` (1 = the next one; 0 =
     // every one) fail: -1 (or no record written) with errno `error`. A call
     // matches when the file's name contains `nameContains` (the name it was
-    // opened by; for rename and link either name); an empty text matches
-    // every call.
+    // opened by; for rename either name, for link the handle's or the new
+    // one); an empty text matches every call.
     void failCall(FileOperation operation, int nth, const std::string& nameContains = "", int error = EIO);
     // Makes the `nth` matching readAt, writeAt or read move at most `bytes`
     // bytes (0: a transfer of no bytes); a writeRecords writes only the
@@ -82,7 +82,7 @@ public:
     int sync(FileHandle fd) override;
     CallResult syncData(FileHandle fd) override;
     int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
+    int link(FileHandle fd, const std::string& to) override;
     CallResult renameNew(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
     int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;

@@ -218,17 +218,17 @@ int MemoryFileAccess::rename(const std::string& from, const std::string& to) {
     return 0;
 }
 
-int MemoryFileAccess::link(const std::string& from, const std::string& to) {
-    const auto found = names_.find(from);
-    if (found == names_.end()) {
-        errno = ENOENT;
+int MemoryFileAccess::link(FileHandle file, const std::string& to) {
+    const Handle* open = handle(file);
+    if (open == nullptr) {
+        errno = EBADF;
         return -1;
     }
     if (names_.count(to) != 0) {
         errno = EEXIST;
         return -1;
     }
-    names_[to] = found->second;
+    names_[to] = open->node;
     return 0;
 }
 
@@ -260,6 +260,7 @@ int MemoryFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
     Handle* open = handle(file);
     if (open == nullptr) return -1;
     open->node->ownership = like.ownership;
+    open->node->ownership.permissions &= 0666;  // read and write bits only
     return 0;
 }
 

@@ -51,7 +51,7 @@ public:
     CallResult syncData(FileHandle file) override;
     int syncDirectory() override { return 0; }
     int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
+    int link(FileHandle file, const std::string& to) override;
     CallResult renameNew(const std::string& from, const std::string& to) override;
     int remove(const std::string& name) override;
     int copyOwnership(FileHandle file, const FileStatus& like) override;

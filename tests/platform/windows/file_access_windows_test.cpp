@@ -150,7 +150,7 @@ TEST(WindowsFileAccess, AFileOpenElsewhereMayBeRenamedAndRemovedItself) {
     FileAccess& files = dir.access();
     const FileHandle held = files.open("OLD", OpenMode::read);
     ASSERT_NE(held, kNoFile);
-    EXPECT_EQ(files.link("OLD", "SECOND"), 0) << systemReason(errno);
+    EXPECT_EQ(files.link(held, "SECOND"), 0) << systemReason(errno);
     EXPECT_EQ(files.rename("OLD", "NEW"), 0) << systemReason(errno);
     EXPECT_EQ(files.remove("SECOND"), 0) << systemReason(errno);
     std::uint8_t byte = 0;
@@ -272,7 +272,10 @@ TEST(WindowsFileAccess, AFilesIdentityIsTheSameUnderEveryName) {
     GameDirectory dir;
     dir.writeFile("ZORVELIX.DAT", Bytes(30, 0));
     FileAccess& files = dir.access();
-    ASSERT_EQ(files.link("ZORVELIX.DAT", "ZORVELIX.BAK"), 0) << systemReason(errno);
+    const FileHandle settings = files.open("ZORVELIX.DAT", OpenMode::read);
+    ASSERT_NE(settings, kNoFile);
+    ASSERT_EQ(files.link(settings, "ZORVELIX.BAK"), 0) << systemReason(errno);
+    files.close(settings);
     const std::optional<FileStatus> first = files.statusOf("ZORVELIX.DAT");
     const std::optional<FileStatus> second = files.statusOf("zorvelix.bak");
     ASSERT_TRUE(first && second);
