@@ -50,9 +50,14 @@ public:
     LineOutput& stampedOutputLines() override { return stampedOutput_; }
     LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
 
-    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
-        const int directory = enterDirectories(directories, problem);
-        if (directory < 0) return nullptr;
+    GameOpening openGame(const std::vector<std::string>& directories,
+                         const std::optional<std::string>& account) override {
+        const std::string name = enteredDirectoryName(currentDirectoryName(), directories);
+        const EnteredDirectory entered = enterGameDirectory(directories, name, account);
+        if (entered.descriptor < 0) {
+            const bool usage = entered.refusal == EnteredDirectory::Refusal::cannotEnter;
+            return GameOpening{nullptr, entered.problem, usage ? exit_status::usage : exit_status::failed, ""};
+        }
         // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
         // records the way a system that refuses process_vm_writev makes them go.
         RecordCopy recordCopy = RecordCopy::processMemory;
@@ -60,9 +65,9 @@ public:
             copy != nullptr && std::string_view(copy) == "pipe") {
             recordCopy = RecordCopy::pipe;
         }
-        access_ = std::make_unique<PosixFileAccess>(directory, recordCopy);
-        game_.emplace(enteredDirectoryName(currentDirectoryName(), directories), *access_, clock_);
-        return &*game_;
+        access_ = std::make_unique<PosixFileAccess>(entered.descriptor, recordCopy);
+        game_.emplace(name, *access_, clock_);
+        return GameOpening{&*game_, "", exit_status::done, entered.accountLine};
     }
 
     ScreenPlatform& menuScreen() override {

@@ -46,12 +46,17 @@ public:
     LineOutput& stampedOutputLines() override { return stampedOutput_; }
     LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
 
-    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
-        const std::optional<std::string> directory = enterDirectories(directories, problem);
-        if (!directory) return nullptr;
+    GameOpening openGame(const std::vector<std::string>& directories,
+                         const std::optional<std::string>& account) override {
+        // A task runs as the account it is registered for.
+        if (account) return GameOpening{nullptr, accountOptionRefused(), exit_status::usage, ""};
+        GameOpening opening;
+        const std::optional<std::string> directory = enterDirectories(directories, opening.problem);
+        if (!directory) return opening;
         access_ = std::make_unique<WindowsFileAccess>(*directory);
         game_.emplace(*directory, *access_, clock_);
-        return &*game_;
+        opening.files = &*game_;
+        return opening;
     }
 
     ScreenPlatform& menuScreen() override {

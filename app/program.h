@@ -6,16 +6,33 @@
 // system's entry point makes (app/main.cpp on POSIX systems,
 // app/main_windows.cpp on Windows).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "console/line_output.h"
 #include "console/screen_platform.h"
 #include "store/game_files.h"
 
 namespace orbitrant {
+
+// What opening the game directory gave the run.
+struct GameOpening {
+    // The game's files; nullptr when the directory was not opened.
+    const GameFiles* files = nullptr;
+    // When it was not: the line for the error output, and the exit status
+    // (usage: a directory that cannot be entered, an option the system does
+    // not take; failed: the account to work as could not be taken).
+    std::string problem;
+    int failureStatus = exit_status::usage;
+    // The line that says which account the run works as when it became
+    // another ("orbitrant: working as gameop, the owner of /srv/bbs/tw2");
+    // empty when it works as it was started.
+    std::string accountLine;
+};
 
 class ProgramHost {
 public:
@@ -37,9 +54,12 @@ public:
     virtual LineOutput& stampedOutputLines() = 0;
     virtual LineOutput& stampedErrorLines() = 0;
     // Opens the game directory: the current one, then each of `directories`
-    // entered in turn. Its files, or nullptr with the line that says why in
-    // `problem`. The files stay the host's.
-    virtual const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) = 0;
+    // entered in turn, and takes the account the run works as there (run by
+    // root in a directory of another account's, that account, or the one
+    // `account` names: --user), before anything in it is opened. The files
+    // stay the host's.
+    virtual GameOpening openGame(const std::vector<std::string>& directories,
+                                 const std::optional<std::string>& account) = 0;
     // The screen for the menu: ESC while it asks for a larger window ends
     // the program there.
     virtual ScreenPlatform& menuScreen() = 0;

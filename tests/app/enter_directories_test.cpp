@@ -24,6 +24,15 @@ std::string currentDirectory() {
     return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+// The directories opened, then entered as the running account: the
+// descriptor, or -1 with the problem line.
+int enter(const std::vector<std::string>& directories, std::string& problem) {
+    const int opened = openDirectories(directories, problem);
+    if (opened < 0 || mayEnter(opened, directories, problem)) return opened;
+    ::close(opened);
+    return -1;
+}
+
 // The identity of a directory, by descriptor or by name.
 std::pair<dev_t, ino_t> identityOf(int fd) {
     struct stat status {};
@@ -54,7 +63,7 @@ TEST(EnterDirectories, EntersEachInTurnEachRelativeToTheOneBefore) {
     };
     for (const Case& c : cases) {
         std::string problem;
-        const int entered = enterDirectories(c.directories, problem);
+        const int entered = enter(c.directories, problem);
         ASSERT_GE(entered, 0) << c.expected << ": " << problem;
         EXPECT_EQ(problem, "");
         EXPECT_EQ(identityOf(entered), identityOf(c.expected)) << c.expected;
@@ -84,7 +93,7 @@ TEST(EnterDirectories, ADirectoryThatCannotBeEnteredIsOneLineNamingIt) {
     if (::geteuid() != 0) cases.push_back({{dir.path(), "closed"}, "'closed'", "Permission denied"});
     for (const Case& c : cases) {
         std::string problem;
-        EXPECT_EQ(enterDirectories(c.directories, problem), -1) << c.named;
+        EXPECT_EQ(enter(c.directories, problem), -1) << c.named;
         EXPECT_EQ(problem.rfind("orbitrant: ", 0), 0u) << problem;
         EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
