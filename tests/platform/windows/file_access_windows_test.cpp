@@ -131,13 +131,16 @@ TEST(WindowsFileAccess, ARenameOverAnOpenFileSaysItIsInUseAndKeepsIt) {
     // its temporary file.
     const std::optional<FileStatus> like = files.status(kept);
     ASSERT_TRUE(like);
-    errno = 0;
-    EXPECT_FALSE(replaceFile(
-        files, "ZORVELIX.NEW", "ZORVELIX.DAT",
-        [&](FileHandle fd) { return writeFully(files, fd, "new", 3, 0); }, *like));
-    EXPECT_EQ(errno, EBUSY);
+    const std::optional<FileFailure> failure = replaceFile(
+        files, TemporaryName{"", "ZORVELIX.", ".NEW"}, "ZORVELIX.DAT",
+        [&](FileHandle fd) { return writeFully(files, fd, "new", 3, 0); }, *like);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->file, "ZORVELIX.DAT");
+    EXPECT_EQ(failure->code, EBUSY);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), (Bytes{1, 2, 3}));
-    EXPECT_FALSE(dir.exists("ZORVELIX.NEW"));
+    for (const std::string& name : dir.access().listDirectory("")) {
+        EXPECT_EQ(name.find(".NEW"), std::string::npos) << name << " was left";
+    }
 
     files.close(kept);
     EXPECT_EQ(files.rename("ZORVELIX.TMP", "ZORVELIX.DAT"), 0) << systemReason(errno);
