@@ -50,9 +50,9 @@ public:
     LineOutput& stampedOutputLines() override { return stampedOutput_; }
     LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
 
-    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
-        const int directory = enterDirectories(directories, problem);
-        if (directory < 0) return nullptr;
+    DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) override {
+        const DirectoryResult<int> directory = enterDirectories(directories);
+        if (!directory) return directory.failure();
         // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
         // records the way a system that refuses process_vm_writev makes them go.
         RecordCopy recordCopy = RecordCopy::processMemory;
@@ -60,7 +60,7 @@ public:
             copy != nullptr && std::string_view(copy) == "pipe") {
             recordCopy = RecordCopy::pipe;
         }
-        access_ = std::make_unique<PosixFileAccess>(directory, recordCopy);
+        access_ = std::make_unique<PosixFileAccess>(*directory, recordCopy);
         game_.emplace(enteredDirectoryName(currentDirectoryName(), directories), *access_, clock_);
         return &*game_;
     }

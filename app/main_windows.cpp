@@ -46,9 +46,9 @@ public:
     LineOutput& stampedOutputLines() override { return stampedOutput_; }
     LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
 
-    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
-        const std::optional<std::string> directory = enterDirectories(directories, problem);
-        if (!directory) return nullptr;
+    DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) override {
+        const DirectoryResult<std::string> directory = enterDirectories(directories);
+        if (!directory) return directory.failure();
         access_ = std::make_unique<WindowsFileAccess>(*directory);
         game_.emplace(*directory, *access_, clock_);
         return &*game_;
