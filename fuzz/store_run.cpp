@@ -341,7 +341,8 @@ void StoreRun::locationReport() {
         keyboard.platform.queueKey('x');
         const ScreenCells before = keyboard.console.cells();
         const Outcome written =
-            writeLocationReport(keyboard.console, game_, silent != 0 ? ReportForm::silent : ReportForm::interactive);
+            writeLocationReport(keyboard.console, game_, silent != 0 ? ReportForm::silent : ReportForm::interactive)
+                .outcome;
         FUZZ_CHECK(written == (s_.planetPresent ? Outcome::done : Outcome::failed),
                    "writeLocationReport gave " + str(static_cast<int>(written)));
         FUZZ_CHECK(keyboard.console.cells() == before, "the report's box stayed on the screen");
