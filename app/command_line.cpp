@@ -232,6 +232,4 @@ std::optional<std::string> directoryOperand(const std::vector<std::string>& argu
     return std::nullopt;
 }
 
-std::string_view usageSynopsis() { return kSynopsis; }
-
 }  // namespace orbitrant
