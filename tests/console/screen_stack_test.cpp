@@ -4,7 +4,7 @@
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "console_test_support.h"
 
 using namespace orbitrant;

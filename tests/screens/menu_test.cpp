@@ -10,7 +10,7 @@
 
 #include "screens/menu.h"
 #include "console/console_stream.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "rules/random.h"
 #include "support/game_dir.h"
 
