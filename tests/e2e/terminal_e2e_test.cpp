@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -447,13 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, TermEndToEnd,
                          ::testing::Values(TermCase{"xterm-256color", "\x1bOP"}, TermCase{"screen", "\x1bOP"},
                                            TermCase{"tmux-256color", "\x1bOP"}, TermCase{"linux", "\x1b[[A"},
                                            TermCase{"vt100", "\x1bOP"}),
-                         [](const auto& info) {
-                             std::string name = info.param.term;
-                             for (char& ch : name) {
-                                 if (ch == '-') ch = '_';
-                             }
-                             return name;
-                         });
+                         NamedBy<&TermCase::term>());
 
 // --- Hostile names -----------------------------------------------------------
 
