@@ -162,9 +162,7 @@ TEST(ScreenPlatform, TheMessageFollowsTheSizeUntilTheCellsFit) {
 // run, each time it is typed, and the keys typed after it go too. Keys typed
 // once the screen is large enough are read, ESC as a key like any other.
 TEST(ScreenPlatform, KeysTypedWhileTooSmallAreDroppedAndEscEndsTheRun) {
-    ScreenOptions options;
-    options.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun;
-    ScriptedScreen screen({79, 24}, options);
+    ScriptedScreen screen({79, 24}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
     ASSERT_TRUE(screen.start());
     screen.present(cellsStartingWith('A'), 1, 1);
     screen.type({'g', Key(ExtendedKey::up), keys::escape});
@@ -180,9 +178,7 @@ TEST(ScreenPlatform, KeysTypedWhileTooSmallAreDroppedAndEscEndsTheRun) {
 
 // A pause ends the run the same way.
 TEST(ScreenPlatform, EscWhileTooSmallEndsTheRunDuringAPause) {
-    ScreenOptions options;
-    options.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun;
-    ScriptedScreen screen({80, 20}, options);
+    ScriptedScreen screen({80, 20}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
     ASSERT_TRUE(screen.start());
     screen.present(cellsStartingWith('A'), 1, 1);
     screen.type({'x'});

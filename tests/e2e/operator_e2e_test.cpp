@@ -205,6 +205,18 @@ std::string shellAround() {
            "; echo \"exit status $?\"; sleep 60";
 }
 
+// Makes the terminal too small for the program started by shellAround(),
+// then types ESC at the message: the program ends with status 0, and the
+// shell's screen is back.
+void escapeUnderTheMessage(TmuxSession& session) {
+    session.resize(60, 24);
+    ASSERT_TRUE(session.waitFor("(now 60x24)", 10000)) << session.screenText();
+    session.sendKeys("Escape");
+    ASSERT_TRUE(session.waitFor("exit status 0", 10000)) << session.screenText();
+    EXPECT_NE(session.screenText().find("shell line before the program"), std::string::npos);
+    EXPECT_EQ(session.screenText().find("enlarge"), std::string::npos);
+}
+
 TEST(TooSmallTerminal, KeysTypedUnderTheMessageAreDroppedAndEscEnds) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
@@ -226,12 +238,7 @@ TEST(TooSmallTerminal, KeysTypedUnderTheMessageAreDroppedAndEscEnds) {
     EXPECT_EQ(session->screenText().find("Press a key..."), std::string::npos) << session->screenText();
 
     // Too small again: ESC there ends the program as ESC at the menu does.
-    session->resize(60, 24);
-    ASSERT_TRUE(session->waitFor("(now 60x24)", 10000)) << session->screenText();
-    session->sendKeys("Escape");
-    ASSERT_TRUE(session->waitFor("exit status 0", 10000)) << session->screenText();
-    EXPECT_NE(session->screenText().find("shell line before the program"), std::string::npos);
-    EXPECT_EQ(session->screenText().find("enlarge"), std::string::npos);
+    escapeUnderTheMessage(*session);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
 }
 
@@ -250,12 +257,7 @@ TEST(TooSmallTerminal, EscUnderTheMessageInTheEditorEndsWithoutWriting) {
     // On the form only: the editor writes it when it is left.
     session->sendKeys("A");
     ASSERT_TRUE(session->waitFor("Revive: Yes")) << session->screenText();
-    session->resize(60, 24);
-    ASSERT_TRUE(session->waitFor("(now 60x24)", 10000)) << session->screenText();
-    session->sendKeys("Escape");
-    ASSERT_TRUE(session->waitFor("exit status 0", 10000)) << session->screenText();
-    EXPECT_NE(session->screenText().find("shell line before the program"), std::string::npos);
-    EXPECT_EQ(session->screenText().find("enlarge"), std::string::npos);
+    escapeUnderTheMessage(*session);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settingsBefore);
 }
 
