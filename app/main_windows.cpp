@@ -1,6 +1,6 @@
-// Orbitrant on Windows: the same run as on POSIX systems (app/program.h),
-// with the same host's work (app/system_host.h), over the Windows console,
-// files and locks.
+// Orbitrant on Windows: the same run (app/program.h) and the same host
+// (app/system_host.h) as on POSIX systems, over the Windows console, files
+// and locks.
 //
 //   orbitrant.exe [-C DIR]          the menu, in the game's data folder
 //   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
