@@ -52,11 +52,6 @@ public:
     // lasts is told to `watch`'s observer, if any.
     StoreStatus acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
                              Clock::TimePoint deadline, LockWatch watch = {});
-    // The same with a wait of `wait` from now.
-    StoreStatus acquire(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
-                        std::chrono::milliseconds wait, LockWatch watch = {}) {
-        return acquireUntil(files, clock, file, kind, range, clock.now() + wait, watch);
-    }
     void release();
     bool held() const { return file_ != kNoFile; }
 

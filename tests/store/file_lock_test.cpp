@@ -59,7 +59,7 @@ TEST_P(LockWait, WaitsTenSecondsOfTheClockInShortGrowingPauses) {
     };
 
     FileLock lock;
-    const StoreStatus status = lock.acquire(files, clock, ours, c.wanted, ByteRange::wholeFile(), 10s);
+    const StoreStatus status = lock.acquireUntil(files, clock, ours, c.wanted, ByteRange::wholeFile(), clock.now() + 10s);
     EXPECT_EQ(status, c.expected);
     EXPECT_EQ(lock.held(), c.expected == StoreStatus::done);
     if (c.expected == StoreStatus::busy) {
@@ -128,8 +128,8 @@ TEST_P(LockWaitTold, WhileItLastsAndWhenItIsOver) {
     };
     ToldWaits observer;
     FileLock lock;
-    const StoreStatus status = lock.acquire(files, clock, ours, LockKind::shared, ByteRange::wholeFile(), 10s,
-                                            LockWatch{&observer, "TWPLAN.DAT"});
+    const StoreStatus status = lock.acquireUntil(files, clock, ours, LockKind::shared, ByteRange::wholeFile(),
+                                                 clock.now() + 10s, LockWatch{&observer, "TWPLAN.DAT"});
     EXPECT_EQ(status, c.releasedAfterMs == kNever ? StoreStatus::busy : StoreStatus::done);
     EXPECT_EQ(observer.told, c.told);
 }
@@ -155,7 +155,8 @@ TEST(FileLockFailure, AFailingLockCallIsLockFailedAtOnce) {
     memory.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(10, 0));
     const FileHandle file = files.open("TWPLAN.DAT", OpenMode::read);
     FileLock lock;
-    EXPECT_EQ(lock.acquire(files, clock, file, LockKind::shared, ByteRange::wholeFile(), 10s), StoreStatus::lockFailed);
+    EXPECT_EQ(lock.acquireUntil(files, clock, file, LockKind::shared, ByteRange::wholeFile(), clock.now() + 10s),
+              StoreStatus::lockFailed);
     EXPECT_EQ(errno, ENOLCK);
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(clock.pauses(), 0);
