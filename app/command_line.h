@@ -75,7 +75,4 @@ std::string helpText(HelpSystem system = HelpSystem::posix);
 std::optional<std::string> directoryOperand(const std::vector<std::string>& arguments,
                                             const std::function<bool(const std::string&)>& isDirectory);
 
-// The one-line synopsis that follows a usage error.
-std::string_view usageSynopsis();
-
 }  // namespace orbitrant

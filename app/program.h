@@ -4,7 +4,8 @@
 // report). What it needs of the system it runs on (its output streams, the
 // game directory's files, the screen) it takes from a ProgramHost that each
 // system's entry point makes (app/main.cpp on POSIX systems,
-// app/main_windows.cpp on Windows).
+// app/main_windows.cpp on Windows) over what both make alike
+// (app/system_host.h).
 
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ public:
     // that could not be entered.
     virtual DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) = 0;
     // The screen for the menu: ESC while it asks for a larger window ends
-    // the program there.
+    // the run (EscapeWhileTooSmall::endsTheRun).
     virtual ScreenPlatform& menuScreen() = 0;
     // The screen for an unattended command (MOVE, REPORT) started from the
     // command line, or nullptr when the output is not a terminal or console
@@ -51,6 +52,8 @@ public:
 };
 
 // Runs the program for the arguments (argv[0] is its name); the exit status.
+// Memory run out is said on the error output, after the screen has been
+// given back.
 int runProgram(int argc, const char* const* argv, ProgramHost& host);
 
 }  // namespace orbitrant

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace orbitrant {
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-}
 
 // Moves `count` bytes at `offset` with `transfer`, continuing after short
 // transfers and interruptions; `stopped` is the failure of a transfer that
@@ -44,7 +36,7 @@ std::string resolveFileName(FileAccess& files, std::string_view upperName) {
     if (std::find(names.begin(), names.end(), upperName) != names.end()) return std::string(upperName);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        if (sameIgnoringCase(name, upperName)) return name;
+        if (equalIgnoringAsciiCase(name, upperName)) return name;
     }
     return std::string(upperName);
 }

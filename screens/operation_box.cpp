@@ -2,6 +2,7 @@
 
 #include "console/console_stream.h"
 #include "console/input.h"
+#include "screens/box_width.h"
 
 namespace orbitrant {
 
@@ -9,9 +10,8 @@ namespace {
 constexpr int kLeft = 15;
 constexpr int kTop = 5;
 constexpr int kHeight = 5;
-constexpr int kTextColumn = 17;
-// Text stands from column 17 and leaves a blank before the right frame.
-constexpr int kMargin = (kTextColumn - kLeft) * 2;
+// Text stands from column 17, a blank inside the left frame.
+constexpr int kTextColumn = kLeft + kBoxMargin / 2;
 }  // namespace
 
 OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width)
@@ -20,9 +20,7 @@ OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width
       title_(title),
       width_(width),
       lockWaits_(stack.console(), kTextColumn, kTop + 2) {
-    lockWaits_.makingRoomWith([this](int length) {
-        if (length + kMargin > width_ && kLeft + length + kMargin - 1 <= kScreenColumns) widen(length + kMargin);
-    });
+    lockWaits_.makingRoomWith([this](std::size_t length) { makeRoomFor(length); });
     stack_.push(kLeft, kTop, kLeft + width_, kTop + kHeight - 1);
     out_ << foreground(colours::white) << background(colours::blue);
     draw(width_);
@@ -36,15 +34,16 @@ void OperationBox::draw(int width) {
     out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 1) << title_;
 }
 
-// Moves the right frame out to `width`; the text in the box stays.
-void OperationBox::widen(int width) {
+// Moves the right frame out so that a line of `length` shows whole, when
+// the screen has room for that; the text in the box stays.
+void OperationBox::makeRoomFor(std::size_t length) {
+    const int width = boxWidthFor(length);
     if (stack_.widenBox(kLeft, kTop, kHeight, width_, width)) width_ = width;
 }
 
 void OperationBox::showProblem(std::string_view problem) {
-    const int needed = static_cast<int>(problem.size()) + kMargin;
-    if (needed > width_ && kLeft + needed - 1 <= kScreenColumns) widen(needed);
-    const std::size_t room = static_cast<std::size_t>(width_ - kMargin);
+    makeRoomFor(problem.size());
+    const std::size_t room = lineRoomIn(width_);
     out_ << foreground(colours::lightRed) << moveTo(kTextColumn, kTop + 2)
              << (problem.size() > room ? problem.substr(0, room) : problem);
 }

@@ -5,6 +5,7 @@
 // it to the right, so that it is shown whole. While the operation waits for
 // the game's lock, the wait is shown on row 7 (the box widened for it too).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,7 @@ public:
 
 private:
     void draw(int width);
-    void widen(int width);
+    void makeRoomFor(std::size_t length);
 
     ScreenStack& stack_;
     ConsoleStream out_;

@@ -14,6 +14,7 @@
 #include "rules/settings_fields.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
+#include "screens/box_width.h"
 #include "screens/editor_help.h"
 
 namespace orbitrant {
@@ -162,12 +163,12 @@ Outcome EditSession::reportNoWanderers(const std::optional<StoreFailure>& failur
     // Without its files the store finds no wanderer: say why instead, in a
     // box wide enough for the reason.
     const std::string reason = failure ? screenText(*failure) : std::string();
-    const int width = std::min(70, std::max(33, static_cast<int>(reason.size()) + 4));
+    const int width = boxWidthFor(reason.size(), 33, 70);
     out_ << setWindow(1, 1, 80, 25) << foreground(colours::white);
     screenStack_.push(10, 12, 10 + width, 17);
     screenStack_.drawBox(10, 12, width, 5);
     if (failure) {
-        out_ << foreground(colours::lightRed) << moveTo(12, 13) << glyphs(std::string_view(reason).substr(0, 66));
+        out_ << foreground(colours::lightRed) << moveTo(12, 13) << glyphs(std::string_view(reason).substr(0, lineRoomIn(width)));
     } else {
         out_ << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
     }

@@ -16,6 +16,7 @@
 #include "rules/planting.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
+#include "screens/box_width.h"
 
 namespace orbitrant {
 
@@ -97,7 +98,7 @@ std::string WandererCreator::refusal() const {
 // the reason on one row.
 void WandererCreator::showListFileProblem(const std::string& line) {
     ConsoleStream out(console_);
-    const int width = std::min(kScreenColumns - 2, std::max(33, static_cast<int>(line.size()) + 4));
+    const int width = boxWidthFor(line.size(), 33, kScreenColumns - 2);
     const int left = (kScreenColumns - width) / 2 + 1;
     out << setWindow(1, 1, kScreenColumns, kScreenRows) << foreground(colours::white) << background(colours::blue);
     screenStack_.push(left, 12, left + width, 17);

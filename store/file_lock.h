@@ -52,11 +52,6 @@ public:
     // `watch`'s observer, if any.
     FileResult<> acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
                               Clock::TimePoint deadline, LockWatch watch = {});
-    // The same with a wait of `wait` from now.
-    FileResult<> acquire(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
-                         std::chrono::milliseconds wait, LockWatch watch = {}) {
-        return acquireUntil(files, clock, file, kind, range, clock.now() + wait, watch);
-    }
     void release();
     bool held() const { return file_ != kNoFile; }
 

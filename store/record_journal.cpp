@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/system.h"
 #include "store/new_file.h"
 
@@ -18,13 +19,6 @@ constexpr const char* kNameForm = "ORBITRANT.*.JNL";
 // Names taken already, one after the other, mean something is wrong beyond
 // chance.
 constexpr int kNameAttempts = 4;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
 
 FileHandle targetFd(JournalTarget target, const JournalFiles& files) {
     return target == JournalTarget::planetFile ? files.planetFd : files.settingsFd;
@@ -45,7 +39,7 @@ JournalFileId idOf(FileAccess& access, FileHandle fd, const std::string& name) {
 // Whether a block's file is the file open now: the same name (in any letter
 // case), size and file number.
 bool stillTheFile(const JournalFileId& journalled, const JournalFileId& now) {
-    return !journalled.name.empty() && !now.name.empty() && sameIgnoringCase(journalled.name, now.name) &&
+    return !journalled.name.empty() && !now.name.empty() && equalIgnoringAsciiCase(journalled.name, now.name) &&
            journalled.size == now.size && journalled.number == now.number;
 }
 
@@ -295,8 +289,8 @@ void RecordJournal::close() {
 }
 
 bool isJournalName(std::string_view name) {
-    return name.size() > kPrefix.size() + kSuffix.size() && sameIgnoringCase(name.substr(0, kPrefix.size()), kPrefix) &&
-           sameIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+    return name.size() > kPrefix.size() + kSuffix.size() && equalIgnoringAsciiCase(name.substr(0, kPrefix.size()), kPrefix) &&
+           equalIgnoringAsciiCase(name.substr(name.size() - kSuffix.size()), kSuffix);
 }
 
 std::vector<std::string> journalsLeft(FileAccess& access) {

@@ -45,9 +45,10 @@ using operations_e2e::waitUntil;
 
 enum class CopyPath { processMemory, pipe };
 
-std::string copyPathName(const ::testing::TestParamInfo<CopyPath>& info) {
-    return info.param == CopyPath::pipe ? "ThroughAPipe" : "ProcessMemory";
-}
+// The copy path as the cases' names and GoogleTest's output give it.
+const char* nameOf(CopyPath path) { return path == CopyPath::pipe ? "ThroughAPipe" : "ProcessMemory"; }
+std::string copyPathName(const ::testing::TestParamInfo<CopyPath>& info) { return nameOf(info.param); }
+void PrintTo(CopyPath path, std::ostream* out) { *out << nameOf(path); }
 
 // The copy path of the runs started while one of these lives (the runs
 // inherit the environment).

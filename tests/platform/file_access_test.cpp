@@ -15,6 +15,7 @@
 #include "support/faulty_file_access.h"
 #include "support/failures.h"
 #include "support/game_dir.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -48,13 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"first sorted", {"twplan.dat", "TwPlan.dat"}, "TwPlan.dat"},
                       ResolveCase{"similar names only", {"TWPLAN.DA", "XTWPLAN.DAT", "TWPLAN.DAT.BAK"},
                                   "TWPLAN.DAT"}),
-    [](const ::testing::TestParamInfo<ResolveCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = c == ' ' ? '_' : c;
-        }
-        return name;
-    });
+    NamedBy<&ResolveCase::what>());
 
 class TransferTest : public ::testing::Test {
 protected:

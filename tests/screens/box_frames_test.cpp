@@ -176,7 +176,7 @@ TEST_P(BoxFrames, EveryTextStaysInsideItsFrame) {
                 held = kNoFile;
             }
         };
-        const RunResult result = runOperation(dir, *operation, dir.files().withClock(clock));
+        const RunResult result = runOperation(dir, *operation, GameFiles(dir.path(), game, clock));
         if (held != kNoFile) (void)game.close(held);
 
         std::vector<ScreenCells> screens = result.screens;

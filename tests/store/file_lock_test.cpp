@@ -61,7 +61,8 @@ TEST_P(LockWait, WaitsTenSecondsOfTheClockInShortGrowingPauses) {
     };
 
     FileLock lock;
-    const FileResult<> locked = lock.acquire(files, clock, ours, c.wanted, ByteRange::wholeFile(), 10s);
+    const FileResult<> locked =
+        lock.acquireUntil(files, clock, ours, c.wanted, ByteRange::wholeFile(), clock.now() + 10s);
     EXPECT_EQ(locked.ok(), c.had);
     if (!locked) {
         EXPECT_EQ(locked.failure().kind, FailureKind::heldByAnother) << locked.failure();
@@ -133,8 +134,8 @@ TEST_P(LockWaitTold, WhileItLastsAndWhenItIsOver) {
     };
     ToldWaits observer;
     FileLock lock;
-    const FileResult<> locked = lock.acquire(files, clock, ours, LockKind::shared, ByteRange::wholeFile(), 10s,
-                                             LockWatch{&observer, "TWPLAN.DAT"});
+    const FileResult<> locked = lock.acquireUntil(files, clock, ours, LockKind::shared, ByteRange::wholeFile(),
+                                                  clock.now() + 10s, LockWatch{&observer, "TWPLAN.DAT"});
     EXPECT_EQ(locked.ok(), c.releasedAfterMs != kNever);
     EXPECT_EQ(observer.told, c.told);
 }
@@ -159,7 +160,8 @@ TEST(FileLockFailure, AFailingLockCallIsLockFailedAtOnce) {
     memory.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(10, 0));
     const FileHandle file = handleOf(files.open("TWPLAN.DAT", OpenMode::read));
     FileLock lock;
-    const FileResult<> locked = lock.acquire(files, clock, file, LockKind::shared, ByteRange::wholeFile(), 10s);
+    const FileResult<> locked =
+        lock.acquireUntil(files, clock, file, LockKind::shared, ByteRange::wholeFile(), clock.now() + 10s);
     ASSERT_FALSE(locked);
     EXPECT_EQ(locked.failure().kind, FailureKind::notSupported) << "the call's own failure";
     EXPECT_EQ(locked.failure().file, "TWPLAN.DAT");

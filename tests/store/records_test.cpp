@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "store/game_config.h"
 #include "store/records.h"
 #include "support/failures.h"
 #include "support/game_dir.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -225,13 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"last marker byte differs",
                    [](PlanetRecord& r) { r.creatorText[18] = static_cast<std::uint8_t>(r.creatorText[18] + 1); },
                    false, false}),
-    [](const ::testing::TestParamInfo<MarkerCase>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c != '\0'; ++c) {
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        }
-        return name;
-    });
+    NamedBy<&MarkerCase::what>());
 
 TEST(CreatorBeginsWith, ComparesAsManyBytesAsTheMarkerHolds) {
     PlanetRecord record = makeGamePlanet("Terra", 3);
