@@ -52,9 +52,9 @@ public:
         return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
 
-    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
-        const int directory = enterDirectories(directories, problem);
-        if (directory < 0) return nullptr;
+    DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) override {
+        const DirectoryResult<int> directory = enterDirectories(directories);
+        if (!directory) return directory.failure();
         // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
         // records the way a system that refuses process_vm_writev makes them go.
         RecordCopy recordCopy = RecordCopy::processMemory;
@@ -63,7 +63,7 @@ public:
             recordCopy = RecordCopy::pipe;
         }
         return keepGame(enteredDirectoryName(currentDirectoryName(), directories),
-                        std::make_unique<PosixFileAccess>(directory, recordCopy));
+                        std::make_unique<PosixFileAccess>(*directory, recordCopy));
     }
 
 private:

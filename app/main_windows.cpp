@@ -47,9 +47,9 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
 
-    const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) override {
-        const std::optional<std::string> directory = enterDirectories(directories, problem);
-        if (!directory) return nullptr;
+    DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) override {
+        const DirectoryResult<std::string> directory = enterDirectories(directories);
+        if (!directory) return directory.failure();
         return keepGame(*directory, std::make_unique<WindowsFileAccess>(*directory));
     }
 

@@ -14,6 +14,7 @@
 #include "console/plain_platform.h"
 #include "console/screen_stack.h"
 #include "rules/random.h"
+#include "rules/status_texts.h"
 #include "rules/wanderer_listing.h"
 #include "screens/location_report.h"
 #include "screens/menu.h"
@@ -164,12 +165,12 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
             return exit_status::usage;
         }
     }
-    std::string problem;
-    const GameFiles* game = host.openGame(command.directories, problem);
-    if (game == nullptr) {
-        host.errorLines().writeLine(Severity::error, problem);
+    const DirectoryResult<const GameFiles*> opened = host.openGame(command.directories);
+    if (!opened) {
+        host.errorLines().writeLine(Severity::error, texts::cannotEnterLine(opened.failure()));
         return exit_status::usage;
     }
+    const GameFiles* game = *opened;
     // Seeded from the clock at start.
     Random random(static_cast<std::uint16_t>(std::time(nullptr)));
     // The program's one console: the model that every screen draws into.

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "console/line_output.h"
 #include "console/screen_platform.h"
+#include "platform/game_directory.h"
 #include "store/game_files.h"
 
 namespace orbitrant {
@@ -38,9 +39,9 @@ public:
     virtual LineOutput& stampedOutputLines() = 0;
     virtual LineOutput& stampedErrorLines() = 0;
     // Opens the game directory: the current one, then each of `directories`
-    // entered in turn. Its files, or nullptr with the line that says why in
-    // `problem`. The files stay the host's.
-    virtual const GameFiles* openGame(const std::vector<std::string>& directories, std::string& problem) = 0;
+    // entered in turn. Its files (which stay the host's), or the directory
+    // that could not be entered.
+    virtual DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) = 0;
     // The screen for the menu: ESC while it asks for a larger window ends
     // the run (EscapeWhileTooSmall::endsTheRun).
     virtual ScreenPlatform& menuScreen() = 0;

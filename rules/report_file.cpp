@@ -1,6 +1,5 @@
 #include "rules/report_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -10,7 +9,6 @@
 #include "rules/status_texts.h"
 #include "store/file_replace.h"
 #include "store/records.h"
-#include "store/system_reason.h"
 
 namespace orbitrant {
 
@@ -36,7 +34,7 @@ std::string temporaryName(std::int64_t pid) { return "KESTRUM." + std::to_string
 // Removes the temporary reports of runs that are gone (a process that no
 // longer exists); a run that still works keeps its own.
 void removeLeftTemporaryFiles(FileAccess& files, const std::string& directory) {
-    for (const std::string& entry : files.listDirectory(directory)) {
+    for (const std::string& entry : files.listDirectory(directory).valueOr({})) {
         const std::string_view name = entry;
         constexpr std::string_view kPrefix = "KESTRUM.";
         constexpr std::string_view kSuffix = ".TMP";
@@ -47,7 +45,7 @@ void removeLeftTemporaryFiles(FileAccess& files, const std::string& directory) {
         std::int64_t pid = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
         if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0 || pid == processId()) continue;
-        if (processHasEnded(pid)) files.remove(directory + std::string(name));
+        if (processHasEnded(pid)) (void)files.remove(directory + std::string(name));
     }
 }
 
@@ -69,14 +67,18 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     // the link leads; anything but a regular file is left alone.
     std::string target = resolveFileName(files, kReportName);
     const std::string shownName = target;
-    const auto failed = [&](int error) { return texts::reportNotWritten(shownName + ": " + systemReason(error)); };
-    const std::optional<std::string> resolved = files.followLinks(target);
-    if (!resolved) return failed(errno);  // a link that leads nowhere
+    // Every failure is said as the report's, under the name it has here.
+    const auto failed = [&](const FileFailure& failure) { return texts::reportNotWritten(failure.namedAs(shownName)); };
+    const FileResult<std::string> resolved = files.followLinks(target);
+    if (!resolved) return failed(resolved.failure());  // a link that leads nowhere
     target = *resolved;
-    if (const std::optional<FileStatus> existing = files.statusOf(target)) {
-        if (!existing->isRegular()) return failed(existing->kind == FileKind::directory ? EISDIR : EINVAL);
-    } else if (errno != ENOENT) {
-        return failed(errno);
+    if (const FileResult<FileStatus> existing = files.statusOf(target)) {
+        if (!existing->isRegular()) {
+            return failed(FileFailure::of(
+                existing->kind == FileKind::directory ? FailureKind::isDirectory : FailureKind::notRegular, target));
+        }
+    } else if (!existing.failure().is(FailureKind::notFound)) {
+        return failed(existing.failure());
     }
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -86,13 +88,11 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     removeLeftTemporaryFiles(files, directory);
     const std::string tempName = directory + temporaryName(processId());
     const std::string text = reportText(rows);
-    errno = 0;
-    if (replaceFile(
-            files, tempName, target, [&](FileHandle fd) { return writeFully(files, fd, text.data(), text.size(), 0); },
-            planetFile, TemporaryName::shared)) {
-        return Result::ok();
-    }
-    return failed(errno != 0 ? errno : EIO);
+    const FileResult<> replaced = replaceFile(
+        files, tempName, target, [&](FileHandle fd) { return writeFully(files, fd, text.data(), text.size(), 0); },
+        planetFile, TemporaryName::shared);
+    if (!replaced) return failed(replaced.failure());
+    return Result::ok();
 }
 
 }  // namespace orbitrant

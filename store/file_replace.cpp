@@ -1,31 +1,28 @@
 #include "store/file_replace.h"
 
-#include <cerrno>
-
 namespace orbitrant {
 
-bool replaceFile(FileAccess& files, const std::string& tempName, const std::string& finalName,
-                 const std::function<bool(FileHandle)>& fill, const FileStatus& like, TemporaryName temporary) {
-    const FileHandle fd =
+FileResult<> replaceFile(FileAccess& files, const std::string& tempName, const std::string& finalName,
+                         const std::function<FileResult<>(FileHandle)>& fill, const FileStatus& like,
+                         TemporaryName temporary) {
+    const FileResult<FileHandle> fd =
         files.open(tempName, temporary == TemporaryName::shared ? OpenMode::createNew : OpenMode::replace);
-    if (fd == kNoFile) {
-        return false;
-    }
-    files.copyOwnership(fd, like);
-    bool done = fill(fd);
-    done = done && files.sync(fd) == 0;
-    done = files.close(fd) == 0 && done;
-    done = done && files.rename(tempName, finalName) == 0;
+    if (!fd) return fd.failure();
+    (void)files.copyOwnership(*fd, like);
+    // The first failure is the one said.
+    FileResult<> done = fill(*fd);
+    if (done) done = files.sync(*fd);
+    const FileResult<> closed = files.close(*fd);
+    if (done) done = closed;
+    if (done) done = files.rename(tempName, finalName);
     if (!done) {
-        const int error = errno;
-        files.remove(tempName);
-        errno = error;  // the reason of the failure, for the caller
-        return false;
+        (void)files.remove(tempName);
+        return done;
     }
     // The rename is done; a failed directory sync only weakens its
     // durability against a power cut, which the operator cannot mend.
-    files.syncDirectory();
-    return true;
+    (void)files.syncDirectory();
+    return {};
 }
 
 }  // namespace orbitrant

@@ -16,15 +16,15 @@ enum class TemporaryName {
     shared,  // other runs may use the name at the same time: created only if no file of that name exists
 };
 
-// Writes the new file through `fill` (given the temporary file's handle;
-// false when a write failed) under `tempName`, then renames it to
-// `finalName`. On any failure the temporary file is removed and `finalName`
-// is left as it was. The new file takes the owner, group and permissions of
+// Writes the new file through `fill` (given the temporary file's handle; the
+// failure of a write) under `tempName`, then renames it to `finalName`. On
+// any failure the temporary file is removed, `finalName` is left as it was,
+// and the first call that failed is answered. The new file takes the owner, group and permissions of
 // `like` (the game's planet file), as far as the running user may give
 // them, so that a run as root leaves no file that the game's user cannot
 // write.
-bool replaceFile(FileAccess& files, const std::string& tempName, const std::string& finalName,
-                 const std::function<bool(FileHandle)>& fill, const FileStatus& like,
-                 TemporaryName temporary = TemporaryName::ours);
+FileResult<> replaceFile(FileAccess& files, const std::string& tempName, const std::string& finalName,
+                         const std::function<FileResult<>(FileHandle)>& fill, const FileStatus& like,
+                         TemporaryName temporary = TemporaryName::ours);
 
 }  // namespace orbitrant

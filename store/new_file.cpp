@@ -1,7 +1,7 @@
 #include "store/new_file.h"
 
-#include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "platform/system.h"
 
@@ -38,17 +38,22 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 }  // namespace
 
-std::optional<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
-                                     std::string_view suffix) {
+FileResult<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
+                                  std::string_view suffix) {
+    std::optional<FileFailure> taken;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         NewFile created;
         created.name = folder;
         created.name.append(prefix).append(hexDigits(randomPart(attempt))).append(suffix);
-        created.handle = files.open(created.name, OpenMode::createNew);
-        if (created.handle != kNoFile) return created;
-        if (errno != EEXIST) return std::nullopt;
+        const FileResult<FileHandle> opened = files.open(created.name, OpenMode::createNew);
+        if (opened) {
+            created.handle = *opened;
+            return created;
+        }
+        if (!opened.failure().is(FailureKind::exists)) return opened.failure();
+        taken = opened.failure();
     }
-    return std::nullopt;  // errno: EEXIST
+    return *taken;  // the last name taken
 }
 
 bool isNewFileName(std::string_view name, std::string_view prefix, std::string_view suffix) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -30,7 +29,7 @@ std::int64_t recordsIn(std::int64_t length) { return length / static_cast<std::i
 // (the operator may keep the settings elsewhere), else the name itself.
 std::string replacedPath(FileAccess& files, const std::string& name) {
     // A link that leads nowhere is replaced.
-    return files.followLinks(name).value_or(name);
+    return files.followLinks(name).valueOr(name);
 }
 
 // The folder part of a path, with its slash; empty for a bare name.
@@ -45,46 +44,46 @@ RegenFile::~RegenFile() { close(); }
 
 void RegenFile::close() {
     if (fd_ != kNoFile) {
-        files_.close(fd_);
+        (void)files_.close(fd_);
         fd_ = kNoFile;
     }
 }
 
-RegenFile::State RegenFile::check(std::int32_t planetSlots) {
+FileResult<RegenFile::State> RegenFile::check(std::int32_t planetSlots) {
     FileAccess& files = files_;
     if (name_.empty()) name_ = resolveFileName(files, kRegenFileName);
-    std::optional<FileStatus> named = files.statusOf(name_);
-    if (!named && errno == ENOENT) {
+    FileResult<FileStatus> named = files.statusOf(name_);
+    if (!named && named.failure().is(FailureKind::notFound)) {
         // Gone, or there under another letter case now.
         name_ = resolveFileName(files, kRegenFileName);
         named = files.statusOf(name_);
     }
     if (!named) {
-        const int error = errno;
         close();
-        errno = error;  // the reason stays for the caller
-        return error == ENOENT ? State::needsRebuild : State::unusable;
+        if (named.failure().is(FailureKind::notFound)) return State::needsRebuild;
+        return named.failure();
     }
     if (!named->isRegular()) {
         close();
-        errno = named->kind == FileKind::directory ? EISDIR : EINVAL;
-        return State::unusable;
+        return FileFailure::of(named->kind == FileKind::directory ? FailureKind::isDirectory : FailureKind::notRegular,
+                               name_);
     }
     if (fd_ != kNoFile) {
-        const std::optional<FileStatus> opened = files.status(fd_);
+        const FileResult<FileStatus> opened = files.status(fd_);
         if (!opened || !opened->sameFileAs(*named)) close();
     }
     if (fd_ == kNoFile) {
-        fd_ = openRegularFile(files, name_, OpenMode::readWrite);
-        if (fd_ == kNoFile) return State::unusable;
+        const FileResult<FileHandle> opened = openRegularFile(files, name_, OpenMode::readWrite);
+        if (!opened) return opened.failure();
+        fd_ = *opened;
     }
-    const std::optional<FileStatus> opened = files.status(fd_);
-    if (!opened) return State::unusable;
+    const FileResult<FileStatus> opened = files.status(fd_);
+    if (!opened) return opened.failure();
     if (planetSlots == 0 || recordsIn(opened->size) == planetSlots) return State::inLine;
     return State::needsRebuild;
 }
 
-bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
+FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
     FileAccess& files = files_;
     // Every slot gets the old record 0, or the built-in defaults when the
     // old file has none (or there is no old file).
@@ -92,12 +91,13 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
     const bool exists = fd_ != kNoFile;
     std::int64_t oldRecords = 0;
     if (exists) {
-        const std::optional<FileStatus> opened = files.status(fd_);
-        if (!opened) return false;
+        const FileResult<FileStatus> opened = files.status(fd_);
+        if (!opened) return opened.failure();
         oldRecords = recordsIn(opened->size);
         if (oldRecords > 0) {
             std::array<std::uint8_t, kRegenRecordSize> bytes{};
-            if (!readFully(files, fd_, bytes.data(), bytes.size(), 0)) return false;
+            const FileResult<> read = readFully(files, fd_, bytes.data(), bytes.size(), 0);
+            if (!read) return read.failure();
             defaults = RegenRecord::decode(bytes.data());
         }
     }
@@ -111,19 +111,24 @@ bool RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) 
     const std::string path = replacedPath(files, name_);
     const std::string folder = folderOf(path);
     const SignalHold hold;
-    if (exists && !setAsideAsBackup(path, folder)) return false;
+    if (exists) {
+        const FileResult<> setAside = setAsideAsBackup(path, folder);
+        if (!setAside) return setAside.failure();
+    }
     // Some systems replace no file that a handle keeps open, this
     // program's own included: the old file is closed first (check() opens
     // whatever stands under the name afterwards, the old file when the
     // replacement failed).
     close();
-    const bool written = replaceFile(
+    const FileResult<> written = replaceFile(
         files, folder + kRegenTempName, path,
-        [&](FileHandle fd) { return image.empty() || writeFully(files, fd, image.data(), image.size(), 0); },
+        [&](FileHandle fd) {
+            return image.empty() ? FileResult<>() : writeFully(files, fd, image.data(), image.size(), 0);
+        },
         planetFile);
-    if (!written) return false;
+    if (!written) return written.failure();
     if (oldRecords > 0) replacedRecords_ = oldRecords;
-    return check(planetSlots) == State::inLine;
+    return check(planetSlots);
 }
 
 std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
@@ -138,42 +143,47 @@ std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
 // copy, replaced whole in the same way. A file that holds nothing but copies
 // of its record 0 (as a rebuild leaves it) carries no setting that the new
 // file lacks, so the backup it would replace is kept.
-bool RegenFile::setAsideAsBackup(const std::string& path, const std::string& folder) {
+FileResult<> RegenFile::setAsideAsBackup(const std::string& path, const std::string& folder) {
     FileAccess& files = files_;
     const std::string backupName = folder.empty() ? resolveFileName(files, kBackupFileName) : folder + kBackupFileName;
     const std::string backupTemp = folder + kBackupTempName;
-    if (const std::optional<FileStatus> backup = files.statusOf(backupName)) {
-        const std::optional<FileStatus> current = files.status(fd_);
+    if (const FileResult<FileStatus> backup = files.statusOf(backupName)) {
+        const FileResult<FileStatus> current = files.status(fd_);
         // Set aside already, by a rebuild that did not get further.
-        if (current && backup->sameFileAs(*current)) return true;
-        if (holdsOnlyItsDefaults()) return true;
+        if (current && backup->sameFileAs(*current)) return {};
+        if (holdsOnlyItsDefaults()) return {};
     }
-    files.remove(backupTemp);
-    if (files.link(path, backupTemp) != 0) {
-        if (errno != ENOTSUP && errno != EPERM) return false;
+    (void)files.remove(backupTemp);
+    const FileResult<> linked = files.link(path, backupTemp);
+    if (!linked) {
+        if (!linked.failure().is(FailureKind::notSupported)) return linked;
         return copyAsBackup(backupTemp, backupName);
     }
-    if (files.rename(backupTemp, backupName) != 0) {
-        files.remove(backupTemp);
-        return false;
+    const FileResult<> renamed = files.rename(backupTemp, backupName);
+    if (!renamed) {
+        (void)files.remove(backupTemp);
+        return renamed;
     }
-    files.syncDirectory();
-    return true;
+    (void)files.syncDirectory();
+    return {};
 }
 
-bool RegenFile::copyAsBackup(const std::string& tempName, const std::string& backupName) {
-    const std::optional<FileStatus> opened = files_.status(fd_);
-    if (!opened) return false;
+FileResult<> RegenFile::copyAsBackup(const std::string& tempName, const std::string& backupName) {
+    const FileResult<FileStatus> opened = files_.status(fd_);
+    if (!opened) return opened.failure();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size));
-    if (!readFully(files_, fd_, bytes.data(), bytes.size(), 0)) return false;
+    const FileResult<> read = readFully(files_, fd_, bytes.data(), bytes.size(), 0);
+    if (!read) return read;
     return replaceFile(
         files_, tempName, backupName,
-        [&](FileHandle fd) { return bytes.empty() || writeFully(files_, fd, bytes.data(), bytes.size(), 0); },
+        [&](FileHandle fd) {
+            return bytes.empty() ? FileResult<>() : writeFully(files_, fd, bytes.data(), bytes.size(), 0);
+        },
         *opened);
 }
 
 bool RegenFile::holdsOnlyItsDefaults() {
-    const std::optional<FileStatus> opened = files_.status(fd_);
+    const FileResult<FileStatus> opened = files_.status(fd_);
     if (!opened) return false;
     // A file without a whole record holds no setting either.
     const std::int64_t records = recordsIn(opened->size);

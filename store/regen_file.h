@@ -31,15 +31,17 @@ public:
     enum class State {
         inLine,        // open, with a record for each of the planet slots
         needsRebuild,  // missing, or holding another number of records
-        unusable,      // cannot be opened, or is no regular file
     };
     // Opens the file under the name (again, when it was replaced) and tells
-    // whether it serves `planetSlots` slots. A planet file without a whole
-    // record never calls for a rebuild.
-    State check(std::int32_t planetSlots);
-    // Makes the file hold `planetSlots` records; true when it does and is
-    // open. A new file takes the owner and permissions of `planetFile`.
-    bool rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
+    // whether it serves `planetSlots` slots; the failure when it cannot be
+    // opened or is no regular file. A planet file without a whole record
+    // never calls for a rebuild.
+    FileResult<State> check(std::int32_t planetSlots);
+    // Makes the file hold `planetSlots` records, and opens it: then what
+    // check() tells of it (in line, unless another program replaced it
+    // meanwhile), or the failure of the call that kept it from that. A new
+    // file takes the owner and permissions of `planetFile`.
+    FileResult<State> rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
 
     FileHandle fd() const { return fd_; }
     // The name the file stands under (ZORVELIX.DAT in some letter case).
@@ -52,9 +54,9 @@ public:
 private:
     void close();
     // `path`: the file replaced; `folder`: where it lies ('' for here).
-    bool setAsideAsBackup(const std::string& path, const std::string& folder);
+    FileResult<> setAsideAsBackup(const std::string& path, const std::string& folder);
     // ZORVELIX.BAK made a copy of the open file, through `tempName`.
-    bool copyAsBackup(const std::string& tempName, const std::string& backupName);
+    FileResult<> copyAsBackup(const std::string& tempName, const std::string& backupName);
     bool holdsOnlyItsDefaults();
 
     FileAccess& files_;

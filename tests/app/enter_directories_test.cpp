@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/game_directory.h"
+#include "rules/status_texts.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -53,12 +54,10 @@ TEST(EnterDirectories, EntersEachInTurnEachRelativeToTheOneBefore) {
         {{"."}, before},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        const int entered = enterDirectories(c.directories, problem);
-        ASSERT_GE(entered, 0) << c.expected << ": " << problem;
-        EXPECT_EQ(problem, "");
-        EXPECT_EQ(identityOf(entered), identityOf(c.expected)) << c.expected;
-        ::close(entered);
+        const DirectoryResult<int> entered = enterDirectories(c.directories);
+        ASSERT_TRUE(entered) << c.expected << ": " << texts::cannotEnterLine(entered.failure());
+        EXPECT_EQ(identityOf(*entered), identityOf(c.expected)) << c.expected;
+        ::close(*entered);
         EXPECT_EQ(currentDirectory(), before);
     }
 }
@@ -83,9 +82,11 @@ TEST(EnterDirectories, ADirectoryThatCannotBeEnteredIsOneLineNamingIt) {
     // search any).
     if (::geteuid() != 0) cases.push_back({{dir.path(), "closed"}, "'closed'", "Permission denied"});
     for (const Case& c : cases) {
-        std::string problem;
-        EXPECT_EQ(enterDirectories(c.directories, problem), -1) << c.named;
-        EXPECT_EQ(problem.rfind("orbitrant: ", 0), 0u) << problem;
+        const DirectoryResult<int> entered = enterDirectories(c.directories);
+        ASSERT_FALSE(entered) << c.named;
+        EXPECT_FALSE(entered.failure().current);
+        const std::string problem = texts::cannotEnterLine(entered.failure());
+        EXPECT_EQ(problem.rfind("orbitrant: cannot enter the directory ", 0), 0u) << problem;
         EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;

@@ -116,7 +116,7 @@ void killedWriter(const std::string& directory, const std::vector<JournalEntry>&
         for (const JournalEntry& entry : entries) {
             journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
         }
-        if (journal.commit(JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"})) ::_exit(125);
+        if (!journal.commit(JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"})) ::_exit(125);
         write(planets, settings);
         ::raise(SIGKILL);
         ::_exit(124);

@@ -171,7 +171,7 @@ TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
         EXPECT_EQ(store.readPair(0).status(), StoreStatus::planetFileMissing);
         EXPECT_EQ(store.changePair(0, [](RecordPair&) { return ChangeVerdict::apply; }).status(),
                   StoreStatus::planetFileMissing);
-        EXPECT_EQ(store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreStatus::done; }),
+        EXPECT_EQ(store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreResult<>(); }).status(),
                   StoreStatus::planetFileMissing);
     }
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
@@ -213,7 +213,7 @@ TEST_P(PlanetFileFault, StoreStaysClosedAndRegenFileUntouched) {
     if (GetParam().shorten) {
         files.shortenCall(GetParam().operation, 0, 0, "TWPLAN");
     } else {
-        files.failCall(GetParam().operation, 0, "TWPLAN", EACCES);
+        files.failCall(GetParam().operation, 0, "TWPLAN", FailureKind::permission);
     }
     {
         PlanetStore store(dir.files().through(files));
@@ -362,7 +362,7 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
         EXPECT_EQ(store.readPair(2)->planet, planetAt(planets, 2));
     }
     EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(copies(old[0], 6)));
-    const std::vector<std::string> names = dir.access().listDirectory("");
+    const std::vector<std::string> names = dir.access().listDirectory("").valueOr({});
     EXPECT_EQ(std::count(names.begin(), names.end(), "zorvelix.dat"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "ZORVELIX.DAT"), 0);
 }
@@ -453,7 +453,7 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
     dir.writeFile("ZORVELIX.DAT", first);
     // 100 GB, sparse: no disk and no memory go into it.
     ASSERT_TRUE(setFileLength(dir.at("ZORVELIX.DAT"), std::int64_t{100} << 30));
-    const std::optional<FileStatus> before = dir.access().statusOf("ZORVELIX.DAT");
+    const FileResult<FileStatus> before = dir.access().statusOf("ZORVELIX.DAT");
     ASSERT_TRUE(before);
     ASSERT_EQ(before->size, std::int64_t{100} << 30);
     {
@@ -462,7 +462,7 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
         EXPECT_TRUE(store.isOpen());
         EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "record 0 only";
     }
-    const std::optional<FileStatus> backup = dir.access().statusOf("ZORVELIX.BAK");
+    const FileResult<FileStatus> backup = dir.access().statusOf("ZORVELIX.BAK");
     ASSERT_TRUE(backup);
     EXPECT_TRUE(backup->sameFileAs(*before)) << "the old file itself, not a copy";
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 5)));

@@ -4,6 +4,7 @@
 
 #include "store/game_config.h"
 #include "store/records.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
 #include "support/test_names.h"
 
@@ -245,23 +246,25 @@ TEST_F(SectorCountTest, ReadsLittleEndianAt124) {
     config[124] = 0xE8;
     config[125] = 0x03;
     dir.writeFile("TWCFIG.DAT", config);
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(1000));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 1000);
 }
 
 TEST_F(SectorCountTest, NameMatchedWithoutRegardToCase) {
     dir.writeFile("twcfig.dat", configFileBytes(20000));
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(20000));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 20000);
 }
 
 TEST_F(SectorCountTest, NegativeValueIsReadAsSigned) {
     dir.writeFile("TWCFIG.DAT", configFileBytes(-5));
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(-5));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), -5);
 }
 
 TEST_F(SectorCountTest, MissingOrShortFileGivesNothing) {
-    EXPECT_EQ(readSectorCount(dir.files()), std::nullopt);
+    EXPECT_EQ(failureKind(readSectorCount(dir.files())), FailureKind::notFound);
+    EXPECT_EQ(failedFile(readSectorCount(dir.files())), "TWCFIG.DAT");
     dir.writeFile("TWCFIG.DAT", Bytes(125, 1));
-    EXPECT_EQ(readSectorCount(dir.files()), std::nullopt);
+    EXPECT_EQ(failureKind(readSectorCount(dir.files())), FailureKind::pastEnd) << "too short to hold the count";
+    EXPECT_EQ(failedFile(readSectorCount(dir.files())), "TWCFIG.DAT");
     dir.writeFile("TWCFIG.DAT", Bytes(126, 1));
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(0x0101));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 0x0101);
 }

@@ -68,7 +68,7 @@ TEST(WindowsProcesses, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
     const std::string ofALiveRun = "KESTRUM." + std::to_string(live.id()) + ".TMP";
     dir.writeText(ofAGoneRun, "left by a killed run");
     dir.writeText(ofALiveRun, "being written");
-    const std::optional<FileStatus> planets = dir.access().statusOf("TWPLAN.DAT");
+    const FileResult<FileStatus> planets = dir.access().statusOf("TWPLAN.DAT");
     ASSERT_TRUE(planets);
     EXPECT_TRUE(writeReportFile(dir.access(), {ReportRow{"W", 2}}, *planets).isDone());
     EXPECT_FALSE(dir.exists(ofAGoneRun));
