@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "console/input.h"
+#include "platform/ascii.h"
 
 namespace orbitrant {
 
@@ -80,21 +80,13 @@ std::string usageProblem(std::string_view what, const std::string& name, std::st
     return line;
 }
 
-// Whether `argument` is `command` (in capitals), its letters a-z folded.
-bool isCommand(const std::string& argument, std::string_view command) {
-    if (argument.size() != command.size()) return false;
-    for (std::size_t i = 0; i < command.size(); ++i) {
-        if (upperCase(static_cast<unsigned char>(argument[i])) != command[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CommandLine::Action unattendedCommand(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return CommandLine::Action::menu;
-    if (isCommand(arguments.front(), "MOVE")) return CommandLine::Action::move;
-    if (isCommand(arguments.front(), "REPORT")) return CommandLine::Action::report;
+    // The command's letters a-z in any case.
+    if (equalIgnoringAsciiCase(arguments.front(), "MOVE")) return CommandLine::Action::move;
+    if (equalIgnoringAsciiCase(arguments.front(), "REPORT")) return CommandLine::Action::report;
     return CommandLine::Action::menu;
 }
 
@@ -248,8 +240,6 @@ std::optional<std::string> directoryOperand(const std::vector<std::string>& argu
     }
     return std::nullopt;
 }
-
-std::string_view usageSynopsis() { return kSynopsis; }
 
 std::string accountOptionRefused() {
     return usageProblem("option", "--user",

@@ -79,9 +79,6 @@ std::string helpText(HelpSystem system = HelpSystem::posix);
 std::optional<std::string> directoryOperand(const std::vector<std::string>& arguments,
                                             const std::function<bool(const std::string&)>& isDirectory);
 
-// The one-line synopsis that follows a usage error.
-std::string_view usageSynopsis();
-
 // The usage error of --user on a system where a run takes the account it was
 // started as (Windows: a scheduled task runs as the account it is
 // registered for).

@@ -4,27 +4,27 @@
 //   orbitrant [-C DIR] MOVE     the unattended move (for a nightly scheduler)
 //   orbitrant [-C DIR] REPORT   the location report, unattended
 //   orbitrant --help | --version
-// The command line is read in app/command_line.h, the run is app/program.h;
-// here is what it takes from a POSIX system.
+// The command line is read in app/command_line.h, the run is app/program.h,
+// and what the hosts of every system do alike is app/system_host.h; here is
+// what the run takes from a POSIX system.
 
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/command_line.h"
-#include "app/exit_status.h"
 #include "app/program.h"
+#include "app/system_host.h"
 #include "platform/posix/file_access.h"
 #include "platform/posix/game_directory.h"
 #include "platform/posix/log_output.h"
 #include "platform/posix/record_writes.h"
-#include "platform/system_clock.h"
 #include "platform/posix/terminal_platform.h"
 #include "platform/posix/write_all.h"
 
@@ -37,27 +37,27 @@ std::string currentDirectoryName() {
     return ::getcwd(name, sizeof name) != nullptr ? std::string(name) : std::string();
 }
 
-class PosixHost final : public ProgramHost {
+std::unique_ptr<LineOutput> descriptorLines(OutputStream stream, LineStamp stamp) {
+    return std::make_unique<DescriptorLineOutput>(stream == OutputStream::output ? STDOUT_FILENO : STDERR_FILENO,
+                                                  stamp);
+}
+
+class PosixHost final : public SystemHost {
 public:
+    PosixHost() : SystemHost(descriptorLines) {}
+
     bool writeOut(std::string_view text) override { return writeAll(STDOUT_FILENO, text); }
     HelpSystem helpSystem() const override { return HelpSystem::posix; }
     bool isDirectory(const std::string& name) const override {
         struct stat info {};
         return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
-    LineOutput& outputLines() override { return output_; }
-    LineOutput& errorLines() override { return errorOutput_; }
-    LineOutput& stampedOutputLines() override { return stampedOutput_; }
-    LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
 
     GameOpening openGame(const std::vector<std::string>& directories,
                          const std::optional<std::string>& account) override {
         const std::string name = enteredDirectoryName(currentDirectoryName(), directories);
-        const EnteredDirectory entered = enterGameDirectory(directories, name, account);
-        if (entered.descriptor < 0) {
-            const bool usage = entered.refusal == EnteredDirectory::Refusal::cannotEnter;
-            return GameOpening{nullptr, entered.problem, usage ? exit_status::usage : exit_status::failed, ""};
-        }
+        const Expected<EnteredDirectory, NotEntered> entered = enterGameDirectory(directories, name, account);
+        if (!entered) return GameRefusal{entered.failure().directory, entered.failure().accountRefused, false};
         // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
         // records the way a system that refuses process_vm_writev makes them go.
         RecordCopy recordCopy = RecordCopy::processMemory;
@@ -65,38 +65,17 @@ public:
             copy != nullptr && std::string_view(copy) == "pipe") {
             recordCopy = RecordCopy::pipe;
         }
-        access_ = std::make_unique<PosixFileAccess>(entered.descriptor, recordCopy);
-        game_.emplace(name, *access_, clock_);
-        return GameOpening{&*game_, "", exit_status::done, entered.accountLine};
-    }
-
-    ScreenPlatform& menuScreen() override {
-        // ESC at the enlarge message ends the program as ESC at the menu
-        // does. No lock is held while a key is awaited, and every record
-        // written is whole, so the program can end there at once.
-        TerminalOptions options;
-        options.onEscapeWhileTooSmall = [this] {
-            screen_->stop();
-            std::exit(exit_status::done);
-        };
-        screen_ = std::make_unique<TerminalPlatform>(STDIN_FILENO, STDOUT_FILENO, options);
-        return *screen_;
-    }
-    ScreenPlatform* moveScreen() override {
-        if (!isatty(STDOUT_FILENO)) return nullptr;
-        screen_ = std::make_unique<TerminalPlatform>();
-        return screen_.get();
+        return OpenedGame{keepGame(name, std::make_unique<PosixFileAccess>(entered->descriptor, recordCopy)),
+                          entered->accountLine};
     }
 
 private:
-    DescriptorLineOutput output_{STDOUT_FILENO, LineStamp::none};
-    DescriptorLineOutput errorOutput_{STDERR_FILENO, LineStamp::none};
-    DescriptorLineOutput stampedOutput_{STDOUT_FILENO, LineStamp::localTime};
-    DescriptorLineOutput stampedErrorOutput_{STDERR_FILENO, LineStamp::localTime};
-    SystemClock clock_;
-    std::unique_ptr<PosixFileAccess> access_;
-    std::optional<GameFiles> game_;
-    std::unique_ptr<TerminalPlatform> screen_;
+    bool outputIsScreen() const override { return isatty(STDOUT_FILENO) != 0; }
+    std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
+        TerminalOptions options;
+        options.escapeWhileTooSmall = escape;
+        return std::make_unique<TerminalPlatform>(STDIN_FILENO, STDOUT_FILENO, options);
+    }
 };
 
 }  // namespace
@@ -104,14 +83,5 @@ private:
 
 int main(int argc, char** argv) {
     orbitrant::PosixHost host;
-    // Memory runs out only on a machine in trouble: the terminal has been
-    // given back by the time this is caught, and every record written is
-    // whole.
-    try {
-        return orbitrant::runProgram(argc, argv, host);
-    } catch (const std::bad_alloc&) {
-        host.errorLines().writeLine(orbitrant::Severity::error,
-                                    "orbitrant: out of memory; the operation was not finished.");
-        return orbitrant::exit_status::failed;
-    }
+    return orbitrant::runProgram(argc, argv, host);
 }

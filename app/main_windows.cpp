@@ -1,5 +1,6 @@
-// Orbitrant on Windows: the same run as on POSIX systems (app/program.h),
-// over the Windows console, files and locks.
+// Orbitrant on Windows: the same run (app/program.h) and the same host
+// (app/system_host.h) as on POSIX systems, over the Windows console, files
+// and locks.
 //
 //   orbitrant.exe [-C DIR]          the menu, in the game's data folder
 //   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
@@ -9,18 +10,15 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/exit_status.h"
 #include "app/program.h"
 #include "app/slash_switches.h"
-#include "platform/system_clock.h"
+#include "app/system_host.h"
 #include "platform/windows/console_platform.h"
 #include "platform/windows/ending_events.h"
 #include "platform/windows/file_access.h"
@@ -31,8 +29,15 @@
 namespace orbitrant {
 namespace {
 
-class WindowsHost final : public ProgramHost {
+std::unique_ptr<LineOutput> standardLines(OutputStream stream, LineStamp stamp) {
+    return std::make_unique<StandardLineOutput>(
+        stream == OutputStream::output ? StandardStream::output : StandardStream::error, stamp);
+}
+
+class WindowsHost final : public SystemHost {
 public:
+    WindowsHost() : SystemHost(standardLines) {}
+
     bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
     HelpSystem helpSystem() const override { return HelpSystem::windows; }
     bool isDirectory(const std::string& name) const override {
@@ -41,50 +46,23 @@ public:
         const DWORD attributes = ::GetFileAttributesW(wide->c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
-    LineOutput& outputLines() override { return output_; }
-    LineOutput& errorLines() override { return errorOutput_; }
-    LineOutput& stampedOutputLines() override { return stampedOutput_; }
-    LineOutput& stampedErrorLines() override { return stampedErrorOutput_; }
 
     GameOpening openGame(const std::vector<std::string>& directories,
                          const std::optional<std::string>& account) override {
         // A task runs as the account it is registered for.
-        if (account) return GameOpening{nullptr, accountOptionRefused(), exit_status::usage, ""};
-        GameOpening opening;
-        const std::optional<std::string> directory = enterDirectories(directories, opening.problem);
-        if (!directory) return opening;
-        access_ = std::make_unique<WindowsFileAccess>(*directory);
-        game_.emplace(*directory, *access_, clock_);
-        opening.files = &*game_;
-        return opening;
-    }
-
-    ScreenPlatform& menuScreen() override {
-        // ESC at the enlarge message ends the program as ESC at the menu
-        // does: no lock is held while a key is awaited.
-        ConsoleOptions options;
-        options.onEscapeWhileTooSmall = [this] {
-            screen_->stop();
-            std::exit(exit_status::done);
-        };
-        screen_ = std::make_unique<WindowsConsolePlatform>(options);
-        return *screen_;
-    }
-    ScreenPlatform* moveScreen() override {
-        if (!WindowsConsolePlatform::outputIsConsole()) return nullptr;
-        screen_ = std::make_unique<WindowsConsolePlatform>();
-        return screen_.get();
+        if (account) return GameRefusal{std::nullopt, accountOptionRefused(), true};
+        const DirectoryResult<std::string> directory = enterDirectories(directories);
+        if (!directory) return GameRefusal{directory.failure(), "", false};
+        return OpenedGame{keepGame(*directory, std::make_unique<WindowsFileAccess>(*directory)), ""};
     }
 
 private:
-    StandardLineOutput output_{StandardStream::output, LineStamp::none};
-    StandardLineOutput errorOutput_{StandardStream::error, LineStamp::none};
-    StandardLineOutput stampedOutput_{StandardStream::output, LineStamp::localTime};
-    StandardLineOutput stampedErrorOutput_{StandardStream::error, LineStamp::localTime};
-    SystemClock clock_;
-    std::unique_ptr<WindowsFileAccess> access_;
-    std::optional<GameFiles> game_;
-    std::unique_ptr<WindowsConsolePlatform> screen_;
+    bool outputIsScreen() const override { return WindowsConsolePlatform::outputIsConsole(); }
+    std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
+        ConsoleOptions options;
+        options.escapeWhileTooSmall = escape;
+        return std::make_unique<WindowsConsolePlatform>(options);
+    }
 };
 
 }  // namespace
@@ -106,11 +84,5 @@ int wmain(int argc, wchar_t** argv) {
     pointers.push_back(nullptr);
 
     orbitrant::WindowsHost host;
-    try {
-        return orbitrant::runProgram(argc, pointers.data(), host);
-    } catch (const std::bad_alloc&) {
-        host.errorLines().writeLine(orbitrant::Severity::error,
-                                    "orbitrant: out of memory; the operation was not finished.");
-        return orbitrant::exit_status::failed;
-    }
+    return orbitrant::runProgram(argc, pointers.data(), host);
 }

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "console/plain_platform.h"
 #include "console/screen_stack.h"
 #include "rules/random.h"
+#include "rules/status_texts.h"
 #include "rules/wanderer_listing.h"
 #include "screens/location_report.h"
 #include "screens/menu.h"
@@ -32,6 +34,21 @@ public:
 
 private:
     Console& console_;
+};
+
+// The screen is given back when the scope is left, however it is left (ESC
+// at the enlarge message, memory run out), before anything more is said.
+class ScreenGivenBack {
+public:
+    explicit ScreenGivenBack(ScreenPlatform* screen) : screen_(screen) {}
+    ~ScreenGivenBack() {
+        if (screen_ != nullptr) screen_->stop();
+    }
+    ScreenGivenBack(const ScreenGivenBack&) = delete;
+    ScreenGivenBack& operator=(const ScreenGivenBack&) = delete;
+
+private:
+    ScreenPlatform* screen_;
 };
 
 // What an unattended command did: how it went, what the store did on its
@@ -65,15 +82,13 @@ int runUnattended(Console& console, ProgramHost& host, const std::string& accoun
         }
     }
     const bool onScreen = screen != nullptr && screen->start();
-    if (onScreen) {
-        console.reset(screen->startAttribute(), screen->startColumn(), screen->startRow());
-    }
     UnattendedRun run;
     {
+        const ScreenGivenBack givenBack(onScreen ? screen : nullptr);
+        if (onScreen) console.reset(screen->startAttribute(), screen->startColumn(), screen->startRow());
         const AttachedConsole attached(console, onScreen ? static_cast<ConsolePlatform&>(*screen) : plain);
         run = work(console);
     }
-    if (onScreen) screen->stop();
     // What the store did on its own comes first, then the wait for the
     // game's lock, then what the command did (also when only the move's
     // report failed).
@@ -121,8 +136,9 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
             "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
         return exit_status::failed;
     }
+    const ScreenGivenBack givenBack(&screen);
     console.reset(screen.startAttribute(), screen.startColumn(), screen.startRow());
-    {
+    try {
         const AttachedConsole attached(console, screen);
         // The program-wide stack: it holds the screen from before the start,
         // which comes back (with its cursor and colours) when it is destroyed.
@@ -130,14 +146,15 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
         programScreen.push(1, 1, kScreenColumns, kScreenRows);
         drawMenuScreen(console, game);
         runMenuLoop(console, game, random);
+    } catch (const EscapeAtEnlargeMessage&) {
+        // ESC at the enlarge message, wherever a key or a pause was awaited,
+        // ends the program as ESC at the menu does.
     }
-    screen.stop();
     return exit_status::done;
 }
 
-}  // namespace
-
-int runProgram(int argc, const char* const* argv, ProgramHost& host) {
+// The run of the command line, for runProgram.
+int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
     const CommandLine command = parseCommandLine(argc, argv);
     switch (command.action) {
         case CommandLine::Action::help:
@@ -164,12 +181,14 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
         }
     }
     const GameOpening opened = host.openGame(command.directories, command.account);
-    if (opened.files == nullptr) {
-        host.errorLines().writeLine(Severity::error, opened.problem);
-        return opened.failureStatus;
+    if (!opened) {
+        const GameRefusal& refusal = opened.failure();
+        host.errorLines().writeLine(Severity::error,
+                                    refusal.directory ? texts::cannotEnterLine(*refusal.directory) : refusal.line);
+        return refusal.directory || refusal.usage ? exit_status::usage : exit_status::failed;
     }
-    const GameFiles* game = opened.files;
-    const std::string& accountLine = opened.accountLine;
+    const GameFiles* game = opened->files;
+    const std::string& accountLine = opened->accountLine;
     // Seeded from the clock at start.
     Random random(static_cast<std::uint16_t>(std::time(nullptr)));
     // The program's one console: the model that every screen draws into.
@@ -183,6 +202,19 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host) {
                                  [&](Console& shown) { return unattendedReport(shown, *game); });
         default:
             return runMenu(console, *game, random, host, accountLine);
+    }
+}
+
+}  // namespace
+
+int runProgram(int argc, const char* const* argv, ProgramHost& host) {
+    // Memory runs out only on a machine in trouble: the screen has been given
+    // back by the time this is caught, and every record written is whole.
+    try {
+        return runCommandLine(argc, argv, host);
+    } catch (const std::bad_alloc&) {
+        host.errorLines().writeLine(Severity::error, "orbitrant: out of memory; the operation was not finished.");
+        return exit_status::failed;
     }
 }
 

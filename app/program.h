@@ -4,7 +4,8 @@
 // report). What it needs of the system it runs on (its output streams, the
 // game directory's files, the screen) it takes from a ProgramHost that each
 // system's entry point makes (app/main.cpp on POSIX systems,
-// app/main_windows.cpp on Windows).
+// app/main_windows.cpp on Windows) over what both make alike
+// (app/system_host.h).
 
 #include <optional>
 #include <string>
@@ -15,24 +16,30 @@
 #include "app/exit_status.h"
 #include "console/line_output.h"
 #include "console/screen_platform.h"
+#include "platform/game_directory.h"
 #include "store/game_files.h"
 
 namespace orbitrant {
 
-// What opening the game directory gave the run.
-struct GameOpening {
-    // The game's files; nullptr when the directory was not opened.
+// The game directory opened for the run, and the account it works as there.
+struct OpenedGame {
     const GameFiles* files = nullptr;
-    // When it was not: the line for the error output, and the exit status
-    // (usage: a directory that cannot be entered, an option the system does
-    // not take; failed: the account to work as could not be taken).
-    std::string problem;
-    int failureStatus = exit_status::usage;
-    // The line that says which account the run works as when it became
-    // another ("orbitrant: working as gameop, the owner of /srv/bbs/tw2");
-    // empty when it works as it was started.
+    // "orbitrant: working as gameop, the owner of /srv/bbs/tw2" when the run
+    // became another account there; empty when it works as it was started.
     std::string accountLine;
 };
+
+// Why the run has no game directory to work in: a directory that could not
+// be entered (a usage error), or else the line that says why: the account
+// to work as could not be taken (the run failed), or the system takes no
+// such option (--user on Windows: a usage error).
+struct GameRefusal {
+    std::optional<DirectoryFailure> directory;
+    std::string line;
+    bool usage = false;
+};
+
+using GameOpening = Expected<OpenedGame, GameRefusal>;
 
 class ProgramHost {
 public:
@@ -56,12 +63,12 @@ public:
     // Opens the game directory: the current one, then each of `directories`
     // entered in turn, and takes the account the run works as there (run by
     // root in a directory of another account's, that account, or the one
-    // `account` names: --user), before anything in it is opened. The files
-    // stay the host's.
+    // `account` names: --user), before anything in it is opened. Its files
+    // (which stay the host's), or why there are none.
     virtual GameOpening openGame(const std::vector<std::string>& directories,
                                  const std::optional<std::string>& account) = 0;
     // The screen for the menu: ESC while it asks for a larger window ends
-    // the program there.
+    // the run (EscapeWhileTooSmall::endsTheRun).
     virtual ScreenPlatform& menuScreen() = 0;
     // The screen for an unattended command (MOVE, REPORT) started from the
     // command line, or nullptr when the output is not a terminal or console
@@ -70,6 +77,8 @@ public:
 };
 
 // Runs the program for the arguments (argv[0] is its name); the exit status.
+// Memory run out is said on the error output, after the screen has been
+// given back.
 int runProgram(int argc, const char* const* argv, ProgramHost& host);
 
 }  // namespace orbitrant

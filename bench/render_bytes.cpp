@@ -49,7 +49,7 @@ private:
 
 void drawMenu(ConsoleStream& out) {
     out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;
-    out << moveTo(18, 1) << "Orbitrant v1.09 -- For Version 2 of TW";
+    out << moveTo(18, 1) << "Orbitrant v" ORBITRANT_VERSION " -- For Version 2 of TW";
     out << moveTo(24, 2) << "Wandering Planet Maintenance";
     out << foreground(colours::yellow);
     for (int i = 0; i < 7; ++i) {

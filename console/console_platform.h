@@ -3,7 +3,7 @@
 // it shows cells, hands over keys, sounds tones and waits. A real terminal
 // (platform/posix/terminal_platform.h), a plain line log for unattended runs
 // (console/plain_platform.h) and a scripted stand-in for tests
-// (console/scripted_platform.h) implement it; another system's console
+// (tests/support/scripted_platform.h) implement it; another system's console
 // implements it the same way and changes nothing above.
 
 #include <string_view>

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ascii.h"
+
 namespace orbitrant {
 
 // An extended key, named by its PC scan code: the second code the PC
@@ -88,11 +90,9 @@ inline constexpr Key enter = Key::character(13);
 inline constexpr Key escape = Key::character(27);
 }  // namespace keys
 
-// A code with a-z turned into A-Z; every other code as it is.
-constexpr int upperCase(int code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
 // The key with a-z turned into A-Z; every other key as it is.
 constexpr Key upperCase(Key key) {
-    return key.isExtended() ? key : Key::character(static_cast<std::uint8_t>(upperCase(key.character())));
+    return key.isExtended() ? key : Key::character(static_cast<std::uint8_t>(asciiUpper(key.character())));
 }
 
 // "F1", "Left", "'a'", "ESC", "0x82": for messages and test output.

@@ -7,7 +7,7 @@
 namespace orbitrant {
 
 ScreenPlatform::ScreenPlatform(const ScreenOptions& options)
-    : onEscapeWhileTooSmall_(options.onEscapeWhileTooSmall) {}
+    : escapeWhileTooSmall_(options.escapeWhileTooSmall) {}
 
 bool ScreenPlatform::start() {
     if (started_) return false;
@@ -71,12 +71,15 @@ void ScreenPlatform::redrawIfResized() {
 
 void ScreenPlatform::dropKeysWhileTooSmall() {
     // Keys typed while the enlarge message shows are dropped, so that none
-    // of them acts on a screen the operator could not see; ESC ends the
-    // program.
+    // of them acts on a screen the operator could not see; ESC there may
+    // end the run.
     while (started_ && !fits()) {
         const std::optional<Key> key = takePendingKey();
         if (!key) return;
-        if (*key == keys::escape && onEscapeWhileTooSmall_) onEscapeWhileTooSmall_();
+        if (*key == keys::escape && escapeWhileTooSmall_ == EscapeWhileTooSmall::endsTheRun) {
+            pending_.clear();
+            throw EscapeAtEnlargeMessage{};
+        }
     }
 }
 

@@ -8,14 +8,13 @@
 // What every such screen does alike is here, once: the size the program
 // needs (console/screen_size.h), and on a smaller screen the enlarge message
 // in place of the cells, drawn anew whenever the size changes; the keys
-// typed while the message shows, dropped, ESC there ending the program; the
+// typed while the message shows, dropped, ESC there ending the run; the
 // problem lines, kept until the screen has been given back. A system's
 // platform says only how it takes and gives back its screen, how it learns
 // its size, how it waits for keys and how it draws.
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,15 +25,31 @@
 
 namespace orbitrant {
 
-struct ScreenOptions {
-    // Called when ESC is pressed while the screen is too small and the
-    // enlarge message shows: the program ends there, as ESC at the menu ends
-    // it. When it returns (or is not set), the key is dropped like any other.
-    std::function<void()> onEscapeWhileTooSmall;
+// What ESC does while the screen is too small and the enlarge message shows.
+enum class EscapeWhileTooSmall {
+    dropped,    // nothing: it is dropped like any other key
+    endsTheRun, // readKey() or wait() throws EscapeAtEnlargeMessage
 };
+
+struct ScreenOptions {
+    EscapeWhileTooSmall escapeWhileTooSmall = EscapeWhileTooSmall::dropped;
+};
+
+// Thrown out of readKey() and wait() when ESC is pressed at the enlarge
+// message of a screen whose ESC there ends the run. Whoever started the
+// screen catches it, gives the screen back and ends the program as ESC at
+// the menu ends it. No lock is held while a key or a pause is awaited, and
+// every record written is whole, so the run may end at any of them; the
+// objects between are taken apart on the way (a box's saved rectangles
+// put back, a store's files closed).
+struct EscapeAtEnlargeMessage {};
 
 class ScreenPlatform : public ConsolePlatform {
 public:
+    // A platform's destructor calls stop(): the screen is given back through
+    // the platform's own functions.
+    ~ScreenPlatform() override = default;
+
     // Takes the screen. False, with nothing changed, when there is none to
     // take (the output is not a terminal or console, or it refused), or it
     // is taken already.
@@ -53,17 +68,16 @@ public:
     // The cells, or the enlarge message while the screen is too small.
     void present(const ScreenCells& cells, int column, int row) final;
     // The next key typed while the screen is large enough; ESC when the
-    // screen is not started.
+    // screen is not started. May throw EscapeAtEnlargeMessage (see
+    // ScreenOptions).
     Key readKey() final;
     // Keys typed meanwhile stay pending, unless the screen is too small.
+    // May throw EscapeAtEnlargeMessage, as readKey() does.
     void wait(int milliseconds) final;
     void problem(Severity severity, std::string_view line) final;
 
 protected:
     explicit ScreenPlatform(const ScreenOptions& options);
-    // A platform's destructor calls stop(): the screen is given back through
-    // the platform's own functions.
-    ~ScreenPlatform() override = default;
     ScreenPlatform(const ScreenPlatform&) = delete;
     ScreenPlatform& operator=(const ScreenPlatform&) = delete;
 
@@ -104,7 +118,7 @@ private:
     void dropKeysWhileTooSmall();
     std::optional<Key> takePendingKey();
 
-    std::function<void()> onEscapeWhileTooSmall_;
+    EscapeWhileTooSmall escapeWhileTooSmall_;
     bool started_ = false;
     ScreenSize size_{};
     std::deque<Key> pending_;

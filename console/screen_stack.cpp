@@ -54,16 +54,6 @@ bool ScreenStack::pop() {
     return true;
 }
 
-bool ScreenStack::drop() {
-    if (depth_ == 0) {
-        return false;
-    }
-    --depth_;
-    std::vector<std::uint8_t>().swap(cells_[depth_]);
-    entries_[depth_] = Entry{};
-    return true;
-}
-
 void ScreenStack::drawBox(int column, int row, int width, int height, Wrap wrap) {
     Console& con = console_;
     const std::size_t inner = width > 2 ? static_cast<std::size_t>(width - 2) : 0;

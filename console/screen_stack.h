@@ -25,9 +25,6 @@ public:
     bool push(int left, int top, int right, int bottom);
     // True when an entry was put back, false when the stack was empty.
     bool pop();
-    // True when an entry was removed without touching the screen, false
-    // when the stack was empty.
-    bool drop();
 
     // A double-line frame at (column, row) of the text window, in the current
     // attribute, its inside blanked. Width and height are at least 2. A frame

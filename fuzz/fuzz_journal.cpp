@@ -96,15 +96,17 @@ Bytes slice(const Bytes& file, std::int64_t offset, std::size_t length) {
 
 // Runs the repair as a start does, on the files as they are now.
 LeftoverRepair repairAsAStart(FileAccess& access, const std::string& name) {
-    const FileHandle planets = access.open("TWPLAN.DAT", OpenMode::readWrite);
-    const FileHandle settings = access.open("ZORVELIX.DAT", OpenMode::readWrite);
-    FUZZ_CHECK(planets != kNoFile && settings != kNoFile, "the data files did not open");
+    const FileResult<FileHandle> openedPlanets = access.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileResult<FileHandle> openedSettings = access.open("ZORVELIX.DAT", OpenMode::readWrite);
+    FUZZ_CHECK(openedPlanets && openedSettings, "the data files did not open");
+    const FileHandle planets = *openedPlanets;
+    const FileHandle settings = *openedSettings;
     const std::vector<std::string> left = journalsLeft(access);
     FUZZ_CHECK(std::find(left.begin(), left.end(), name) != left.end(), name + " was not found left behind");
     const LeftoverRepair repair =
         repairLeftoverJournal(access, name, JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"});
-    access.close(planets);
-    access.close(settings);
+    (void)access.close(planets);
+    (void)access.close(settings);
     return repair;
 }
 
@@ -160,7 +162,7 @@ void arbitraryJournal(Input& input) {
     checkOnlyNewBytesWritten(before, after, image);
     checkDamageChangesNothing(image, repair, before, after, kLeftJournal);
     if (image.damage == JournalDamage::none) {
-        FUZZ_CHECK(!std::filesystem::exists(kLeftJournal) || repair.tally.failure,
+        FUZZ_CHECK(!std::filesystem::exists(kLeftJournal) || repair.tally.unfinished,
                    "a journal that was read was left");
     }
 }
@@ -212,8 +214,11 @@ void writtenJournal(Input& input) {
     std::string name;
     std::vector<std::size_t> blockEnds;  // the journal's length after each commit
     {
-        const FileHandle planets = access.open("TWPLAN.DAT", OpenMode::readWrite);
-        const FileHandle settings = access.open("ZORVELIX.DAT", OpenMode::readWrite);
+        const FileResult<FileHandle> openedPlanets = access.open("TWPLAN.DAT", OpenMode::readWrite);
+        const FileResult<FileHandle> openedSettings = access.open("ZORVELIX.DAT", OpenMode::readWrite);
+        FUZZ_CHECK(openedPlanets && openedSettings, "the data files did not open");
+        const FileHandle planets = *openedPlanets;
+        const FileHandle settings = *openedSettings;
         const JournalFiles journalled{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"};
         RecordJournal journal(access);
         for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -222,7 +227,7 @@ void writtenJournal(Input& input) {
             const bool lastOfItsBlock = i + 1 == writes.size() || writes[i + 1].block != write.block;
             writes[i].block = blockEnds.size();
             if (lastOfItsBlock) {
-                FUZZ_CHECK(!journal.commit(journalled), "the journal was not written");
+                FUZZ_CHECK(journal.commit(journalled).ok(), "the journal was not written");
                 blockEnds.push_back(static_cast<std::size_t>(std::filesystem::file_size(journal.name())));
             }
         }
@@ -240,8 +245,8 @@ void writtenJournal(Input& input) {
             }
         }
         name = journal.name();
-        access.close(planets);
-        access.close(settings);
+        (void)access.close(planets);
+        (void)access.close(settings);
     }  // the journal stays, unlocked, as a kill leaves it
 
     Bytes journal = *readFileIgnoringCase(name);
@@ -265,7 +270,7 @@ void writtenJournal(Input& input) {
     checkDamageChangesNothing(image, repair, before, after, name);
     // (A flip that makes the magic an earlier version's is found as that.)
     FUZZ_CHECK(damage % 4 != 2 || image.damage != JournalDamage::none, "a flipped byte was not found");
-    FUZZ_CHECK(image.damage != JournalDamage::none || !std::filesystem::exists(name) || repair.tally.failure,
+    FUZZ_CHECK(image.damage != JournalDamage::none || !std::filesystem::exists(name) || repair.tally.unfinished,
                "a journal that was read was left");
 
     for (const Write& write : writes) {

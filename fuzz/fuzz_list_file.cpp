@@ -34,7 +34,7 @@ public:
         sizes_[2] = 1 + (first ^ second);
     }
 
-    std::int64_t read(FileHandle fd, void* buffer, std::size_t count) override {
+    FileResult<std::size_t> read(FileHandle fd, void* buffer, std::size_t count) override {
         const std::size_t most = sizes_[turn_++ % 3];
         return next().read(fd, buffer, count < most ? count : most);
     }

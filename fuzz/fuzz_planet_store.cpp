@@ -76,8 +76,9 @@ void PlanetStoreRun::closedStore(PlanetStore& store) {
     missing(store.withAllRecords(LockKind::exclusive,
                                  [&](RecordSession&) {
                                      ran = true;
-                                     return StoreStatus::done;
-                                 }),
+                                     return StoreResult<>();
+                                 })
+                .status(),
             "withAllRecords");
     FUZZ_CHECK(!ran, "a store without TWPLAN.DAT ran a change");
     checkNoWrites("store without TWPLAN.DAT");
@@ -151,15 +152,18 @@ void PlanetStoreRun::sessionReads(PlanetStore& store) {
                         FUZZ_CHECK(std::memcmp(regenImage(pair.regen).data(), settings, kRegen) == 0,
                                    what + ": other settings bytes for slot " + str(slot));
                     });
-                });
+                }).status();
             FUZZ_CHECK(status == StoreStatus::done, what + ": " + std::string(describe(status)));
             FUZZ_CHECK(got == want, what + " visited " + str(static_cast<std::int64_t>(got.size())) +
                                         " slots, expected " + str(static_cast<std::int64_t>(want.size())));
         }
     }
     // The pass answers what its work answers.
-    const StoreStatus passed =
-        store.withAllRecords(LockKind::shared, [](RecordSession&) { return StoreStatus::readFailed; });
+    const StoreStatus passed = store.withAllRecords(LockKind::shared, [](RecordSession&) -> StoreResult<> {
+                                        StoreFailure failed;
+                                        failed.status = StoreStatus::readFailed;
+                                        return failed;
+                                    }).status();
     FUZZ_CHECK(passed == StoreStatus::readFailed, "withAllRecords did not answer its work's status");
     checkNoWrites("passes");
     checkNoLockHeld("passes");
@@ -202,26 +206,26 @@ void PlanetStoreRun::changesOfNothing(PlanetStore& store) {
 
     std::vector<std::int32_t> visited;
     const StoreStatus passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
-        const StoreStatus read = session.forEachWanderer(
+        const StoreResult<> read = session.forEachWanderer(
             WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
                 visited.push_back(slot);
-                FUZZ_CHECK(session.change(slot, before, before) == StoreStatus::done,
+                FUZZ_CHECK(session.change(slot, before, before).status() == StoreStatus::done,
                            "a pass's change of nothing in slot " + str(slot) + " failed");
-                FUZZ_CHECK(session.change(slot, before, own(slot)) == StoreStatus::done,
+                FUZZ_CHECK(session.change(slot, before, own(slot)).status() == StoreStatus::done,
                            "a pass's change to its own bytes in slot " + str(slot) + " failed");
             });
         for (std::int32_t slot = 0; slot < count_; ++slot) {
-            FUZZ_CHECK(session.change(slot, own(slot), own(slot)) == StoreStatus::done,
+            FUZZ_CHECK(session.change(slot, own(slot), own(slot)).status() == StoreStatus::done,
                        "a pass's change of nothing in slot " + str(slot) + " failed");
         }
-        FUZZ_CHECK(session.flush() == StoreStatus::done, "a pass's flush of nothing failed");
+        FUZZ_CHECK(session.flush().status() == StoreStatus::done, "a pass's flush of nothing failed");
         for (const std::int64_t slot : {std::int64_t{-1}, std::int64_t{count_}, std::int64_t{INT32_MAX}}) {
             const RecordPair pair{};
-            FUZZ_CHECK(session.change(static_cast<Slot>(slot), pair, pair) == StoreStatus::slotGone,
+            FUZZ_CHECK(session.change(static_cast<Slot>(slot), pair, pair).status() == StoreStatus::slotGone,
                        "a pass's change of slot " + str(slot) + " beyond the records");
         }
         return read;
-    });
+    }).status();
     FUZZ_CHECK(passed == StoreStatus::done, "a pass of changes of nothing: " + std::string(describe(passed)));
     FUZZ_CHECK(visited == wanderers(planet, false), "a pass of changes of nothing visited other slots");
     checkNoWrites("a pass of changes of nothing");
@@ -290,8 +294,8 @@ void PlanetStoreRun::ownChanges(PlanetStore& store) {
         const RecordPair before{PlanetRecord::decode(recordAt(planet, slot)),
                                 RegenRecord::decode(settingsAt(regen, slot))};
         const StoreStatus passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
-            return session.change(slot, before, flipped(before));
-        });
+                                            return session.change(slot, before, flipped(before));
+                                        }).status();
         FUZZ_CHECK(passed == StoreStatus::done, "a pass's change of one byte: " + std::string(describe(passed)));
         checkWrites("a pass's change of one byte");
         forth ? setFiles(planetChanged, regenChanged) : setFiles(planetBefore, regenBefore);

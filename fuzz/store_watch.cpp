@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/system_reason.h"
 
 namespace orbitrant::fuzzing {
 
@@ -34,28 +35,29 @@ std::string baseNameUpper(const std::string& path) {
 
 bool isDataFile(const std::string& upperName) { return upperName == kPlanetName || upperName == kRegenName; }
 
-FileHandle WatchedFiles::open(const std::string& path, OpenMode mode) {
-    const FileHandle fd = next().open(path, mode);
-    if (fd != kNoFile) {
-        names_[fd] = baseNameUpper(path);
+FileResult<FileHandle> WatchedFiles::open(const std::string& path, OpenMode mode) {
+    const FileResult<FileHandle> fd = next().open(path, mode);
+    if (fd) {
+        names_[*fd] = baseNameUpper(path);
     }
     return fd;
 }
 
-int WatchedFiles::close(FileHandle fd) {
+FileResult<> WatchedFiles::close(FileHandle fd) {
     names_.erase(fd);
     return next().close(fd);
 }
 
-std::int64_t WatchedFiles::writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) {
-    const std::string name = nameOf(fd);
+FileResult<std::size_t> WatchedFiles::writeAt(FileHandle fd, const void* buffer, std::size_t count,
+                                              std::int64_t offset) {
+    const std::string name = watchedName(fd);
     FUZZ_CHECK(!isDataFile(name), name + " written with a plain write of " + str(static_cast<std::int64_t>(count)) +
                                       " bytes at " + str(offset) + ", which could lengthen it");
     return next().writeAt(fd, buffer, count, offset);
 }
 
-std::size_t WatchedFiles::writeRecords(FileHandle fd, std::span<const RecordWrite> records) {
-    const std::string name = nameOf(fd);
+RecordsWritten WatchedFiles::writeRecords(FileHandle fd, std::span<const RecordWrite> records) {
+    const std::string name = watchedName(fd);
     if (!isDataFile(name)) {
         return next().writeRecords(fd, records);
     }
@@ -67,19 +69,20 @@ std::size_t WatchedFiles::writeRecords(FileHandle fd, std::span<const RecordWrit
     for (std::size_t i = 0; i < allowed; ++i) {
         inspect(fd, name, records[i]);
     }
-    const std::size_t written = allowed == 0 ? 0 : next().writeRecords(fd, records.first(allowed));
-    FUZZ_CHECK(written == allowed, name + ": " + str(static_cast<std::int64_t>(allowed - written)) +
-                                       " record writes failed: " + std::strerror(errno));
+    RecordsWritten written = allowed == 0 ? RecordsWritten{} : next().writeRecords(fd, records.first(allowed));
+    FUZZ_CHECK(written.count == allowed, name + ": " + str(static_cast<std::int64_t>(allowed - written.count)) +
+                                             " record writes failed: " +
+                                             (written.failure ? systemReason(*written.failure) : std::string()));
     if (allowed < records.size()) {
         refused_ = true;
-        errno = EIO;
+        written.failure = FileFailure::of(FailureKind::io, nameOf(fd));
     }
     return written;
 }
 
-int WatchedFiles::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
+FileResult<> WatchedFiles::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
     if (takeArmed_ && kind == LockKind::exclusive && range.length == static_cast<off_t>(kRecord) &&
-        nameOf(fd) == kPlanetName) {
+        watchedName(fd) == kPlanetName) {
         takeArmed_ = false;
         const off_t at = range.start + 123;
         std::uint8_t active = 1;
@@ -92,17 +95,17 @@ int WatchedFiles::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
     return next().tryLock(fd, kind, range);
 }
 
-int WatchedFiles::rename(const std::string& from, const std::string& to) {
+FileResult<> WatchedFiles::rename(const std::string& from, const std::string& to) {
     checkReplacementLock("rename " + from + " to " + to, to);
     return next().rename(from, to);
 }
 
-int WatchedFiles::link(int fd, const std::string& to) {
+FileResult<> WatchedFiles::link(FileHandle fd, const std::string& to) {
     checkReplacementLock("link " + nameOf(fd) + " as " + to, to);
     return next().link(fd, to);
 }
 
-std::string WatchedFiles::nameOf(int fd) const {
+std::string WatchedFiles::watchedName(int fd) const {
     const auto found = names_.find(fd);
     return found == names_.end() ? std::string() : found->second;
 }

@@ -132,16 +132,18 @@ public:
     }
     std::optional<std::int32_t> takenSlot() const { return taken_; }
 
-    FileHandle open(const std::string& path, OpenMode mode) override;
-    int close(FileHandle fd) override;
-    std::int64_t writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) override;
-    std::size_t writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
-    int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(int fd, const std::string& to) override;
+    FileResult<FileHandle> open(const std::string& path, OpenMode mode) override;
+    FileResult<> close(FileHandle fd) override;
+    FileResult<std::size_t> writeAt(FileHandle fd, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override;
+    RecordsWritten writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
+    FileResult<> tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
+    FileResult<> rename(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle fd, const std::string& to) override;
 
 private:
-    std::string nameOf(int fd) const;
+    // The upper-case base name that `fd` was opened by.
+    std::string watchedName(int fd) const;
 
     void inspect(int fd, const std::string& name, const RecordWrite& write);
 

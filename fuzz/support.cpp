@@ -152,7 +152,7 @@ void writeFile(const std::string& name, const Bytes& bytes) {
     ::close(fd);
 }
 
-std::vector<std::string> directoryNames() { return PosixFileAccess().listDirectory(""); }
+std::vector<std::string> directoryNames() { return PosixFileAccess().listDirectory("").valueOr({}); }
 
 std::string upperCased(std::string_view text) {
     std::string upper(text);

@@ -71,8 +71,8 @@ std::string upperCased(std::string_view text);
 // the start of the file dropped), cut to 41 characters.
 std::vector<std::string> referenceListNames(const Bytes& content);
 
-// A console platform for fuzzing: like ScriptedPlatform (console/
-// scripted_platform.h) it hands out queued keys, then ESC and Enter in turn,
+// A console platform for fuzzing: like the tests' ScriptedPlatform (tests/
+// support/scripted_platform.h) it hands out queued keys, then ESC and Enter in turn,
 // and aborts when a program loop reads on without end; unlike it, it keeps no
 // copy of the screen per key, which would cost 16 KB for every key read.
 class FuzzPlatform final : public ConsolePlatform {

@@ -3,8 +3,8 @@
 // the reports reach every file through a FileAccess made for one directory,
 // so that tests can run them over files in memory, or make any call fail or
 // come up short. Names are taken relative to that directory (an absolute
-// name stands for itself). A failed call leaves the system's reason in
-// errno, as the operator is told it.
+// name stands for itself). Every call answers how it went: done (with its
+// value), or the failure, made where the call failed (platform/file_failure.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_failure.h"
 
 namespace orbitrant {
 
@@ -27,7 +29,7 @@ enum class OpenMode {
                 // the owner may use a new one); never through a symbolic link
     createNew,  // as replace, but only when no file of the name exists
     readWriteEntry,  // as readWrite, but never through a symbolic link: a
-                     // link under the name is refused (ELOOP)
+                     // link under the name is refused (FailureKind::loop)
 };
 
 enum class FileKind {
@@ -71,14 +73,6 @@ enum class FileTrust {
     writableByOthers,  // the account's, but others may write it too
 };
 
-// How a call went, as a value: done, or the system's code for its failure
-// (an errno value).
-struct CallResult {
-    int code = 0;
-
-    bool done() const { return code == 0; }
-};
-
 enum class LockKind { shared, exclusive };
 
 // Bytes of a file; a length of 0 reaches from `start` to the end of the file
@@ -97,72 +91,85 @@ struct RecordWrite {
     std::size_t length = 0;
 };
 
+// How a writeRecords() went: the records written whole, from the first, and
+// why the next one was not written, when one was not.
+struct RecordsWritten {
+    std::size_t count = 0;
+    std::optional<FileFailure> failure;
+
+    bool done() const { return !failure; }
+};
+
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
-    // Opens `name`: a handle, or kNoFile with errno set. An existing file is
-    // opened without waiting on it (a FIFO without a writer, a device).
-    virtual FileHandle open(const std::string& name, OpenMode mode) = 0;
-    virtual int close(FileHandle file) = 0;
-    // The status of an open file and of a name (following symbolic links);
-    // nothing (errno set) when the call fails.
-    virtual std::optional<FileStatus> status(FileHandle file) = 0;
-    virtual std::optional<FileStatus> statusOf(const std::string& name) = 0;
+    // Opens `name`. An existing file is opened without waiting on it (a FIFO
+    // without a writer, a device).
+    virtual FileResult<FileHandle> open(const std::string& name, OpenMode mode) = 0;
+    virtual FileResult<> close(FileHandle file) = 0;
+    // The name that an open file was opened under (or renamed to through
+    // this access since), as its failures name it; empty for no open file.
+    virtual std::string nameOf(FileHandle file) const = 0;
+    // The status of an open file and of a name (following symbolic links).
+    virtual FileResult<FileStatus> status(FileHandle file) = 0;
+    virtual FileResult<FileStatus> statusOf(const std::string& name) = 0;
     // The status of the entry `name` itself: a symbolic link is not followed
     // but told as one (FileKind::symbolicLink).
-    virtual std::optional<FileStatus> statusOfEntry(const std::string& name) = 0;
-    // Reads or writes at `offset`: the bytes moved, or -1.
-    virtual std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) = 0;
-    virtual std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) = 0;
+    virtual FileResult<FileStatus> statusOfEntry(const std::string& name) = 0;
+    // Reads or writes at `offset`: the bytes moved (0 when a read is at the
+    // end of the file).
+    virtual FileResult<std::size_t> readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) = 0;
+    virtual FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                            std::int64_t offset) = 0;
     // Reads at the file's position and moves it on.
-    virtual std::int64_t read(FileHandle file, void* buffer, std::size_t count) = 0;
+    virtual FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) = 0;
     // Writes each record's bytes as a write of its own, in order, and never
     // beyond the end of the file: a record that no longer lies wholly inside
-    // the file is not written. The number of records written whole; fewer
-    // than asked (errno set) when one could not be written, and nothing after
-    // it was written.
-    virtual std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) = 0;
+    // the file is not written (FailureKind::pastEnd). When one could not be
+    // written, nothing after it was.
+    virtual RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) = 0;
     // Makes the file's contents durable.
-    virtual int sync(FileHandle file) = 0;
+    virtual FileResult<> sync(FileHandle file) = 0;
     // Makes the file's bytes durable, without waiting for what only tells of
     // them (its times): fdatasync, FlushFileBuffers.
-    virtual CallResult syncData(FileHandle file) = 0;
+    virtual FileResult<> syncData(FileHandle file) = 0;
     // Makes the game directory durable, so that renames in it last.
-    virtual int syncDirectory() = 0;
+    virtual FileResult<> syncDirectory() = 0;
+    // The calls that make a name: a failure names the name being made (`to`).
     // Puts the file of `from` under the name `to`, replacing what was there.
-    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual FileResult<> rename(const std::string& from, const std::string& to) = 0;
     // Gives the open file the second name `to`, which must not exist
-    // (EEXIST when anything stands there; a link is neither followed nor
-    // replaced). The file is the one the handle holds, whatever its name
-    // leads to now.
-    virtual int link(FileHandle file, const std::string& to) = 0;
+    // (FailureKind::exists when anything stands there; a link is neither
+    // followed nor replaced); FailureKind::notSupported where the file
+    // system gives no second names. The file is the one the handle holds,
+    // whatever its name leads to now.
+    virtual FileResult<> link(FileHandle file, const std::string& to) = 0;
     // Puts the file of `from` under the name `to` only when nothing stands
-    // there yet: EEXIST when anything does (a link is neither followed nor
-    // replaced).
-    virtual CallResult renameNew(const std::string& from, const std::string& to) = 0;
-    virtual int remove(const std::string& name) = 0;
+    // there yet: FailureKind::exists when anything does (a link is neither
+    // followed nor replaced).
+    virtual FileResult<> renameNew(const std::string& from, const std::string& to) = 0;
+    virtual FileResult<> remove(const std::string& name) = 0;
     // Gives the open file the owner, group and permissions of `like`, as far
     // as the running user may: owner and group where it may set them, else
     // the group alone, else neither; then the read and write permissions
     // alone (never an execute, set-user-ID, set-group-ID or sticky bit).
-    virtual int copyOwnership(FileHandle file, const FileStatus& like) = 0;
+    virtual FileResult<> copyOwnership(FileHandle file, const FileStatus& like) = 0;
     // What the running account may make of a file whose status this access
     // gave. A system whose files tell no owner trusts them all.
     virtual FileTrust trustOf(const FileStatus& file) = 0;
-    // A lock of the open file's own (not of the process): 0 when it is
-    // held, -1 with errno EAGAIN when another holder stands in its way, -1
-    // with another errno when the call failed. Never waits. Locks of two
-    // handles conflict as those of two programs do.
-    virtual int tryLock(FileHandle file, LockKind kind, ByteRange range) = 0;
-    virtual int unlock(FileHandle file, ByteRange range) = 0;
-    // The names in `folder` (empty: the game directory); none when it cannot
-    // be read.
-    virtual std::vector<std::string> listDirectory(const std::string& folder) = 0;
+    // A lock of the open file's own (not of the process): done when it is
+    // held, FailureKind::heldByAnother when another holder stands in its
+    // way. Never waits. Locks of two handles conflict as those of two
+    // programs do.
+    virtual FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) = 0;
+    virtual FileResult<> unlock(FileHandle file, ByteRange range) = 0;
+    // The names in `folder` (empty: the game directory).
+    virtual FileResult<std::vector<std::string>> listDirectory(const std::string& folder) = 0;
     // The file that `name` stands for: `name` itself when it is no symbolic
     // link (or does not exist); when it is one, the name of the file it
     // finally leads to (absolute, or relative to the game directory), or
-    // nothing (errno set) when it leads nowhere.
-    virtual std::optional<std::string> followLinks(const std::string& name) = 0;
+    // the failure when it leads nowhere.
+    virtual FileResult<std::string> followLinks(const std::string& name) = 0;
 };
 
 // Passes every call to another access: the base of wrappers that change a
@@ -171,43 +178,50 @@ class ForwardingFileAccess : public FileAccess {
 public:
     explicit ForwardingFileAccess(FileAccess& next) : next_(next) {}
 
-    FileHandle open(const std::string& name, OpenMode mode) override { return next_.open(name, mode); }
-    int close(FileHandle file) override { return next_.close(file); }
-    std::optional<FileStatus> status(FileHandle file) override { return next_.status(file); }
-    std::optional<FileStatus> statusOf(const std::string& name) override { return next_.statusOf(name); }
-    std::optional<FileStatus> statusOfEntry(const std::string& name) override { return next_.statusOfEntry(name); }
-    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override {
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override { return next_.open(name, mode); }
+    FileResult<> close(FileHandle file) override { return next_.close(file); }
+    std::string nameOf(FileHandle file) const override { return next_.nameOf(file); }
+    FileResult<FileStatus> status(FileHandle file) override { return next_.status(file); }
+    FileResult<FileStatus> statusOf(const std::string& name) override { return next_.statusOf(name); }
+    FileResult<FileStatus> statusOfEntry(const std::string& name) override { return next_.statusOfEntry(name); }
+    FileResult<std::size_t> readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override {
         return next_.readAt(file, buffer, count, offset);
     }
-    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override {
+    FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override {
         return next_.writeAt(file, buffer, count, offset);
     }
-    std::int64_t read(FileHandle file, void* buffer, std::size_t count) override {
+    FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override {
         return next_.read(file, buffer, count);
     }
-    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override {
+    RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override {
         return next_.writeRecords(file, records);
     }
-    int sync(FileHandle file) override { return next_.sync(file); }
-    CallResult syncData(FileHandle file) override { return next_.syncData(file); }
-    int syncDirectory() override { return next_.syncDirectory(); }
-    int rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
-    int link(FileHandle file, const std::string& to) override { return next_.link(file, to); }
-    CallResult renameNew(const std::string& from, const std::string& to) override {
+    FileResult<> sync(FileHandle file) override { return next_.sync(file); }
+    FileResult<> syncData(FileHandle file) override { return next_.syncData(file); }
+    FileResult<> syncDirectory() override { return next_.syncDirectory(); }
+    FileResult<> rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
+    FileResult<> link(FileHandle file, const std::string& to) override { return next_.link(file, to); }
+    FileResult<> renameNew(const std::string& from, const std::string& to) override {
         return next_.renameNew(from, to);
     }
-    int remove(const std::string& name) override { return next_.remove(name); }
-    int copyOwnership(FileHandle file, const FileStatus& like) override { return next_.copyOwnership(file, like); }
+    FileResult<> remove(const std::string& name) override { return next_.remove(name); }
+    FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override {
+        return next_.copyOwnership(file, like);
+    }
     FileTrust trustOf(const FileStatus& file) override { return next_.trustOf(file); }
-    int tryLock(FileHandle file, LockKind kind, ByteRange range) override { return next_.tryLock(file, kind, range); }
-    int unlock(FileHandle file, ByteRange range) override { return next_.unlock(file, range); }
-    std::vector<std::string> listDirectory(const std::string& folder) override {
+    FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) override {
+        return next_.tryLock(file, kind, range);
+    }
+    FileResult<> unlock(FileHandle file, ByteRange range) override { return next_.unlock(file, range); }
+    FileResult<std::vector<std::string>> listDirectory(const std::string& folder) override {
         return next_.listDirectory(folder);
     }
-    std::optional<std::string> followLinks(const std::string& name) override { return next_.followLinks(name); }
+    FileResult<std::string> followLinks(const std::string& name) override { return next_.followLinks(name); }
 
 protected:
     FileAccess& next() { return next_; }
+    const FileAccess& next() const { return next_; }
 
 private:
     FileAccess& next_;
@@ -220,15 +234,16 @@ private:
 std::string resolveFileName(FileAccess& files, std::string_view upperName);
 
 // Opens an existing file by name (OpenMode::read or readWrite) without ever
-// waiting on it: the handle when it is a regular file, else kNoFile with
-// errno (EISDIR for a directory, EINVAL for a file of another kind).
-FileHandle openRegularFile(FileAccess& files, const std::string& name, OpenMode mode);
+// waiting on it: the handle when it is a regular file; FailureKind::
+// isDirectory for a directory, notRegular for a file of another kind.
+FileResult<FileHandle> openRegularFile(FileAccess& files, const std::string& name, OpenMode mode);
 
-// Reads exactly `count` bytes at `offset`, continuing after short reads;
-// true when all arrived.
-bool readFully(FileAccess& files, FileHandle file, void* buffer, std::size_t count, std::int64_t offset);
-// Writes exactly `count` bytes at `offset`, continuing after short writes;
-// true when all were written.
-bool writeFully(FileAccess& files, FileHandle file, const void* buffer, std::size_t count, std::int64_t offset);
+// Reads exactly `count` bytes at `offset`, continuing after short and
+// interrupted reads; FailureKind::pastEnd when the file ends before.
+FileResult<> readFully(FileAccess& files, FileHandle file, void* buffer, std::size_t count, std::int64_t offset);
+// Writes exactly `count` bytes at `offset`, continuing after short and
+// interrupted writes; FailureKind::io for a write that moves nothing.
+FileResult<> writeFully(FileAccess& files, FileHandle file, const void* buffer, std::size_t count,
+                        std::int64_t offset);
 
 }  // namespace orbitrant

@@ -1,8 +1,5 @@
 #include "rules/list_file.h"
 
-
-#include <cerrno>
-
 #include <cstdint>
 #include <string>
 
@@ -112,30 +109,35 @@ private:
 // Only a regular file is a list: a FIFO, a device or a directory is refused
 // at once, as a file that would not open.
 ListFile::ListFile(FileAccess& files, const std::string& name) : files_(files) {
-    errno = 0;
-    fd_ = name.empty() ? kNoFile : openRegularFile(files, name, OpenMode::read);
     if (name.empty()) {
-        openError_ = ENOENT;
-    } else if (fd_ == kNoFile) {
-        openError_ = errno != 0 ? errno : EIO;
+        openFailure_ = FileFailure::of(FailureKind::notFound, name);
+        return;
+    }
+    const FileResult<FileHandle> opened = openRegularFile(files, name, OpenMode::read);
+    if (opened) {
+        fd_ = *opened;
+    } else {
+        openFailure_ = opened.failure();
     }
 }
 
 ListFile::~ListFile() {
     if (fd_ != kNoFile) {
-        files_.close(fd_);
+        (void)files_.close(fd_);
     }
 }
 
 int ListFile::nextByte() {
     while (!ended_) {
         if (position_ == length_) {
-            const std::int64_t got = fd_ != kNoFile ? files_.read(fd_, buffer_, sizeof buffer_) : -1;
-            if (got <= 0) {
+            // A read that fails ends the list as its end does.
+            const FileResult<std::size_t> got =
+                fd_ != kNoFile ? files_.read(fd_, buffer_, sizeof buffer_) : FileResult<std::size_t>(std::size_t{0});
+            if (!got || *got == 0) {
                 ended_ = true;
                 break;
             }
-            length_ = static_cast<std::size_t>(got);
+            length_ = *got;
             position_ = 0;
         }
         const auto byte = static_cast<unsigned char>(buffer_[position_++]);

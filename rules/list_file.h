@@ -9,6 +9,7 @@
 // already). A byte order mark that opens the file is no part of a name.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/file_access.h"
@@ -29,8 +30,8 @@ public:
     ListFile& operator=(const ListFile&) = delete;
 
     bool isOpen() const { return fd_ != kNoFile; }
-    // Why the file did not open (errno), when it did not.
-    int openError() const { return openError_; }
+    // Why the file did not open, when it did not.
+    const std::optional<FileFailure>& openFailure() const { return openFailure_; }
 
     // The next piece: up to the first line feed (which it keeps), at most
     // kPieceLength characters. false at the end of the file or on a read
@@ -51,7 +52,7 @@ private:
 
     FileAccess& files_;
     FileHandle fd_ = kNoFile;
-    int openError_ = 0;
+    std::optional<FileFailure> openFailure_;
     bool ended_ = false;
     bool firstLine_ = true;
     char buffer_[4096];

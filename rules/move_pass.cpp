@@ -1,6 +1,5 @@
 #include "rules/move_pass.h"
 
-#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -20,10 +19,8 @@ namespace orbitrant {
 namespace {
 
 // The store's failure in the move's words.
-Result passFailure(const PlanetStore& store, StoreStatus status) {
-    const FailureDetail detail = store.failureDetail();
-    return Result::with(outcomeOf(status), {texts::moveBoxLine(status, detail)},
-                        texts::moveProblemLine(status, detail));
+Result passFailure(const StoreFailure& failure) {
+    return Result::with(outcomeOf(failure.status), {texts::moveBoxLine(failure)}, texts::moveProblemLine(failure));
 }
 
 }  // namespace
@@ -33,14 +30,14 @@ MoveStart prepareMove(const GameFiles& game) {
     // A directory without a planet file is no game directory: said first,
     // before anything else is looked at.
     const std::string planetName = resolveFileName(game.access(), "TWPLAN.DAT");
-    if (!game.access().statusOf(planetName) && errno == ENOENT) {
+    if (const FileResult<FileStatus> planets = game.access().statusOf(planetName);
+        !planets && planets.failure().is(FailureKind::notFound)) {
         start.result = texts::noGameDirectory(game.directoryName());
         return start;
     }
-    std::string sectorProblem;
-    const std::optional<std::int16_t> sectorCount = readSectorCount(game, &sectorProblem);
+    const FileResult<std::int16_t> sectorCount = readSectorCount(game);
     if (!sectorCount) {
-        start.result = texts::noSectorCount(sectorProblem);
+        start.result = texts::noSectorCount(sectorCount.failure());
     } else if (*sectorCount < 1) {
         start.result = texts::badSectorCount(*sectorCount);
     } else {
@@ -52,45 +49,45 @@ MoveStart prepareMove(const GameFiles& game) {
 MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount, Random& random) {
     MoveTally run;
     if (!store.isOpen()) {
-        run.result = passFailure(store, store.openStatus());
+        run.result = passFailure(*store.openFailure());
         return run;
     }
     Result report;
-    const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+    const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) -> StoreResult<> {
         std::vector<ReportRow> rows;
-        StoreStatus written = StoreStatus::done;
-        const StoreStatus read = session.forEachWanderer(
+        StoreResult<> written;
+        const StoreResult<> read = session.forEachWanderer(
             WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
-                if (written != StoreStatus::done || !isMoved(before.planet, before.regen)) return;
+                if (!written || !isMoved(before.planet, before.regen)) return;
                 const auto sector = static_cast<std::int16_t>(random.below(sectorCount) + 1);
                 RecordPair after = before;
                 after.planet = moveWanderer(before.planet, before.regen, sector);
                 written = session.change(slot, before, after);
-                if (written != StoreStatus::done) return;
+                if (!written) return;
                 ++run.moved;
                 if (isRecreated(before.planet, before.regen)) ++run.recreated;
                 rows.push_back({after.planet.name(), after.planet.sector});
             });
-        if (read != StoreStatus::done) return read;
-        if (written != StoreStatus::done) return written;
+        if (!read) return read;
+        if (!written) return written;
         // The report lists what is on file: the moves first.
-        const StoreStatus flushed = session.flush();
-        if (flushed != StoreStatus::done) return flushed;
+        const StoreResult<> flushed = session.flush();
+        if (!flushed) return flushed;
         // Nor does it list moves that went into a file no longer under the name.
-        const StoreStatus named = session.confirmPlanetFile();
-        if (named != StoreStatus::done) return named;
+        const StoreResult<> named = session.confirmPlanetFile();
+        if (!named) return named;
         // Under the exclusive lock no other run writes a report or rebuilds
         // the settings: their temporary files here are killed runs'.
         removeLeftReportFiles(store.files().access());
         removeLeftRebuildFiles(store.files().access());
         report = writeReportFile(store.files().access(), rows, session.planetFile());
-        return StoreStatus::done;
+        return {};
     });
-    if (status != StoreStatus::done) {
+    if (!passed) {
         // Nothing of a pass that did not finish is told as done.
         run.moved = 0;
         run.recreated = 0;
-        run.result = passFailure(store, status);
+        run.result = passFailure(passed.failure());
         return run;
     }
     run.passDone = true;

@@ -46,7 +46,7 @@ StoreResult<RegenRecord> defaultSettings(PlanetStore& store) {
     const StoreResult<RecordPair> slotZero = store.readPair(0);
     if (slotZero.ok()) return slotZero->regen;
     if (slotZero.status() == StoreStatus::slotGone) return RegenRecord::builtInDefaults();
-    return slotZero.status();
+    return slotZero.failure();
 }
 
 }  // namespace orbitrant

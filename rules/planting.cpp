@@ -10,9 +10,9 @@ namespace orbitrant {
 
 namespace {
 
-Result plantingFailure(const PlanetStore& store, StoreStatus status, CreationMode mode) {
-    return Result::with(outcomeOf(status), texts::plantingFailure(status, writeFailureText(store), mode),
-                        explain(store, status));
+Result plantingFailure(const StoreFailure& failure, CreationMode mode) {
+    return Result::with(outcomeOf(failure.status),
+                        texts::plantingFailure(failure.status, writeFailureText(failure), mode), explain(failure));
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ Planting plantWanderers(PlanetStore& store, CreationMode mode, const PlanetRecor
     Planting result;
     const StoreResult<RegenRecord> settings = defaultSettings(store);
     if (!settings.ok()) {
-        result.result = plantingFailure(store, settings.status(), mode);
+        result.result = plantingFailure(settings.failure(), mode);
         return result;
     }
     RecordPair pair{planet, *settings};
@@ -32,7 +32,7 @@ Planting plantWanderers(PlanetStore& store, CreationMode mode, const PlanetRecor
         // Every slot below the one planted last was taken when it was found.
         const StoreResult<std::optional<Slot>> free = store.firstFreeSlot(from);
         if (!free.ok()) {
-            result.result = plantingFailure(store, free.status(), mode);
+            result.result = plantingFailure(free.failure(), mode);
             break;
         }
         if (!free->has_value()) {
@@ -43,7 +43,7 @@ Planting plantWanderers(PlanetStore& store, CreationMode mode, const PlanetRecor
         announce(pair.planet);
         const StoreResult<std::optional<Slot>> planted = store.plant(pair, **free);
         if (!planted.ok()) {
-            result.result = plantingFailure(store, planted.status(), mode);
+            result.result = plantingFailure(planted.failure(), mode);
             break;
         }
         if (!planted->has_value()) {

@@ -1,6 +1,5 @@
 #include "rules/report_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -10,7 +9,6 @@
 #include "store/file_replace.h"
 #include "store/new_file.h"
 #include "store/records.h"
-#include "store/system_reason.h"
 
 namespace orbitrant {
 
@@ -53,16 +51,19 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     // the link leads; anything but a regular file is left alone.
     std::string target = resolveFileName(files, kReportName);
     const std::string shownName = target;
-    const auto failed = [&](const std::string& file, int error) {
-        return texts::reportNotWritten(file + ": " + systemReason(error));
-    };
-    const std::optional<std::string> resolved = files.followLinks(target);
-    if (!resolved) return failed(shownName, errno);  // a link that leads nowhere
+    // A failure before the temporary file is said as the report's, under
+    // the name it has here.
+    const auto failed = [&](const FileFailure& failure) { return texts::reportNotWritten(failure.namedAs(shownName)); };
+    const FileResult<std::string> resolved = files.followLinks(target);
+    if (!resolved) return failed(resolved.failure());  // a link that leads nowhere
     target = *resolved;
-    if (const std::optional<FileStatus> existing = files.statusOf(target)) {
-        if (!existing->isRegular()) return failed(shownName, existing->kind == FileKind::directory ? EISDIR : EINVAL);
-    } else if (errno != ENOENT) {
-        return failed(shownName, errno);
+    if (const FileResult<FileStatus> existing = files.statusOf(target)) {
+        if (!existing->isRegular()) {
+            return failed(FileFailure::of(
+                existing->kind == FileKind::directory ? FailureKind::isDirectory : FailureKind::notRegular, target));
+        }
+    } else if (!existing.failure().is(FailureKind::notFound)) {
+        return failed(existing.failure());
     }
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -70,12 +71,14 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     // lock): each writes a temporary file of its own, under a name that no
     // other program can foresee.
     const std::string text = reportText(rows);
-    if (const std::optional<FileFailure> failure = replaceFile(
-            files, TemporaryName{directory, kTemporaryPrefix, kTemporarySuffix}, target,
-            [&](FileHandle fd) { return writeFully(files, fd, text.data(), text.size(), 0); }, planetFile)) {
+    const FileResult<> replaced = replaceFile(
+        files, TemporaryName{directory, kTemporaryPrefix, kTemporarySuffix}, target,
+        [&](FileHandle fd) { return writeFully(files, fd, text.data(), text.size(), 0); }, planetFile);
+    if (!replaced) {
         // The file that failed: the temporary one under its own name, the
         // report under the name it was found by.
-        return failed(failure->file == target ? shownName : failure->file, failure->code);
+        const FileFailure& failure = replaced.failure();
+        return texts::reportNotWritten(failure.file == target ? failure.namedAs(shownName) : failure);
     }
     return Result::ok();
 }

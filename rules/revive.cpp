@@ -7,28 +7,28 @@ namespace orbitrant {
 Revival reviveAll(PlanetStore& store) {
     Revival revival;
     if (!store.isOpen()) {
-        revival.result = failureOf(store, store.openStatus());
+        revival.result = failureOf(*store.openFailure());
         return revival;
     }
     int revived = 0;
     int existing = 0;
-    const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
-        StoreStatus written = StoreStatus::done;
-        const StoreStatus read = session.forEachWanderer(
+    const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+        StoreResult<> written;
+        const StoreResult<> read = session.forEachWanderer(
             WandererFilter::destroyedToo, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
                 if (before.planet.active != 0) ++existing;
-                if (written != StoreStatus::done || before.planet.active != 0 || !carriesMarkerAlone(before.planet)) {
+                if (!written || before.planet.active != 0 || !carriesMarkerAlone(before.planet)) {
                     return;
                 }
                 RecordPair after = before;
                 after.planet.active = 1;
                 written = session.change(slot, before, after);
-                if (written == StoreStatus::done) ++revived;
+                if (written) ++revived;
             });
-        return read != StoreStatus::done ? read : written;
+        return !read ? read : written;
     });
-    if (status != StoreStatus::done) {
-        revival.result = failureOf(store, status);
+    if (!passed) {
+        revival.result = failureOf(passed.failure());
         return revival;
     }
     revival.revived = revived;

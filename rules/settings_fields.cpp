@@ -3,6 +3,8 @@
 #include <array>
 #include <climits>
 
+#include "platform/ascii.h"
+
 namespace orbitrant {
 
 namespace {
@@ -39,7 +41,7 @@ const FieldRow& rowOf(SettingsField field) { return kFields[static_cast<std::siz
 }  // namespace
 
 std::optional<SettingsField> settingsFieldFor(int key) {
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    key = asciiUpper(key);
     if (key < 'A' || key >= 'A' + kSettingsFieldCount) return std::nullopt;
     return static_cast<SettingsField>(key - 'A');
 }

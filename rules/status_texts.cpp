@@ -1,6 +1,7 @@
 #include "rules/status_texts.h"
 
-#include "store/planet_store.h"
+#include "platform/ascii.h"
+#include "platform/system_reason.h"
 
 namespace orbitrant {
 
@@ -34,12 +35,25 @@ std::string_view describe(StoreStatus status) {
     return "";
 }
 
-std::string explain(StoreStatus status, const FailureDetail& detail) {
-    const std::string& planetFile = detail.planetFile;
-    const auto withReason = [&](std::string text) {
-        return detail.reason.empty() ? text : text + ": " + detail.reason;
-    };
-    switch (status) {
+std::string explain(const FileFailure& failure) { return failure.file + ": " + systemReason(failure); }
+
+namespace {
+
+// The file that a failure names and the system's reason for it, when it has
+// a cause.
+std::string causeFile(const StoreFailure& failure) { return failure.cause ? failure.cause->file : std::string(); }
+std::string causeReason(const StoreFailure& failure) {
+    return failure.cause ? systemReason(*failure.cause) : std::string();
+}
+
+}  // namespace
+
+std::string explain(const StoreFailure& failure) {
+    const std::string& planetFile = failure.planetFile;
+    const std::string file = causeFile(failure);
+    const std::string reason = causeReason(failure);
+    const auto withReason = [&](std::string text) { return reason.empty() ? text : text + ": " + reason; };
+    switch (failure.status) {
     case StoreStatus::done:
         return "";
     case StoreStatus::planetFileMissing:
@@ -51,9 +65,9 @@ std::string explain(StoreStatus status, const FailureDetail& detail) {
     case StoreStatus::planetFileNotWritable:
         return withReason(planetFile);
     case StoreStatus::regenFileNotReady:
-        return withReason(detail.file.empty() ? std::string("ZORVELIX.DAT") : detail.file);
+        return withReason(file.empty() ? std::string("ZORVELIX.DAT") : file);
     case StoreStatus::busy:
-        return planetFile + ": locked by another program for " + std::to_string(detail.lockWait.count() / 1000) +
+        return planetFile + ": locked by another program for " + std::to_string(failure.lockWait.count() / 1000) +
                " seconds";
     case StoreStatus::lockFailed:
         return planetFile + ": cannot be locked";
@@ -64,41 +78,32 @@ std::string explain(StoreStatus status, const FailureDetail& detail) {
     case StoreStatus::readFailed:
         return planetFile + " or ZORVELIX.DAT: a read failed";
     case StoreStatus::writeFailed:
-        return (detail.file.empty() ? planetFile + " or ZORVELIX.DAT" : detail.file) + ": " +
-               (detail.reason.empty() ? "a write failed" : detail.reason);
+        return (file.empty() ? planetFile + " or ZORVELIX.DAT" : file) + ": " +
+               (reason.empty() ? "a write failed" : reason);
     }
     return "";
 }
-
-std::string explain(const PlanetStore& store, StoreStatus status) { return explain(status, store.failureDetail()); }
 
 namespace {
 
 // Whether `file` is the settings file itself (in any letter case, perhaps
 // where a link put it), not one of its temporary files or its backup.
 bool isSettingsFile(const std::string& file) {
-    const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
-    constexpr std::string_view kSettings = "ZORVELIX.DAT";
-    if (name.size() != kSettings.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-        if (c != kSettings[i]) return false;
-    }
-    return true;
+    const std::size_t slash = file.rfind('/');
+    return equalIgnoringAsciiCase(slash == std::string::npos ? file : file.substr(slash + 1), "ZORVELIX.DAT");
 }
 
 }  // namespace
 
-std::string screenText(StoreStatus status, const FailureDetail& detail) {
-    std::string text(describe(status));
+std::string screenText(const StoreFailure& failure) {
+    std::string text(describe(failure.status));
     // A file of its preparation that failed is named beside the settings
     // file: "Cannot prepare ZORVELIX.DAT (ZORVELIX.BAK: Is a directory)."
-    if (status == StoreStatus::regenFileNotReady && !detail.file.empty() && !isSettingsFile(detail.file) &&
-        !detail.reason.empty()) {
+    if (failure.status == StoreStatus::regenFileNotReady && failure.cause && !isSettingsFile(failure.cause->file)) {
         text.pop_back();
-        return text + " (" + detail.file + ": " + detail.reason + ").";
+        return text + " (" + explain(*failure.cause) + ").";
     }
-    switch (status) {
+    switch (failure.status) {
     case StoreStatus::planetFileUnreadable:
     case StoreStatus::planetFileNotWritable:
     case StoreStatus::regenFileNotReady:
@@ -106,9 +111,9 @@ std::string screenText(StoreStatus status, const FailureDetail& detail) {
     case StoreStatus::readFailed:
     case StoreStatus::writeFailed:
         // "Cannot open TWPLAN.DAT: Permission denied."
-        if (!detail.reason.empty() && !text.empty() && text.back() == '.') {
+        if (const std::string reason = causeReason(failure); !reason.empty() && !text.empty() && text.back() == '.') {
             text.pop_back();
-            text += ": " + detail.reason + ".";
+            text += ": " + reason + ".";
         }
         break;
     default:
@@ -117,47 +122,43 @@ std::string screenText(StoreStatus status, const FailureDetail& detail) {
     return text;
 }
 
-std::string screenText(const PlanetStore& store, StoreStatus status) {
-    return screenText(status, store.failureDetail());
-}
-
-std::string writeFailureText(const PlanetStore& store) {
-    const std::optional<FailureDetail>& failed = store.lastWriteFailure();
-    return failed ? explain(StoreStatus::writeFailed, *failed) : std::string();
+std::string writeFailureText(const StoreFailure& failure) {
+    return failure.status == StoreStatus::writeFailed ? explain(failure) : std::string();
 }
 
 namespace texts {
 
-std::string moveBoxLine(StoreStatus status, const FailureDetail& detail) {
-    switch (status) {
+std::string moveBoxLine(const StoreFailure& failure) {
+    switch (failure.status) {
     case StoreStatus::writeFailed:
         return "Could not save the planet data.";
     case StoreStatus::slotGone:
-        return std::string(describe(status));
+        return std::string(describe(failure.status));
     default:
-        return screenText(status, detail);
+        return screenText(failure);
     }
 }
 
-std::string moveProblemLine(StoreStatus status, const FailureDetail& detail) {
-    switch (status) {
+std::string moveProblemLine(const StoreFailure& failure) {
+    switch (failure.status) {
     case StoreStatus::busy:
         return "the game files are busy (TWPLAN.DAT is locked); no wanderer was moved; try again later";
     case StoreStatus::slotGone:
         return "TWPLAN.DAT was shortened during the move; not every wanderer was moved";
     case StoreStatus::writeFailed:
         // A record journal that could not be written before any record was.
-        if (detail.nothingWritten) return explain(status, detail) + "; no wanderer was moved";
-        return explain(status, detail) + "; not every wanderer was moved";
+        if (failure.nothingWritten) return explain(failure) + "; no wanderer was moved";
+        return explain(failure) + "; not every wanderer was moved";
     case StoreStatus::planetFileReplaced:
         return "TWPLAN.DAT was replaced by another file during the move; the wanderers were moved in the file "
                "it replaced, not in the one now under the name";
     default:
-        return explain(status, detail) + "; no wanderer was moved";
+        return explain(failure) + "; no wanderer was moved";
     }
 }
 
-Result reportNotWritten(const std::string& why) {
+Result reportNotWritten(const FileFailure& failure) {
+    const std::string why = explain(failure);
     return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why);
 }
 
@@ -168,14 +169,14 @@ Result reportNotWrittenAfterMove(const Result& report) {
 
 std::string reportAloneProblemLine(const std::string& why) { return why + "; no report was written"; }
 
-std::string reportAloneProblemLine(StoreStatus status, const FailureDetail& detail, const std::string& directory) {
-    switch (status) {
+std::string reportAloneProblemLine(const StoreFailure& failure, const std::string& directory) {
+    switch (failure.status) {
     case StoreStatus::planetFileMissing:
         return reportAloneProblemLine(directory + ": no TWPLAN.DAT in this directory");
     case StoreStatus::busy:
         return "the game files are busy (TWPLAN.DAT is locked); no report was written; try again later";
     default:
-        return reportAloneProblemLine(explain(status, detail));
+        return reportAloneProblemLine(explain(failure));
     }
 }
 
@@ -184,9 +185,14 @@ Result noGameDirectory(const std::string& directory) {
                         directory + ": no TWPLAN.DAT in this directory; no wanderer was moved");
 }
 
-Result noSectorCount(const std::string& why) {
+std::string sectorCountProblem(const FileFailure& failure) {
+    if (failure.is(FailureKind::pastEnd)) return failure.file + ": too short to hold the sector count";
+    return explain(failure);
+}
+
+Result noSectorCount(const FileFailure& failure) {
     return Result::with(Outcome::failed, {"No sector count in TWCFIG.DAT."},
-                        why + "; cannot read the sector count; no wanderer was moved");
+                        sectorCountProblem(failure) + "; cannot read the sector count; no wanderer was moved");
 }
 
 Result badSectorCount(std::int16_t sectorCount) {
@@ -204,10 +210,32 @@ std::vector<std::string> plantingFailure(StoreStatus status, const std::string& 
 
 std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }
 
-std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode) {
-    if (status == StoreStatus::writeFailed) return std::string(describe(status));
-    if (status == StoreStatus::slotGone && mode == EditorMode::defaults) return "TWPLAN.DAT holds no planet record.";
-    return screenText(status, detail);
+std::string settingsNotice(const StoreFailure& failure, EditorMode mode) {
+    if (failure.status == StoreStatus::writeFailed) return std::string(describe(failure.status));
+    if (failure.status == StoreStatus::slotGone && mode == EditorMode::defaults) {
+        return "TWPLAN.DAT holds no planet record.";
+    }
+    return screenText(failure);
+}
+
+std::string cannotOpenListLine(const std::string& name, const FileFailure& failure, std::size_t width) {
+    const std::string reason = ": " + systemReason(failure) + ".";
+    constexpr std::string_view kCannotOpen = "Cannot open ";
+    constexpr std::string_view kCut = "...";
+    std::string shown = name.empty() ? std::string("the list file") : name;
+    const std::size_t fixed = kCannotOpen.size() + reason.size();
+    const std::size_t room = width > fixed ? width - fixed : 0;
+    if (shown.size() > room) {
+        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size()))
+                                   : std::string();
+    }
+    return std::string(kCannotOpen) + shown + reason;
+}
+
+std::string cannotEnterLine(const DirectoryFailure& failure) {
+    const std::string reason = systemReason(failure.failure);
+    if (failure.current) return "orbitrant: cannot enter the current directory: " + reason;
+    return "orbitrant: cannot enter the directory '" + failure.failure.file + "': " + reason;
 }
 
 std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {

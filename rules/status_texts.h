@@ -1,6 +1,7 @@
 #pragma once
-// The one table of what the operator is told of a store status, and the
-// lines that particular operations say of one.
+// The one table of what the operator is told of a store status and of a
+// failed call on a file, and the lines that particular operations say of
+// one.
 
 #include <chrono>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_failure.h"
+#include "platform/game_directory.h"
 #include "rules/planting.h"
 #include "rules/result.h"
 #include "rules/settings_fields.h"
@@ -15,38 +18,38 @@
 
 namespace orbitrant {
 
-class PlanetStore;
-
 // The short line a screen shows, such as "TWPLAN.DAT not found."; empty for
 // done.
 std::string_view describe(StoreStatus status);
 
-// The status as a problem line's text: the file and the system's reason
+// A failed call on a file as a problem line's text: the file and the
+// system's reason, such as "KESTRUM.RPT: Is a directory".
+std::string explain(const FileFailure& failure);
+
+// The failure as a problem line's text: the file and the system's reason
 // where there is one, such as "TWPLAN.DAT: Permission denied" or
 // "TWPLAN.DAT is read-only".
-std::string explain(StoreStatus status, const FailureDetail& detail);
-std::string explain(const PlanetStore& store, StoreStatus status);
+std::string explain(const StoreFailure& failure);
 
-// The status as a screen says it: describe()'s line, with the system's
+// The failure as a screen says it: describe()'s line, with the system's
 // reason where there is one ("Cannot open TWPLAN.DAT: Permission denied.").
-std::string screenText(StoreStatus status, const FailureDetail& detail);
-std::string screenText(const PlanetStore& store, StoreStatus status);
+std::string screenText(const StoreFailure& failure);
 
-// The file and the system's reason of the store's last failed write, such
-// as "TWPLAN.DAT: No space left on device"; empty when none failed.
-std::string writeFailureText(const PlanetStore& store);
+// The file and the system's reason of a failed write, such as "TWPLAN.DAT:
+// No space left on device"; empty for a failure of another status.
+std::string writeFailureText(const StoreFailure& failure);
 
 namespace texts {
 
 // The move's box line and its problem line for a pass that could not run
 // or did not finish.
-std::string moveBoxLine(StoreStatus status, const FailureDetail& detail);
-std::string moveProblemLine(StoreStatus status, const FailureDetail& detail);
+std::string moveBoxLine(const StoreFailure& failure);
+std::string moveProblemLine(const StoreFailure& failure);
 
-// A report that could not be written, for `why` ("KESTRUM.RPT: Is a
-// directory"): failed, "Cannot write KESTRUM.RPT: Is a directory." on the
-// screen and `why` as the problem line.
-Result reportNotWritten(const std::string& why);
+// A report that could not be written, for `failure` (of KESTRUM.RPT, named
+// as the report is): failed, "Cannot write KESTRUM.RPT: Is a directory." on
+// the screen and "KESTRUM.RPT: Is a directory" as the problem line.
+Result reportNotWritten(const FileFailure& failure);
 
 // The move's box line and its problem line when the report was not written
 // after every wanderer was moved; `report` is reportNotWritten()'s.
@@ -56,17 +59,22 @@ Result reportNotWrittenAfterMove(const Result& report);
 // written: `why` ("KESTRUM.RPT: Is a directory") and "; no report was
 // written".
 std::string reportAloneProblemLine(const std::string& why);
-// The same for a store status: the directory without a planet file named
+// The same for a store's failure: the directory without a planet file named
 // first ("/srv/tw2: no TWPLAN.DAT in this directory; no report was
 // written"), busy with a retry later, any other with the file and reason.
-std::string reportAloneProblemLine(StoreStatus status, const FailureDetail& detail, const std::string& directory);
+std::string reportAloneProblemLine(const StoreFailure& failure, const std::string& directory);
 
 // A move that cannot start: the directory holds no planet file, TWCFIG.DAT
-// gives no sector count (`why`: "TWCFIG.DAT: No such file or directory"), or
-// a sector count below 1.
+// gives no sector count (`failure`: "TWCFIG.DAT: No such file or
+// directory", or one too short to hold it), or a sector count below 1.
 Result noGameDirectory(const std::string& directory);
-Result noSectorCount(const std::string& why);
+Result noSectorCount(const FileFailure& failure);
 Result badSectorCount(std::int16_t sectorCount);
+
+// Why TWCFIG.DAT gives no sector count, as a problem line says it:
+// "TWCFIG.DAT: too short to hold the sector count", "TWCFIG.DAT: No such
+// file or directory".
+std::string sectorCountProblem(const FileFailure& failure);
 
 // Why a planet was not planted, in the words of the creation's dialogue; a
 // failed write is told with `writeFailure` (writeFailureText()) under it,
@@ -79,7 +87,17 @@ std::string noPlanetFileIn(const std::string& directory);
 // The settings form's notice row, which is short: a failed write is said as
 // such, and the default settings live beside slot 0, which an empty planet
 // file lacks.
-std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode);
+std::string settingsNotice(const StoreFailure& failure, EditorMode mode);
+
+// A list file that did not open, as the batch's box says it, within
+// `width` characters: "Cannot open names.txt: No such file or directory.";
+// a name too long for the row loses its beginning.
+std::string cannotOpenListLine(const std::string& name, const FileFailure& failure, std::size_t width);
+
+// A directory of -C (or the one the program was started in) that could not
+// be entered, as the error output says it: "orbitrant: cannot enter the
+// directory 'tw2': No such file or directory".
+std::string cannotEnterLine(const DirectoryFailure& failure);
 
 // A wait for the lock on the planet file (`file`, as found), while it
 // lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", never more than 46

@@ -1,7 +1,6 @@
 #include "rules/store_result.h"
 
 #include "rules/status_texts.h"
-#include "store/planet_store.h"
 
 namespace orbitrant {
 
@@ -16,9 +15,8 @@ Outcome outcomeOf(StoreStatus status) {
     }
 }
 
-Result failureOf(const PlanetStore& store, StoreStatus status) {
-    if (status == StoreStatus::done) return Result::ok();
-    return Result::with(outcomeOf(status), {screenText(store, status)}, explain(store, status));
+Result failureOf(const StoreFailure& failure) {
+    return Result::with(outcomeOf(failure.status), {screenText(failure)}, explain(failure));
 }
 
 }  // namespace orbitrant

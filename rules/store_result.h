@@ -6,13 +6,11 @@
 
 namespace orbitrant {
 
-class PlanetStore;
-
 // done for done, busy for busy, failed for every other status.
 Outcome outcomeOf(StoreStatus status);
 
-// A failure of `store` as the operation's result: the screen's line and the
-// problem line of rules/status_texts.h, with the store's file and reason.
-Result failureOf(const PlanetStore& store, StoreStatus status);
+// A failure of the store as the operation's result: the screen's line and
+// the problem line of rules/status_texts.h, with the file and the reason.
+Result failureOf(const StoreFailure& failure);
 
 }  // namespace orbitrant

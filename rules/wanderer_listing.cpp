@@ -10,21 +10,22 @@ namespace orbitrant {
 
 WandererCount countWanderers(PlanetStore& store) {
     int count = 0;
-    const StoreStatus status = !store.isOpen() ? store.openStatus()
-                                               : store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
-                                                     return session.forEachWanderer(
-                                                         WandererFilter::existing, SettingsReading::skipped,
-                                                         [&](Slot, const RecordPair&) { ++count; });
-                                                 });
+    const StoreResult<> counting = !store.isOpen()
+                                       ? StoreResult<>(*store.openFailure())
+                                       : store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
+                                             return session.forEachWanderer(WandererFilter::existing,
+                                                                            SettingsReading::skipped,
+                                                                            [&](Slot, const RecordPair&) { ++count; });
+                                         });
     WandererCount counted;
-    if (status == StoreStatus::done) {
+    if (counting) {
         counted.shown = count;
-    } else if (status == StoreStatus::planetFileMissing) {
+    } else if (counting.status() == StoreStatus::planetFileMissing) {
         counted.shown = 0;
         counted.result = Result::with(Outcome::failed, {texts::noPlanetFileIn(store.files().directoryName())},
-                                      explain(store, status));
+                                      explain(counting.failure()));
     } else {
-        counted.result = failureOf(store, status);
+        counted.result = failureOf(counting.failure());
     }
     return counted;
 }
@@ -32,9 +33,9 @@ WandererCount countWanderers(PlanetStore& store) {
 namespace {
 
 // The store's failure, with the problem line of a report written on its own.
-Result reportFailure(const PlanetStore& store, StoreStatus status) {
-    Result result = failureOf(store, status);
-    result.problem = texts::reportAloneProblemLine(status, store.failureDetail(), store.files().directoryName());
+Result reportFailure(const PlanetStore& store, const StoreFailure& failure) {
+    Result result = failureOf(failure);
+    result.problem = texts::reportAloneProblemLine(failure, store.files().directoryName());
     return result;
 }
 
@@ -43,22 +44,22 @@ Result reportFailure(const PlanetStore& store, StoreStatus status) {
 WandererReport writeReport(PlanetStore& store) {
     WandererReport report;
     if (!store.isOpen()) {
-        report.result = reportFailure(store, store.openStatus());
+        report.result = reportFailure(store, *store.openFailure());
         return report;
     }
-    const StoreStatus status = store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
+    const StoreResult<> listed = store.withAllRecords(LockKind::shared, [&](RecordSession& session) -> StoreResult<> {
         std::vector<ReportRow> rows;
-        const StoreStatus read = session.forEachWanderer(
+        const StoreResult<> read = session.forEachWanderer(
             WandererFilter::existing, SettingsReading::skipped,
             [&](Slot, const RecordPair& pair) { rows.push_back({pair.planet.name(), pair.planet.sector}); });
-        if (read != StoreStatus::done) return read;
+        if (!read) return read;
         report.rows = static_cast<int>(rows.size());
         report.result = writeReportFile(store.files().access(), rows, session.planetFile());
-        return StoreStatus::done;
+        return {};
     });
-    if (status != StoreStatus::done) {
+    if (!listed) {
         report.rows.reset();
-        report.result = reportFailure(store, status);
+        report.result = reportFailure(store, listed.failure());
     } else if (!report.result.isDone()) {
         report.result.problem = texts::reportAloneProblemLine(report.result.problem);
     }

@@ -10,6 +10,7 @@
 #include "screens/operation_box.h"
 #include "rules/status_texts.h"
 #include "rules/wanderer_listing.h"
+#include "screens/box_width.h"
 
 namespace orbitrant {
 
@@ -42,8 +43,8 @@ std::int16_t showWandererCount(Console& console, const GameFiles& game) {
     // A wait for the game's lock is shown under the box's line, the box
     // widened for it.
     LockWaitLine lockWaits(console, 19, 10);
-    lockWaits.makingRoomWith([&](int length) {
-        stack.widenBox(kCountBoxLeft, kCountBoxTop, kCountBoxHeight, kCountBoxWidth, length + 4);
+    lockWaits.makingRoomWith([&](std::size_t length) {
+        stack.widenBox(kCountBoxLeft, kCountBoxTop, kCountBoxHeight, kCountBoxWidth, boxWidthFor(length));
     });
     // Counting only reads: a planet file that may not be written is counted.
     PlanetStore store(game.watchedBy(lockWaits), StoreUse::read);

@@ -25,7 +25,7 @@ void LockWaitLine::lockWaiting(std::string_view file, std::chrono::milliseconds 
     file_ = file;
     const std::string line = texts::lockWaitLine(file, waited);
     if (shownLength_ == 0) {
-        if (!roomMade_ && makeRoom_) makeRoom_(static_cast<int>(line.size()));
+        if (!roomMade_ && makeRoom_) makeRoom_(line.size());
         roomMade_ = true;
         shownRow_ = row_ != 0 ? row_ : console_.cursorRow();
     }

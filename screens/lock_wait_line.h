@@ -28,7 +28,7 @@ public:
     }
     // Called with the line's length before it is first shown, so that its
     // box can make room for it.
-    void makingRoomWith(std::function<void(int length)> makeRoom) { makeRoom_ = std::move(makeRoom); }
+    void makingRoomWith(std::function<void(std::size_t length)> makeRoom) { makeRoom_ = std::move(makeRoom); }
     // How many columns are blanked from the line's place when it goes (the
     // whole of a message row); at least the line's own length.
     void clearing(int width) { clearWidth_ = width; }
@@ -53,7 +53,7 @@ private:
     std::size_t shownLength_ = 0;
     int clearWidth_ = 0;
     bool roomMade_ = false;
-    std::function<void(int)> makeRoom_;
+    std::function<void(std::size_t)> makeRoom_;
     std::chrono::milliseconds longest_{0};
     std::string file_;
     std::string longestFile_;

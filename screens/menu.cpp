@@ -23,7 +23,12 @@ namespace orbitrant {
 
 namespace {
 
-constexpr std::string_view kTitle = "Orbitrant v1.09 -- For Version 2 of TW";
+#ifndef ORBITRANT_VERSION
+#error "ORBITRANT_VERSION must be defined by the build"
+#endif
+
+// The version is the project's, as --version says it.
+constexpr std::string_view kTitle = "Orbitrant v" ORBITRANT_VERSION " -- For Version 2 of TW";
 constexpr std::string_view kBanner = "Wandering Planet Maintenance";
 
 constexpr std::string_view kItemLabels[] = {

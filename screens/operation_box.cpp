@@ -7,6 +7,7 @@
 #include "console/console_stream.h"
 #include "console/input.h"
 #include "console/text_rows.h"
+#include "screens/box_width.h"
 
 namespace orbitrant {
 
@@ -14,9 +15,8 @@ namespace {
 constexpr int kLeft = 15;
 constexpr int kTop = 5;
 constexpr int kHeight = 5;
-constexpr int kTextColumn = 17;
-// Text stands from column 17 and leaves a blank before the right frame.
-constexpr int kMargin = (kTextColumn - kLeft) * 2;
+// Text stands from column 17, a blank inside the left frame.
+constexpr int kTextColumn = kLeft + kBoxMargin / 2;
 }  // namespace
 
 OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width)
@@ -25,9 +25,7 @@ OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width
       title_(title),
       width_(width),
       lockWaits_(stack.console(), kTextColumn, kTop + 2) {
-    lockWaits_.makingRoomWith([this](int length) {
-        if (length + kMargin > width_ && kLeft + length + kMargin - 1 <= kScreenColumns) widen(length + kMargin);
-    });
+    lockWaits_.makingRoomWith([this](std::size_t length) { makeRoomFor(length); });
     stack_.push(kLeft, kTop, kLeft + width_, kTop + kHeight - 1);
     out_ << foreground(colours::white) << background(colours::blue);
     draw(width_);
@@ -49,16 +47,17 @@ void OperationBox::lengthen(int rows) {
     draw(width_);
 }
 
-// Moves the right frame out to `width`; the text in the box stays.
-void OperationBox::widen(int width) {
-    if (stack_.widenBox(kLeft, kTop, kHeight + extraRows_, width_, width)) width_ = width;
+// Moves the right frame out so that a line of `length` shows whole, or as
+// far as the screen has room; the text in the box stays.
+void OperationBox::makeRoomFor(std::size_t length) {
+    const int width = boxWidthFor(length, width_, kScreenColumns - kLeft + 1);
+    if (width > width_ && stack_.widenBox(kLeft, kTop, kHeight + extraRows_, width_, width)) width_ = width;
 }
 
 void OperationBox::showProblem(std::string_view problem) {
-    const int needed = static_cast<int>(problem.size()) + kMargin;
-    const int widest = kScreenColumns - kLeft + 1;
-    if (needed > width_) widen(std::min(needed, widest));
-    const std::size_t room = static_cast<std::size_t>(width_ - kMargin);
+    makeRoomFor(problem.size());
+    const std::size_t room = lineRoomIn(width_);
+    // What the screen's width does not hold goes on rows of its own.
     const std::vector<std::string> rows =
         problem.size() > room ? wrappedRows(problem, room) : std::vector<std::string>{std::string(problem)};
     lengthen(static_cast<int>(rows.size()) - 1);

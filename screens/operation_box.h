@@ -7,6 +7,7 @@
 // last line moved down. While the operation waits for the game's lock, the
 // wait is shown on row 7 (the box widened for it too).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,7 @@ public:
 
 private:
     void draw(int width);
-    void widen(int width);
+    void makeRoomFor(std::size_t length);
     // Lengthens the box by `rows` rows, drawn anew with its title.
     void lengthen(int rows);
     // The row of "Done." and "Press a key...".

@@ -14,6 +14,7 @@
 #include "rules/settings_fields.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
+#include "screens/box_width.h"
 #include "screens/editor_help.h"
 
 namespace orbitrant {
@@ -71,7 +72,9 @@ private:
     bool perWanderer() const { return mode_ == EditorMode::perWanderer; }
     void drawForm();
     void drawLegend();
-    Outcome reportNoWanderers(StoreStatus failure);
+    // Nothing to edit: no wanderer on file, or none could be looked for
+    // (`failure`).
+    Outcome reportNoWanderers(const std::optional<StoreFailure>& failure);
     void redraw();
     void showWanderer();
     void showAmount(SettingsField field);
@@ -85,7 +88,7 @@ private:
     void chooseAfterDeletion();
     bool load(Slot slot);
     bool save();
-    std::string noticeFor(StoreStatus failure) const;
+    std::string noticeFor(const StoreFailure& failure) const;
     void showNotice(std::string_view message);
     void pressAKeyAfterNotice();
     void clearNotice();
@@ -105,7 +108,7 @@ private:
     std::string name_;
     SettingsEdits edits_;
     // Why the settings shown could not be read (nothing is written then).
-    StoreStatus unreadable_ = StoreStatus::done;
+    std::optional<StoreFailure> unreadable_;
 };
 
 Outcome EditSession::run() {
@@ -114,7 +117,7 @@ Outcome EditSession::run() {
         const StoreResult<std::optional<Slot>> first =
             store_.findWanderer(1, Direction::forward, WandererFilter::existing);
         if (!first.ok() || !first->has_value()) {
-            return reportNoWanderers(first.ok() ? StoreStatus::done : first.status());
+            return reportNoWanderers(first.ok() ? std::nullopt : std::optional<StoreFailure>(first.failure()));
         }
         current_ = **first;
     }
@@ -156,22 +159,22 @@ void EditSession::drawLegend() {
              << "Prev Wanderer" << moveTo(35, 6) << "Help" << moveTo(35, 7) << "Delete Planet";
 }
 
-Outcome EditSession::reportNoWanderers(StoreStatus failure) {
+Outcome EditSession::reportNoWanderers(const std::optional<StoreFailure>& failure) {
     // Without its files the store finds no wanderer: say why instead, in a
     // box wide enough for the reason.
-    const std::string reason = screenText(store_, failure);
-    const int width = std::min(70, std::max(33, static_cast<int>(reason.size()) + 4));
+    const std::string reason = failure ? screenText(*failure) : std::string();
+    const int width = boxWidthFor(reason.size(), 33, 70);
     out_ << setWindow(1, 1, 80, 25) << foreground(colours::white);
     screenStack_.push(10, 12, 10 + width, 17);
     screenStack_.drawBox(10, 12, width, 5);
-    if (failure != StoreStatus::done) {
-        out_ << foreground(colours::lightRed) << moveTo(12, 13) << glyphs(std::string_view(reason).substr(0, 66));
+    if (failure) {
+        out_ << foreground(colours::lightRed) << moveTo(12, 13) << glyphs(std::string_view(reason).substr(0, lineRoomIn(width)));
     } else {
         out_ << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
     }
     out_ << foreground(colours::lightGreen) << moveTo(12, 15) << "Press a key...";
     waitKey(console_);
-    return failure == StoreStatus::done ? Outcome::nothingToDo : outcomeOf(failure);
+    return failure ? outcomeOf(failure->status) : Outcome::nothingToDo;
 }
 
 void EditSession::redraw() {
@@ -282,7 +285,7 @@ void EditSession::step(Direction direction) {
     const Slot start = direction == Direction::forward ? current_ + 1 : current_ - 1;
     const StoreResult<std::optional<Slot>> found = store_.findWanderer(start, direction, WandererFilter::existing);
     if (!found.ok()) {
-        showNotice(screenText(store_, found.status()));
+        showNotice(screenText(found.failure()));
         return;
     }
     if (!found->has_value() || **found < 1) {
@@ -314,13 +317,13 @@ void EditSession::deleteWanderer() {
     screenStack_.push(18, 8, 43, 11);
     out_ << foreground(colours::white) << background(colours::blue);
     screenStack_.drawBox(3, 3, 25, 3);
-    const StoreResult<ChangeVerdict> deleted = unreadable_ != StoreStatus::done
-        ? StoreResult<ChangeVerdict>(unreadable_)
-        : store_.changePair(current_, [&](RecordPair& onFile) { return applyDeletion(onFile, edits_); });
+    const StoreResult<ChangeVerdict> deleted =
+        unreadable_ ? StoreResult<ChangeVerdict>(*unreadable_)
+                    : store_.changePair(current_, [&](RecordPair& onFile) { return applyDeletion(onFile, edits_); });
     const char* said = "Planet deleted.";
     if (!deleted.ok()) {
         said = "Could not delete.";
-        showNotice(noticeFor(deleted.status()));
+        showNotice(noticeFor(deleted.failure()));
     } else if (*deleted == ChangeVerdict::decline) {
         said = "Not a wanderer now.";
         showNotice("The planet is no longer a wanderer.");
@@ -358,7 +361,7 @@ void EditSession::chooseAfterDeletion() {
     }
     if (!next.ok() || !previous.ok()) {
         // Unknown whether a wanderer is left: the form stays, and says why.
-        showNotice(screenText(store_, next.ok() ? previous.status() : next.status()));
+        showNotice(screenText(next.ok() ? previous.failure() : next.failure()));
         return;
     }
     done_ = true;
@@ -370,13 +373,13 @@ bool EditSession::load(Slot slot) {
     const StoreResult<RecordPair> pair = store_.readPair(slot);
     if (!pair.ok()) {
         // The form shows the built-in defaults and writes nothing.
-        unreadable_ = pair.status();
+        unreadable_ = pair.failure();
         name_.clear();
         edits_.reread(RegenRecord::builtInDefaults());
-        if (perWanderer() || unreadable_ != StoreStatus::slotGone) showNotice(noticeFor(unreadable_));
+        if (perWanderer() || unreadable_->status != StoreStatus::slotGone) showNotice(noticeFor(*unreadable_));
         return false;
     }
-    unreadable_ = StoreStatus::done;
+    unreadable_.reset();
     name_ = pair->planet.name();
     edits_.reread(pair->regen);
     return true;
@@ -390,16 +393,16 @@ bool EditSession::save() {
     if (!edits_.anyTouched()) {
         return true;
     }
-    StoreStatus failure = unreadable_;
-    if (failure == StoreStatus::done) {
+    std::optional<StoreFailure> failure = unreadable_;
+    if (!failure) {
         const StoreResult<ChangeVerdict> saved = store_.changePair(current_, [&](RecordPair& onFile) {
             edits_.applyTo(onFile.regen);
             return ChangeVerdict::apply;
         });
-        failure = saved.status();
+        if (!saved) failure = saved.failure();
     }
-    if (failure != StoreStatus::done) {
-        showNotice(noticeFor(failure));
+    if (failure) {
+        showNotice(noticeFor(*failure));
         return false;
     }
     edits_.saved();
@@ -407,9 +410,7 @@ bool EditSession::save() {
     return true;
 }
 
-std::string EditSession::noticeFor(StoreStatus failure) const {
-    return texts::settingsNotice(failure, store_.failureDetail(), mode_);
-}
+std::string EditSession::noticeFor(const StoreFailure& failure) const { return texts::settingsNotice(failure, mode_); }
 
 // "Press a key..." after the notice when it fits in the row, else after
 // "Select:".

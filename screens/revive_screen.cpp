@@ -8,6 +8,7 @@
 #include "console/input.h"
 #include "console/screen_stack.h"
 #include "rules/revive.h"
+#include "screens/box_width.h"
 #include "screens/location_report.h"
 #include "screens/lock_wait_line.h"
 #include "store/planet_store.h"
@@ -28,7 +29,7 @@ ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
     // A wait for the game's lock is shown where the message goes, the box
     // widened for it.
     LockWaitLine lockWaits(console, 12, 7);
-    lockWaits.makingRoomWith([&](int length) { widenTo(length + 4); });
+    lockWaits.makingRoomWith([&](std::size_t length) { widenTo(boxWidthFor(length)); });
     PlanetStore store(game.watchedBy(lockWaits));
     ConsoleStream out(console);
     out << foreground(colours::white) << background(colours::blue);
@@ -48,9 +49,9 @@ ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
         // A failure is never shown as success. A reason too long for the
         // box widens it, up to the screen's edge.
         const std::string problem = revival.result.firstLine();
-        widenTo(static_cast<int>(problem.size()) + 4);
+        widenTo(boxWidthFor(problem.size()));
         out << foreground(colours::lightRed) << moveTo(12, 7)
-            << glyphs(std::string_view(problem).substr(0, static_cast<std::size_t>(width - 4)));
+            << glyphs(std::string_view(problem).substr(0, lineRoomIn(width)));
     }
     waitKey(console);
     return shown;

@@ -11,12 +11,12 @@
 #include "rules/random.h"
 #include "store/game_config.h"
 #include "store/records.h"
-#include "store/system_reason.h"
 #include "rules/list_file.h"
 #include "rules/new_wanderer.h"
 #include "rules/planting.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
+#include "screens/box_width.h"
 
 namespace orbitrant {
 
@@ -49,22 +49,6 @@ constexpr int kListNameCapacity = 65;
 // The widest text of a box that spans the screen but for its two edges.
 constexpr std::size_t kProblemBoxTextWidth = kScreenColumns - 6;
 
-// "Cannot open names.txt: No such file or directory." within `width`
-// characters: a name too long for the row loses its beginning.
-std::string cannotOpenLine(const std::string& name, int error, std::size_t width) {
-    const std::string reason = ": " + systemReason(error) + ".";
-    constexpr std::string_view kCannotOpen = "Cannot open ";
-    constexpr std::string_view kCut = "...";
-    std::string shown = name.empty() ? std::string("the list file") : name;
-    const std::size_t fixed = kCannotOpen.size() + reason.size();
-    const std::size_t room = width > fixed ? width - fixed : 0;
-    if (shown.size() > room) {
-        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size()))
-                                   : std::string();
-    }
-    return std::string(kCannotOpen) + shown + reason;
-}
-
 }  // namespace
 
 WandererCreator::WandererCreator(Console& console, const GameFiles& game, Random& random)
@@ -73,13 +57,13 @@ WandererCreator::WandererCreator(Console& console, const GameFiles& game, Random
       screenStack_(console),
       lockWaits_(console, 2, 3),
       store_(game.watchedBy(lockWaits_)),
-      sectorCount_(readSectorCount(game)) {}
+      sectorCount_(readSectorCount(game).valueOr(0)) {}
 
-bool WandererCreator::sectorCountUsable() const { return sectorCount_.has_value() && *sectorCount_ >= 1; }
+bool WandererCreator::sectorCountUsable() const { return sectorCount_ >= 1; }
 
 Outcome WandererCreator::createWanderer(CreationMode mode) {
     // Without a usable sector count nothing is planted; no draw is made.
-    if (sectorCountUsable()) planet_ = newWanderer(*sectorCount_, random_);
+    if (sectorCountUsable()) planet_ = newWanderer(sectorCount_, random_);
     if (mode == CreationMode::batch) {
         return createMany();
     }
@@ -102,7 +86,7 @@ Outcome WandererCreator::showRefusal(ConsoleStream& out, int column, int row, st
 
 std::string WandererCreator::refusal() const {
     if (!store_.isOpen()) {
-        return screenText(store_, store_.openStatus());
+        return screenText(*store_.openFailure());
     }
     if (!sectorCountUsable()) {
         return std::string(kSectorCountLine1);
@@ -114,7 +98,7 @@ std::string WandererCreator::refusal() const {
 // the reason on one row.
 void WandererCreator::showListFileProblem(const std::string& line) {
     ConsoleStream out(console_);
-    const int width = std::min(kScreenColumns - 2, std::max(33, static_cast<int>(line.size()) + 4));
+    const int width = boxWidthFor(line.size(), 33, kScreenColumns - 2);
     const int left = (kScreenColumns - width) / 2 + 1;
     out << setWindow(1, 1, kScreenColumns, kScreenRows) << foreground(colours::white) << background(colours::blue);
     screenStack_.push(left, 12, left + width, 17);
@@ -240,7 +224,7 @@ Outcome WandererCreator::createMany() {
         const std::string name = readLine(console_, kListNameCapacity);
         list.emplace(store_.files().access(), name);
         if (!list->isOpen()) {
-            showListFileProblem(cannotOpenLine(name, list->openError(), kProblemBoxTextWidth));
+            showListFileProblem(texts::cannotOpenListLine(name, *list->openFailure(), kProblemBoxTextWidth));
             return Outcome::failed;
         }
     } else {

@@ -56,7 +56,7 @@ private:
     // Where a wait for the game's lock is shown, in the box's window.
     LockWaitLine lockWaits_;
     PlanetStore store_;
-    std::optional<std::int16_t> sectorCount_;
+    std::int16_t sectorCount_;  // 0 when TWCFIG.DAT gives none
     // Drawn once per selection, before anything is asked: every planet of a
     // batch gets the same values, only the names differ.
     PlanetRecord planet_{};

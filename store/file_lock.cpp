@@ -1,7 +1,6 @@
 #include "store/file_lock.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace orbitrant {
@@ -20,7 +19,7 @@ namespace {
 
 // Tells the observer of a wait while it lasts: once it has lasted
 // kLockWaitShownAfter, then at each whole second; and that it is over, when
-// it was told of. errno is kept for the caller.
+// it was told of.
 class WaitTeller {
 public:
     WaitTeller(LockWatch watch, Clock::TimePoint start) : watch_(watch), start_(start) {}
@@ -31,17 +30,13 @@ public:
         if (waited < kLockWaitShownAfter) return;
         const auto second = std::chrono::floor<std::chrono::seconds>(waited);
         if (told_ && second == toldSecond_) return;
-        const int error = errno;
         watch_.observer->lockWaiting(watch_.file, waited);
-        errno = error;
         told_ = true;
         toldSecond_ = second;
     }
     void over(bool had, Clock::TimePoint now) {
         if (!told_) return;
-        const int error = errno;
         watch_.observer->lockWaitOver(had, since(now));
-        errno = error;
     }
 
 private:
@@ -57,27 +52,28 @@ private:
 
 }  // namespace
 
-StoreStatus FileLock::acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
-                                   Clock::TimePoint deadline, LockWatch watch) {
+FileResult<> FileLock::acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
+                                    Clock::TimePoint deadline, LockWatch watch) {
     release();
     WaitTeller teller(watch, clock.now());
     std::chrono::milliseconds pause{1};
     for (;;) {
-        if (files.tryLock(file, kind, range) == 0) {
+        const FileResult<> locked = files.tryLock(file, kind, range);
+        if (locked) {
             files_ = &files;
             file_ = file;
             range_ = range;
             teller.over(true, clock.now());
-            return StoreStatus::done;
+            return {};
         }
-        if (errno != EAGAIN) {
+        if (!locked.failure().is(FailureKind::heldByAnother)) {
             teller.over(false, clock.now());
-            return StoreStatus::lockFailed;
+            return locked;
         }
         const Clock::TimePoint now = clock.now();
         if (now >= deadline) {
             teller.over(false, now);
-            return StoreStatus::busy;
+            return locked;
         }
         teller.still(now);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
@@ -88,7 +84,7 @@ StoreStatus FileLock::acquireUntil(FileAccess& files, Clock& clock, FileHandle f
 
 void FileLock::release() {
     if (file_ != kNoFile) {
-        files_->unlock(file_, range_);
+        (void)files_->unlock(file_, range_);
         file_ = kNoFile;
     }
 }

@@ -8,7 +8,6 @@
 
 #include "platform/clock.h"
 #include "platform/file_access.h"
-#include "store/store_status.h"
 
 namespace orbitrant {
 
@@ -47,16 +46,12 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Tries again and again, with short and growing pauses on `clock`, until
-    // the lock is had (done) or the time until `deadline` has passed (busy);
-    // lockFailed (errno set) when the lock call itself failed. A wait that
-    // lasts is told to `watch`'s observer, if any.
-    StoreStatus acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
-                             Clock::TimePoint deadline, LockWatch watch = {});
-    // The same with a wait of `wait` from now.
-    StoreStatus acquire(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
-                        std::chrono::milliseconds wait, LockWatch watch = {}) {
-        return acquireUntil(files, clock, file, kind, range, clock.now() + wait, watch);
-    }
+    // the lock is had (done) or the time until `deadline` has passed
+    // (FailureKind::heldByAnother, the last holder's); any other failure
+    // when the lock call itself failed. A wait that lasts is told to
+    // `watch`'s observer, if any.
+    FileResult<> acquireUntil(FileAccess& files, Clock& clock, FileHandle file, LockKind kind, ByteRange range,
+                              Clock::TimePoint deadline, LockWatch watch = {});
     void release();
     bool held() const { return file_ != kNoFile; }
 

@@ -11,20 +11,12 @@
 // permissions are set on the open file, never through a name.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file_access.h"
 
 namespace orbitrant {
-
-// A call on a file that failed: the file (as a problem line names it) and
-// the system's code.
-struct FileFailure {
-    std::string file;
-    int code = 0;
-};
 
 // Where a temporary file goes and the form of its name: `folder` (empty for
 // the game directory, else ending in '/'), then `prefix`, 16 random
@@ -35,17 +27,16 @@ struct TemporaryName {
     std::string_view suffix;
 };
 
-// Writes the new file through `fill` (given the temporary file's handle;
-// false when a write failed, errno set) into a temporary file of the form
-// `temporary`, then renames it to `finalName`. None when done; on any
-// failure the temporary file is removed, `finalName` is left as it was, and
-// the failure names the file that failed: the temporary file (its form when
-// it could not be made) or, for the rename, `finalName`. The new file takes
-// the owner, group and read and write permissions of `like` (the game's
-// planet file), as far as the running user may give them, so that a run as
-// root leaves no file that the game's user cannot write.
-std::optional<FileFailure> replaceFile(FileAccess& files, const TemporaryName& temporary,
-                                       const std::string& finalName, const std::function<bool(FileHandle)>& fill,
-                                       const FileStatus& like);
+// Writes the new file through `fill` (given the temporary file's handle; the
+// failure of a write) into a temporary file of the form `temporary`, then
+// renames it to `finalName`. On any failure the temporary file is removed,
+// `finalName` is left as it was, and the first call that failed is answered,
+// naming the file it failed on: the temporary file (its form when it could
+// not be made) or, for the rename, `finalName`. The new file takes the owner,
+// group and read and write permissions of `like` (the game's planet file),
+// as far as the running user may give them, so that a run as root leaves no
+// file that the game's user cannot write.
+FileResult<> replaceFile(FileAccess& files, const TemporaryName& temporary, const std::string& finalName,
+                         const std::function<FileResult<>(FileHandle)>& fill, const FileStatus& like);
 
 }  // namespace orbitrant

@@ -42,11 +42,6 @@ public:
         files.lockWait_ = wait;
         return files;
     }
-    GameFiles withClock(Clock& clock) const {
-        GameFiles files = *this;
-        files.clock_ = &clock;
-        return files;
-    }
 
     // Who is told of a wait for a lock that lasts (the screen that shows
     // it); none by default.

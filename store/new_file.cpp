@@ -1,7 +1,7 @@
 #include "store/new_file.h"
 
-#include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "platform/system.h"
 
@@ -38,28 +38,36 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 }  // namespace
 
-std::optional<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
-                                     std::string_view suffix) {
+FileResult<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
+                                  std::string_view suffix) {
+    std::optional<FileFailure> taken;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         NewFile created;
         created.name = folder;
         created.name.append(prefix).append(hexDigits(randomPart(attempt))).append(suffix);
-        created.handle = files.open(created.name, OpenMode::createNew);
-        if (created.handle != kNoFile) return created;
-        if (errno != EEXIST) return std::nullopt;
+        const FileResult<FileHandle> opened = files.open(created.name, OpenMode::createNew);
+        if (opened) {
+            created.handle = *opened;
+            return created;
+        }
+        if (!opened.failure().is(FailureKind::exists)) return opened.failure();
+        taken = opened.failure();
     }
-    return std::nullopt;  // errno: EEXIST
+    return *taken;  // the last name taken
 }
 
-std::optional<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
-                                            std::string_view prefix, std::string_view suffix) {
+FileResult<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
+                                         std::string_view prefix, std::string_view suffix) {
+    std::optional<FileFailure> taken;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = folder;
         name.append(prefix).append(hexDigits(randomPart(attempt))).append(suffix);
-        if (files.link(file, name) == 0) return name;
-        if (errno != EEXIST) return std::nullopt;
+        const FileResult<> linked = files.link(file, name);
+        if (linked) return name;
+        if (!linked.failure().is(FailureKind::exists)) return linked.failure();
+        taken = linked.failure();
     }
-    return std::nullopt;  // errno: EEXIST
+    return *taken;  // the last name taken
 }
 
 std::string newFileForm(const std::string& folder, std::string_view prefix, std::string_view suffix) {
@@ -69,14 +77,14 @@ std::string newFileForm(const std::string& folder, std::string_view prefix, std:
 }
 
 void removeLeftNewFiles(FileAccess& files, std::string_view prefix, std::string_view suffix) {
-    for (const std::string& name : files.listDirectory("")) {
+    for (const std::string& name : files.listDirectory("").valueOr({})) {
         if (!isNewFileName(name, prefix, suffix)) continue;
         // The entry itself: a link is told as one, never followed.
-        const std::optional<FileStatus> entry = files.statusOfEntry(name);
+        const FileResult<FileStatus> entry = files.statusOfEntry(name);
         if (!entry || !entry->isRegular() || files.trustOf(*entry) == FileTrust::otherOwner) continue;
         // A name is removed, never a file through it: what the account put
         // under the name meanwhile is its own.
-        files.remove(name);
+        (void)files.remove(name);
     }
 }
 

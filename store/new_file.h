@@ -6,7 +6,6 @@
 // another such name when one of that name exists already. Nothing that stands
 // under a name of that form is opened, followed or replaced by the creation.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,15 +21,17 @@ struct NewFile {
 // Creates `folder` + `prefix` + 16 hexadecimal digits + `suffix` (`folder`
 // empty, for the game directory, or ending in '/'), open for reading and
 // writing, readable and writable by the running user alone. The file, or
-// none (errno set) when it cannot be made.
-std::optional<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
-                                     std::string_view suffix);
+// why it cannot be made (FailureKind::exists when name after name was
+// taken).
+FileResult<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
+                                  std::string_view suffix);
 
 // Gives the open file `file` a second name of that form in `folder`, made
 // again under another such name when one of that name exists already: the
-// name, or none (errno set) when it cannot be given.
-std::optional<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
-                                            std::string_view prefix, std::string_view suffix);
+// name, or why it cannot be given (FailureKind::notSupported where the file
+// system gives no second names).
+FileResult<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
+                                         std::string_view prefix, std::string_view suffix);
 
 // Whether `name` (without a folder) has the form that createNewFile() gives
 // with `prefix` and `suffix`.

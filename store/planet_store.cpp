@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "platform/signal_hold.h"
-#include "store/system_reason.h"
+#include "platform/system_reason.h"
 
 namespace orbitrant {
 
@@ -66,138 +65,138 @@ std::optional<RecordWrite> changeWrite(const std::uint8_t* before, const std::ui
 
 PlanetStore::PlanetStore(const GameFiles& files, StoreUse use)
     : files_(files), use_(use), regen_(files.access()), journal_(files.access()) {
-    openStatus_ = openPlanetFile();
-    if (openStatus_ != StoreStatus::done) return;
+    if (const StoreResult<> opened = openPlanetFile(); !opened) {
+        openFailure_ = opened.failure();
+        return;
+    }
     repairDue_ = !journalsLeft(files_.access()).empty();
     // Taking a lock makes sure of both files, and the construction brings
     // ZORVELIX.DAT into line at once when the files are free. When they are
     // not, it does not wait: every operation takes its lock and makes sure of
     // the files in any case, and waits there, with its box on the screen.
     FileLock held;
-    const StoreStatus prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(), files_.clock().now());
-    if (prepared != StoreStatus::busy) openStatus_ = prepared;
+    const StoreResult<> prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(), files_.clock().now());
+    if (!prepared && prepared.status() != StoreStatus::busy) openFailure_ = prepared.failure();
 }
 
 PlanetStore::~PlanetStore() {
-    if (planetFd_ >= 0) files_.access().close(planetFd_);
+    if (planetFd_ >= 0) (void)files_.access().close(planetFd_);
 }
 
-StoreStatus PlanetStore::openPlanetFile() {
-    if (planetName_.empty()) planetName_ = resolveFileName(files_.access(), kPlanetFileName);
+StoreFailure PlanetStore::failure(StoreStatus status, std::optional<FileFailure> cause) const {
+    StoreFailure failed;
+    failed.status = status;
+    if (!planetName_.empty()) failed.planetFile = planetName_;
+    failed.cause = std::move(cause);
+    failed.lockWait = files_.lockWait();
+    return failed;
+}
+
+StoreResult<> PlanetStore::openPlanetFile() {
+    FileAccess& files = files_.access();
+    if (planetName_.empty()) planetName_ = resolveFileName(files, kPlanetFileName);
     const OpenMode mode = use_ == StoreUse::read ? OpenMode::read : OpenMode::readWrite;
-    FileHandle fd = openRegularFile(files_.access(), planetName_, mode);
-    if (fd < 0 && errno == ENOENT) {
+    FileResult<FileHandle> fd = openRegularFile(files, planetName_, mode);
+    if (!fd && fd.failure().is(FailureKind::notFound)) {
         // Gone, or there under another letter case now.
-        planetName_ = resolveFileName(files_.access(), kPlanetFileName);
-        fd = openRegularFile(files_.access(), planetName_, mode);
+        planetName_ = resolveFileName(files, kPlanetFileName);
+        fd = openRegularFile(files, planetName_, mode);
     }
-    if (fd < 0) {
-        if (errno == ENOENT) return noted(StoreStatus::planetFileMissing, planetName_);
-        const int error = errno;
-        if (mode == OpenMode::readWrite && (error == EACCES || error == EPERM || error == EROFS)) {
+    if (!fd) {
+        const FileFailure& cause = fd.failure();
+        if (cause.is(FailureKind::notFound)) return failure(StoreStatus::planetFileMissing, cause);
+        if (mode == OpenMode::readWrite && (cause.is(FailureKind::permission) || cause.is(FailureKind::notPermitted) ||
+                                            cause.is(FailureKind::readOnly))) {
             // Readable but not writable: no change can be made. "Read-only"
             // only for a read-only file or file system; anything else is the
             // system's refusal, said with its reason.
-            const FileHandle readable = openRegularFile(files_.access(), planetName_, OpenMode::read);
-            if (readable >= 0) {
-                const std::optional<FileStatus> status = files_.access().status(readable);
-                files_.access().close(readable);
-                errno = error;
-                const bool readOnly = error == EROFS || (status && status->readOnly);
-                return noted(readOnly ? StoreStatus::planetFileReadOnly : StoreStatus::planetFileNotWritable,
-                             planetName_);
+            const FileResult<FileHandle> readable = openRegularFile(files, planetName_, OpenMode::read);
+            if (readable) {
+                const FileResult<FileStatus> status = files.status(*readable);
+                (void)files.close(*readable);
+                const bool readOnly = cause.is(FailureKind::readOnly) || (status && status->readOnly);
+                return failure(readOnly ? StoreStatus::planetFileReadOnly : StoreStatus::planetFileNotWritable, cause);
             }
         }
-        errno = error;
-        return noted(StoreStatus::planetFileUnreadable, planetName_);
+        return failure(StoreStatus::planetFileUnreadable, cause);
     }
-    if (planetFd_ >= 0) files_.access().close(planetFd_);
-    planetFd_ = fd;
-    return StoreStatus::done;
+    if (planetFd_ >= 0) (void)files.close(planetFd_);
+    planetFd_ = *fd;
+    return {};
 }
 
-StoreStatus PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
+StoreResult<> PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
     // A store that did not open answers every operation with the reason.
-    if (openStatus_ != StoreStatus::done) return openStatus_;
+    if (openFailure_) return *openFailure_;
     return lockUntil(held, kind, range, files_.clock().now() + files_.lockWait());
 }
 
-StoreStatus PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range,
-                                   Clock::TimePoint deadline) {
+StoreResult<> PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range, Clock::TimePoint deadline) {
     FileAccess& files = files_.access();
     // Files that change under every attempt (replaced again and again, or
     // resized again and again) count as busy.
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const StoreStatus locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline,
-                                                     LockWatch{files_.lockObserver(), planetName_});
-        if (locked != StoreStatus::done) return locked;
+        const FileResult<> locked = held.acquireUntil(files, files_.clock(), planetFd_, kind, range, deadline,
+                                                      LockWatch{files_.lockObserver(), planetName_});
+        if (!locked) {
+            const bool waitedOut = locked.failure().is(FailureKind::heldByAnother);
+            return failure(waitedOut ? StoreStatus::busy : StoreStatus::lockFailed, locked.failure());
+        }
         // The lock belongs to the file this store opened. If another program
         // has put a new file under the name since, the lock guards nothing:
         // open the new one and lock again.
-        const std::optional<FileStatus> named = files.statusOf(planetName_);
-        const std::optional<FileStatus> opened = files.status(planetFd_);
+        const FileResult<FileStatus> named = files.statusOf(planetName_);
+        const FileResult<FileStatus> opened = files.status(planetFd_);
         if (!named || !opened || !named->sameFileAs(*opened)) {
             held.release();
-            const StoreStatus reopened = openPlanetFile();
-            if (reopened != StoreStatus::done) return reopened;
+            const StoreResult<> reopened = openPlanetFile();
+            if (!reopened) return reopened;
             continue;
         }
         // A reading store reads no settings.
-        if (use_ == StoreUse::read) return StoreStatus::done;
+        if (use_ == StoreUse::read) return {};
         const Slot slots = static_cast<Slot>(
             std::min<std::int64_t>(opened->size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots));
-        const RegenFile::State settings = regen_.check(slots);
-        if (settings == RegenFile::State::unusable) return noted(StoreStatus::regenFileNotReady, regen_.name());
-        if (settings == RegenFile::State::inLine && !repairDue_) return StoreStatus::done;
+        // ZORVELIX.DAT's failures are said as its own, under its name.
+        const auto notReady = [&](const FileFailure& cause) {
+            return failure(StoreStatus::regenFileNotReady, cause.namedAs(regen_.name()));
+        };
+        const FileResult<RegenFile::State> settings = regen_.check(slots);
+        if (!settings) return notReady(settings.failure());
+        if (*settings == RegenFile::State::inLine && !repairDue_) return {};
         const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
         if (wholeFileExclusive) {
             // What a killed run left half written is mended first, in the
             // settings file that it wrote.
             if (repairDue_) repairLeftovers();
-            if (settings == RegenFile::State::inLine) return StoreStatus::done;
-            if (const std::optional<FileFailure> failure = regen_.rebuild(slots, *opened)) {
-                return noted(StoreStatus::regenFileNotReady, failure->file, failure->code);
+            if (*settings == RegenFile::State::inLine) return {};
+            // A rebuild's failures name the file they were on: a temporary
+            // file, ZORVELIX.BAK or the settings file itself.
+            const FileResult<RegenFile::State> rebuilt = regen_.rebuild(slots, *opened);
+            if (!rebuilt) return failure(StoreStatus::regenFileNotReady, rebuilt.failure());
+            // Not in line after all: another program changed it meanwhile.
+            if (*rebuilt != RegenFile::State::inLine) return failure(StoreStatus::regenFileNotReady);
+            if (const std::optional<SettingsRebuilt> done = regen_.takeRebuilt()) {
+                notices_.push_back(StoreNotice{NoticeKind::settingsRebuilt, rebuildNotice(*done)});
             }
-            if (const std::optional<SettingsRebuilt> rebuilt = regen_.takeRebuilt()) {
-                notices_.push_back(StoreNotice{NoticeKind::settingsRebuilt, rebuildNotice(*rebuilt)});
-            }
-            return StoreStatus::done;
+            return {};
         }
         // A repair and a rebuild need the whole file to themselves: take that
         // lock, which does them, then come back for the lock asked for.
         held.release();
         FileLock whole;
-        const StoreStatus rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
-        if (rebuilt != StoreStatus::done) return rebuilt;
+        const StoreResult<> rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
+        if (!rebuilt) return rebuilt;
     }
     held.release();
-    return StoreStatus::busy;
+    return failure(StoreStatus::busy);
 }
 
 std::vector<StoreNotice> PlanetStore::takeNotices() {
     std::vector<StoreNotice> taken;
     taken.swap(notices_);
     return taken;
-}
-
-StoreStatus PlanetStore::noted(StoreStatus status, std::string file) { return noted(status, std::move(file), errno); }
-
-StoreStatus PlanetStore::noted(StoreStatus status, std::string file, int code) {
-    failedReason_ = code != 0 ? systemReason(code) : std::string();
-    failedFile_ = std::move(file);
-    nothingWritten_ = false;
-    return status;
-}
-
-FailureDetail PlanetStore::failureDetail() const {
-    FailureDetail detail;
-    if (!planetName_.empty()) detail.planetFile = planetName_;
-    detail.file = failedFile_;
-    detail.reason = failedReason_;
-    detail.lockWait = files_.lockWait();
-    detail.nothingWritten = nothingWritten_;
-    return detail;
 }
 
 void PlanetStore::repairLeftovers() {
@@ -207,7 +206,7 @@ void PlanetStore::repairLeftovers() {
         LeftoverRepair repair = repairLeftoverJournal(files_.access(), name, journalFiles());
         total.completed += repair.tally.completed;
         total.putBack += repair.tally.putBack;
-        if (repair.refusal || repair.tally.failure) left.emplace_back(name, std::move(repair));
+        if (repair.refusal || repair.tally.unfinished) left.emplace_back(name, std::move(repair));
     }
     repairDue_ = false;
     noteRepair(total);
@@ -215,9 +214,9 @@ void PlanetStore::repairLeftovers() {
 }
 
 void PlanetStore::noteJournalLeft(const std::string& name, const LeftoverRepair& repair) {
-    if (const std::optional<JournalFailure>& failure = repair.tally.failure) {
+    if (const std::optional<FileFailure>& unfinished = repair.tally.unfinished) {
         notices_.push_back(StoreNotice{NoticeKind::journalLeft,
-                                       failure->file + ": " + systemReason(failure->code) +
+                                       unfinished->file + ": " + systemReason(*unfinished) +
                                            "; a record that an interrupted run left half written is not repaired (" +
                                            name + " is kept for the next start)."});
         return;
@@ -228,7 +227,9 @@ void PlanetStore::noteJournalLeft(const std::string& name, const LeftoverRepair&
         case JournalRefusal::notRegular: reason = "not a regular file"; break;
         case JournalRefusal::otherOwner: reason = "made by another account"; break;
         case JournalRefusal::writableByOthers: reason = "writable by other accounts"; break;
-        case JournalRefusal::unreadable: reason = systemReason(repair.code); break;
+        case JournalRefusal::unreadable:
+            reason = systemReason(repair.unreadable.value_or(FileFailure::of(FailureKind::io, name)));
+            break;
         case JournalRefusal::damaged: reason = "damaged"; break;
         case JournalRefusal::earlierVersion: reason = "written by an earlier version of Orbitrant"; break;
     }
@@ -251,68 +252,67 @@ void PlanetStore::noteRepair(const RepairTally& tally) {
     notices_.push_back(StoreNotice{NoticeKind::recordsRepaired, text});
 }
 
-StoreStatus PlanetStore::writeFailure(std::string_view file) {
-    if (errno == ENXIO) return StoreStatus::slotGone;
-    noted(StoreStatus::writeFailed, std::string(file));
-    writeFailure_ = failureDetail();
-    return StoreStatus::writeFailed;
+StoreFailure PlanetStore::writeFailure(const FileFailure& cause, std::string_view file) const {
+    if (cause.is(FailureKind::pastEnd)) return failure(StoreStatus::slotGone, cause);
+    return failure(StoreStatus::writeFailed, cause.namedAs(std::string(file)));
 }
 
-StoreStatus PlanetStore::commitJournal(bool nothingWrittenYet) {
-    const std::optional<JournalFailure> failure = journal_.commit(journalFiles());
-    if (!failure) return StoreStatus::done;
-    noted(StoreStatus::writeFailed, failure->file, failure->code);
-    nothingWritten_ = nothingWrittenYet;
-    writeFailure_ = failureDetail();
-    return StoreStatus::writeFailed;
+StoreResult<> PlanetStore::commitJournal(bool nothingWrittenYet) {
+    const FileResult<> committed = journal_.commit(journalFiles());
+    if (committed) return {};
+    StoreFailure failed = failure(StoreStatus::writeFailed, committed.failure());
+    failed.nothingWritten = nothingWrittenYet;
+    return failed;
 }
 
-StoreStatus PlanetStore::finishJournal(bool writesFailed) {
+StoreResult<> PlanetStore::finishJournal(bool writesFailed) {
     const RepairTally tally = journal_.finish(writesFailed, journalFiles());
     noteRepair(tally);
     // After a failed write, that failure is the one said.
-    if (writesFailed || !tally.failure) return StoreStatus::done;
-    noted(StoreStatus::writeFailed, tally.failure->file, tally.failure->code);
-    writeFailure_ = failureDetail();
-    return StoreStatus::writeFailed;
+    if (writesFailed || !tally.unfinished) return {};
+    return failure(StoreStatus::writeFailed, tally.unfinished);
 }
 
-StoreStatus PlanetStore::confirmPlanetFile() {
-    const std::optional<FileStatus> named = files_.access().statusOf(planetName_);
-    if (!named && errno != ENOENT) return StoreStatus::readFailed;
-    const std::optional<FileStatus> opened = files_.access().status(planetFd_);
-    if (!opened) return StoreStatus::readFailed;
-    return named && named->sameFileAs(*opened) ? StoreStatus::done : StoreStatus::planetFileReplaced;
+StoreResult<> PlanetStore::confirmPlanetFile() {
+    const FileResult<FileStatus> named = files_.access().statusOf(planetName_);
+    if (!named && !named.failure().is(FailureKind::notFound)) return failure(StoreStatus::readFailed, named.failure());
+    const FileResult<FileStatus> opened = files_.access().status(planetFd_);
+    if (!opened) return failure(StoreStatus::readFailed, opened.failure());
+    if (named && named->sameFileAs(*opened)) return {};
+    return failure(StoreStatus::planetFileReplaced);
 }
 
 StoreResult<Slot> PlanetStore::planetCount() {
-    if (openStatus_ != StoreStatus::done) return openStatus_;
-    const std::optional<FileStatus> opened = files_.access().status(planetFd_);
-    if (!opened) return StoreStatus::readFailed;
+    if (openFailure_) return *openFailure_;
+    const FileResult<FileStatus> opened = files_.access().status(planetFd_);
+    if (!opened) return failure(StoreStatus::readFailed, opened.failure());
     return static_cast<Slot>(std::min<std::int64_t>(opened->size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots));
 }
 
-StoreStatus PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
-    if (slot < 0) return StoreStatus::slotGone;
-    const StoreStatus locked = lock(held, kind, recordRange(slot));
-    if (locked != StoreStatus::done) return locked;
+StoreResult<> PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
+    if (slot < 0) return failure(StoreStatus::slotGone);
+    const StoreResult<> locked = lock(held, kind, recordRange(slot));
+    if (!locked) return locked;
     const StoreResult<Slot> slots = planetCount();
-    if (!slots.ok()) return slots.status();
-    return slot < *slots ? StoreStatus::done : StoreStatus::slotGone;
+    if (!slots) return slots.failure();
+    if (slot < *slots) return {};
+    return failure(StoreStatus::slotGone);
 }
 
-StoreStatus PlanetStore::readImage(Slot slot, PairImage& image) {
-    const bool read = readFully(files_.access(), planetFd_, image.planet.data(), image.planet.size(), planetOffset(slot)) &&
-                      readFully(files_.access(), regen_.fd(), image.regen.data(), image.regen.size(), regenOffset(slot));
-    return read ? StoreStatus::done : StoreStatus::readFailed;
+StoreResult<> PlanetStore::readImage(Slot slot, PairImage& image) {
+    FileResult<> read =
+        readFully(files_.access(), planetFd_, image.planet.data(), image.planet.size(), planetOffset(slot));
+    if (read) read = readFully(files_.access(), regen_.fd(), image.regen.data(), image.regen.size(), regenOffset(slot));
+    if (!read) return failure(StoreStatus::readFailed, read.failure());
+    return {};
 }
 
 StoreResult<RecordPair> PlanetStore::readPair(Slot slot) {
     FileLock held;
     PairImage image;
-    StoreStatus status = lockRecord(held, LockKind::shared, slot);
-    if (status == StoreStatus::done) status = readImage(slot, image);
-    if (status != StoreStatus::done) return status;
+    StoreResult<> status = lockRecord(held, LockKind::shared, slot);
+    if (status) status = readImage(slot, image);
+    if (!status) return std::move(status).failure();
     return image.decode();
 }
 
@@ -327,7 +327,8 @@ StoreResult<std::optional<Slot>> PlanetStore::scan(Slot first, Slot last, Direct
         const Slot pieceFirst = direction == Direction::forward ? first + done : last - done - count;
         // The last record of a piece needs only its first 140 bytes.
         const std::size_t bytes = static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
-        if (!readFully(files_.access(), planetFd_, buffer_.data(), bytes, planetOffset(pieceFirst))) return StoreStatus::readFailed;
+        const FileResult<> read = readFully(files_.access(), planetFd_, buffer_.data(), bytes, planetOffset(pieceFirst));
+        if (!read) return failure(StoreStatus::readFailed, read.failure());
         for (Slot i = 0; i < count; ++i) {
             const Slot index = direction == Direction::forward ? i : count - 1 - i;
             if (test(buffer_.data() + static_cast<std::size_t>(index) * kPlanetFileRecordSize)) {
@@ -349,11 +350,11 @@ StoreResult<std::optional<Slot>> PlanetStore::findWanderer(Slot start, Direction
     if (start < 0) return std::optional<Slot>();
     if (direction == Direction::backward) start = std::min<Slot>(start, kMaxSlots - 1);
     FileLock held;
-    const StoreStatus locked =
+    const StoreResult<> locked =
         lock(held, LockKind::shared, direction == Direction::forward ? fromSlot(start) : throughSlot(start));
-    if (locked != StoreStatus::done) return locked;
+    if (!locked) return locked.failure();
     const StoreResult<Slot> slots = planetCount();
-    if (!slots.ok()) return slots.status();
+    if (!slots) return slots.failure();
     if (direction == Direction::forward) {
         if (start >= *slots) return std::optional<Slot>();
         return scan(start, *slots, direction, passes);
@@ -364,10 +365,10 @@ StoreResult<std::optional<Slot>> PlanetStore::findWanderer(Slot start, Direction
 StoreResult<std::optional<Slot>> PlanetStore::firstFreeSlot(Slot from) {
     from = std::max<Slot>(from, 1);
     FileLock held;
-    const StoreStatus locked = lock(held, LockKind::shared, fromSlot(from));
-    if (locked != StoreStatus::done) return locked;
+    const StoreResult<> locked = lock(held, LockKind::shared, fromSlot(from));
+    if (!locked) return locked.failure();
     const StoreResult<Slot> slots = planetCount();
-    if (!slots.ok()) return slots.status();
+    if (!slots) return slots.failure();
     if (from >= *slots) return std::optional<Slot>();
     return scan(from, *slots, Direction::forward, [](const std::uint8_t* image) { return image[kActiveOffset] == 0; });
 }
@@ -376,9 +377,9 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
                                                    const std::function<ChangeVerdict(RecordPair&)>& change) {
     FileLock held;
     PairImage before;
-    StoreStatus status = lockRecord(held, LockKind::exclusive, slot);
-    if (status == StoreStatus::done) status = readImage(slot, before);
-    if (status != StoreStatus::done) return status;
+    StoreResult<> status = lockRecord(held, LockKind::exclusive, slot);
+    if (status) status = readImage(slot, before);
+    if (!status) return std::move(status).failure();
     RecordPair pair = before.decode();
     if (change(pair) == ChangeVerdict::decline) return ChangeVerdict::decline;
 
@@ -391,17 +392,17 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
         changeWrite(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
                     JournalTarget::planetFile);
     status = commitJournal(true);
-    if (status == StoreStatus::done && regenWrite &&
-        files_.access().writeRecords(regen_.fd(), std::span(&*regenWrite, 1)) != 1) {
-        status = writeFailure(kRegenFileName);
+    if (status && regenWrite) {
+        const RecordsWritten written = files_.access().writeRecords(regen_.fd(), std::span(&*regenWrite, 1));
+        if (!written.done()) status = writeFailure(*written.failure, kRegenFileName);
     }
-    if (status == StoreStatus::done && planetWrite &&
-        files_.access().writeRecords(planetFd_, std::span(&*planetWrite, 1)) != 1) {
-        status = writeFailure(planetName_);
+    if (status && planetWrite) {
+        const RecordsWritten written = files_.access().writeRecords(planetFd_, std::span(&*planetWrite, 1));
+        if (!written.done()) status = writeFailure(*written.failure, planetName_);
     }
-    const StoreStatus finished = finishJournal(status != StoreStatus::done);
-    if (status == StoreStatus::done) status = finished;
-    if (status != StoreStatus::done) return status;
+    const StoreResult<> finished = finishJournal(!status);
+    if (status) status = finished;
+    if (!status) return std::move(status).failure();
     return ChangeVerdict::apply;
 }
 
@@ -415,63 +416,68 @@ StoreResult<std::optional<Slot>> PlanetStore::plant(const RecordPair& pair, Slot
             onFile = pair;
             return ChangeVerdict::apply;
         });
-        if (!planted.ok()) return planted.status();
+        if (!planted) return planted.failure();
         if (*planted == ChangeVerdict::apply) return std::optional<Slot>(slot);
         from = slot + 1;
     }
 }
 
-StoreStatus PlanetStore::withAllRecords(LockKind kind, const std::function<StoreStatus(RecordSession&)>& work) {
+StoreResult<> PlanetStore::withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work) {
     FileLock held;
-    const StoreStatus locked = lock(held, kind, ByteRange::wholeFile());
-    if (locked != StoreStatus::done) return locked;
-    const std::optional<FileStatus> before = files_.access().status(planetFd_);
-    if (!before) return StoreStatus::readFailed;
+    const StoreResult<> locked = lock(held, kind, ByteRange::wholeFile());
+    if (!locked) return locked;
+    const FileResult<FileStatus> before = files_.access().status(planetFd_);
+    if (!before) return failure(StoreStatus::readFailed, before.failure());
     std::optional<SignalHold> hold;
     if (kind == LockKind::exclusive) hold.emplace();
     RecordSession session(*this, *before);
     const auto batch = std::min(kBatchRecords, static_cast<std::size_t>(session.slotCount()));
     session.planets_.reserve(batch, kPlanetRecordSize);
     session.regens_.reserve(batch, kRegenRecordSize);
-    const StoreStatus worked = work(session);
-    const StoreStatus flushed = session.flush();
-    const StoreStatus finished = finishJournal(flushed != StoreStatus::done);
-    if (flushed != StoreStatus::done) return flushed;
-    if (finished != StoreStatus::done) return finished;
+    const StoreResult<> worked = work(session);
+    const StoreResult<> flushed = session.flush();
+    const StoreResult<> finished = finishJournal(!flushed);
+    if (!flushed) return flushed;
+    if (!finished) return finished;
     if (kind == LockKind::shared) return worked;
     // Another program that ignores the lock may have shortened the file
     // meanwhile; writes beyond its new end were refused, but the pass did
     // not reach every record.
-    const std::optional<FileStatus> after = files_.access().status(planetFd_);
-    if (!after || after->size < before->size) return StoreStatus::slotGone;
+    const FileResult<FileStatus> after = files_.access().status(planetFd_);
+    if (!after || after->size < before->size) return failure(StoreStatus::slotGone);
     // Or it may have put another file under the name: what was written went
     // into the file that it replaced. Looked at once the lock is given back,
     // so that a rename at any moment while the lock was held is seen.
     held.release();
-    const StoreStatus named = confirmPlanetFile();
-    if (named != StoreStatus::done) return named;
+    const StoreResult<> named = confirmPlanetFile();
+    if (!named) return named;
     return worked;
 }
 
-StoreStatus RecordSession::forEachWanderer(WandererFilter filter, SettingsReading settings,
-                                           const std::function<void(Slot, const RecordPair&)>& visit) {
+StoreResult<> RecordSession::soFar() const {
+    if (firstFailure_) return *firstFailure_;
+    return {};
+}
+
+StoreResult<> RecordSession::forEachWanderer(WandererFilter filter, SettingsReading settings,
+                                             const std::function<void(Slot, const RecordPair&)>& visit) {
     const bool withSettings = settings == SettingsReading::read;
     const auto pieceSlots = static_cast<std::size_t>(std::min(kPieceSlots, slots_));
     std::vector<std::uint8_t>& planets = store_.buffer_;
     planets.resize(pieceSlots * kPlanetFileRecordSize);
     std::vector<std::uint8_t> regens(withSettings ? pieceSlots * kRegenRecordSize : 0);
     RecordPair pair;
+    FileAccess& files = store_.files_.access();
     for (Slot first = 1; first < slots_; first += kPieceSlots) {
         const Slot count = std::min(kPieceSlots, slots_ - first);
         const std::size_t planetBytes =
             static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
-        if (!readFully(store_.files_.access(), store_.planetFd_, planets.data(), planetBytes, planetOffset(first))) {
-            return StoreStatus::readFailed;
+        FileResult<> read = readFully(files, store_.planetFd_, planets.data(), planetBytes, planetOffset(first));
+        if (read && withSettings) {
+            read = readFully(files, store_.regen_.fd(), regens.data(), static_cast<std::size_t>(count) * kRegenRecordSize,
+                             regenOffset(first));
         }
-        if (withSettings && !readFully(store_.files_.access(), store_.regen_.fd(), regens.data(),
-                                       static_cast<std::size_t>(count) * kRegenRecordSize, regenOffset(first))) {
-            return StoreStatus::readFailed;
-        }
+        if (!read) return store_.failure(StoreStatus::readFailed, read.failure());
         for (Slot i = 0; i < count; ++i) {
             const std::uint8_t* image = planets.data() + static_cast<std::size_t>(i) * kPlanetFileRecordSize;
             if (!imageCarriesMarker(image)) continue;
@@ -483,11 +489,11 @@ StoreStatus RecordSession::forEachWanderer(WandererFilter filter, SettingsReadin
             visit(first + i, pair);
         }
     }
-    return firstFailure_;
+    return soFar();
 }
 
-StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
-    if (slot < 0 || slot >= slots_) return StoreStatus::slotGone;
+StoreResult<> RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
+    if (slot < 0 || slot >= slots_) return store_.failure(StoreStatus::slotGone);
     const auto collect = [this](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
                                 std::int64_t offset, JournalTarget target) {
         const std::optional<ChangedBytes> changed = changedBytes(old, now, size);
@@ -509,27 +515,29 @@ StoreStatus RecordSession::change(Slot slot, const RecordPair& before, const Rec
     if (planets_.writes.size() == planets_.writes.capacity() || regens_.writes.size() == regens_.writes.capacity()) {
         return flush();
     }
-    return firstFailure_;
+    return soFar();
 }
 
-StoreStatus RecordSession::flush() {
-    // The journal of what may tear goes first.
-    if (firstFailure_ == StoreStatus::done) firstFailure_ = store_.commitJournal(!wroteRecords_);
-    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.regen_.fd(), regens_, kRegenFileName);
-    if (firstFailure_ == StoreStatus::done) firstFailure_ = flushOne(store_.planetFd_, planets_, store_.planetName_);
-    // After a failure nothing more is written.
+StoreResult<> RecordSession::flush() {
+    // The journal of what may tear goes first; after a failure nothing more
+    // is written.
+    StoreResult<> flushed = soFar();
+    if (flushed) flushed = store_.commitJournal(!wroteRecords_);
+    if (flushed) flushed = flushOne(store_.regen_.fd(), regens_, kRegenFileName);
+    if (flushed) flushed = flushOne(store_.planetFd_, planets_, store_.planetName_);
+    if (!flushed && !firstFailure_) firstFailure_ = flushed.failure();
     regens_.clear();
     planets_.clear();
-    return firstFailure_;
+    return flushed;
 }
 
-StoreStatus RecordSession::flushOne(FileHandle fd, Pending& pending, std::string_view file) {
-    if (pending.writes.empty()) return StoreStatus::done;
-    const std::size_t written = store_.files_.access().writeRecords(fd, pending.writes);
-    if (written > 0) wroteRecords_ = true;
-    const StoreStatus status = written == pending.writes.size() ? StoreStatus::done : store_.writeFailure(file);
+StoreResult<> RecordSession::flushOne(FileHandle fd, Pending& pending, std::string_view file) {
+    if (pending.writes.empty()) return {};
+    const RecordsWritten written = store_.files_.access().writeRecords(fd, pending.writes);
+    if (written.count > 0) wroteRecords_ = true;
     pending.clear();
-    return status;
+    if (!written.done()) return store_.writeFailure(*written.failure, file);
+    return {};
 }
 
 void RecordSession::Pending::reserve(std::size_t records, std::size_t recordSize) {

@@ -14,7 +14,9 @@
 //   takes the lock on the whole file, exclusive when it writes.
 //
 // No lock is held between operations. A lock not had within the store's
-// wait answers `StoreStatus::busy` and changes nothing. Before each
+// wait answers `StoreStatus::busy` and changes nothing. Every failure comes
+// back in the result that tells of it, with what the store knows of it
+// (store/store_status.h). Before each
 // operation the store makes sure that it works on the files that stand under
 // the names now (another program may have replaced them) and that
 // ZORVELIX.DAT is in line with TWPLAN.DAT. TWPLAN.DAT's length never
@@ -101,20 +103,16 @@ public:
     // The game's files that the store works on.
     const GameFiles& files() const { return files_; }
 
-    bool isOpen() const { return openStatus_ == StoreStatus::done; }
-    // Why the store did not open (done when it did).
-    StoreStatus openStatus() const { return openStatus_; }
+    bool isOpen() const { return !openFailure_; }
+    // Why the store did not open; none when it did.
+    const std::optional<StoreFailure>& openFailure() const { return openFailure_; }
+    // The same as a status: done when it opened.
+    StoreStatus openStatus() const { return openFailure_ ? openFailure_->status : StoreStatus::done; }
 
     // What the store did on its own since the last call (a rebuilt
     // ZORVELIX.DAT, records repaired), for the operator; the notices are
     // handed over once.
     std::vector<StoreNotice> takeNotices();
-    // What the store knows of its last failure (the file and the system's
-    // reason), for the texts of rules/status_texts.h.
-    FailureDetail failureDetail() const;
-    // The same of the last failed write, which later failures leave as it
-    // is; none when no write failed.
-    const std::optional<FailureDetail>& lastWriteFailure() const { return writeFailure_; }
 
     // The number of whole records in TWPLAN.DAT as it is now (records beyond
     // slot 32766 not counted).
@@ -142,7 +140,7 @@ public:
     // An exclusive pass runs with the ending signals held, so that it is
     // either not begun or finished. Its changes are in the files when it
     // returns; its result is `work`'s unless a write failed.
-    StoreStatus withAllRecords(LockKind kind, const std::function<StoreStatus(RecordSession&)>& work);
+    StoreResult<> withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work);
 
 private:
     friend class RecordSession;
@@ -150,58 +148,50 @@ private:
     // Takes the lock and makes sure of the files: both are the ones under
     // their names now, and ZORVELIX.DAT is in line (rebuilt under the whole
     // file's exclusive lock when it is not).
-    StoreStatus lock(FileLock& held, LockKind kind, ByteRange range);
-    StoreStatus lockUntil(FileLock& held, LockKind kind, ByteRange range,
-                          Clock::TimePoint deadline);
-    StoreStatus openPlanetFile();
+    StoreResult<> lock(FileLock& held, LockKind kind, ByteRange range);
+    StoreResult<> lockUntil(FileLock& held, LockKind kind, ByteRange range, Clock::TimePoint deadline);
+    StoreResult<> openPlanetFile();
     // Locks record `slot` and makes sure that it is in TWPLAN.DAT.
-    StoreStatus lockRecord(FileLock& held, LockKind kind, Slot slot);
+    StoreResult<> lockRecord(FileLock& held, LockKind kind, Slot slot);
     // Reads record `slot` of both files.
-    StoreStatus readImage(Slot slot, PairImage& image);
+    StoreResult<> readImage(Slot slot, PairImage& image);
     // The files as the journal knows them.
     JournalFiles journalFiles() const { return JournalFiles{planetFd_, planetName_, regen_.fd(), regen_.name()}; }
     // Completes what killed runs left half written (under the whole file's
     // exclusive lock), and says which journals it left and why.
     void repairLeftovers();
-    // A failed write of `file`, from errno: slotGone when the record lay
-    // beyond the end of the file, else writeFailed with the reason kept.
-    StoreStatus writeFailure(std::string_view file);
+    // A failure of the store, as the texts need it.
+    StoreFailure failure(StoreStatus status, std::optional<FileFailure> cause = std::nullopt) const;
+    // A failed write of `file`: slotGone when the record lay beyond the end
+    // of the file, else writeFailed with the cause, said of `file`.
+    StoreFailure writeFailure(const FileFailure& cause, std::string_view file) const;
     // Writes the journal's new entries; writeFailed when it cannot (the
     // failure noted as nothing written when `nothingWrittenYet`).
-    StoreStatus commitJournal(bool nothingWrittenYet);
+    StoreResult<> commitJournal(bool nothingWrittenYet);
     // Ends the journal of an operation (its writes failed or not), with a
     // notice of what was put back; writeFailed, naming the data file, when
     // the writes did not fail but could not be made durable.
-    StoreStatus finishJournal(bool writesFailed);
+    StoreResult<> finishJournal(bool writesFailed);
     void noteRepair(const RepairTally& tally);
     // A journal that a start leaves for the operator, and why.
     void noteJournalLeft(const std::string& name, const LeftoverRepair& repair);
     // Whether the name TWPLAN.DAT still leads to the file written.
-    StoreStatus confirmPlanetFile();
+    StoreResult<> confirmPlanetFile();
     // Scans the planet records of [first, last) in `direction`, in pieces;
     // the first slot whose image passes `test`, or none.
     StoreResult<std::optional<Slot>> scan(Slot first, Slot last, Direction direction,
                                           const std::function<bool(const std::uint8_t*)>& test);
 
-    // Keeps errno's reason (and the file) of the failure being returned.
-    StoreStatus noted(StoreStatus status, std::string file);
-    // Keeps the reason of the system's `code` (and the file).
-    StoreStatus noted(StoreStatus status, std::string file, int code);
-
     GameFiles files_;
-    StoreStatus openStatus_ = StoreStatus::done;
+    std::optional<StoreFailure> openFailure_;
     StoreUse use_ = StoreUse::change;
     std::vector<StoreNotice> notices_;
-    std::string failedFile_;    // the file of the last failure noted
-    std::string failedReason_;  // the system's reason for it; empty when none
-    bool nothingWritten_ = false;  // it came before any record was written
     std::string planetName_;  // TWPLAN.DAT as found in the directory
     FileHandle planetFd_ = kNoFile;
     RegenFile regen_;
     std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
     RecordJournal journal_;
     bool repairDue_ = false;  // a killed run left a journal
-    std::optional<FailureDetail> writeFailure_;
 };
 
 // Both files during one pass under the whole file's lock. What it reads
@@ -216,19 +206,19 @@ public:
     // Calls `visit` for each slot from 1 whose planet carries the creator
     // marker, in slot order, with the pair as on file (the settings record
     // only when `settings` is read; otherwise it holds the built-in defaults).
-    StoreStatus forEachWanderer(WandererFilter filter, SettingsReading settings,
-                                const std::function<void(Slot, const RecordPair&)>& visit);
+    StoreResult<> forEachWanderer(WandererFilter filter, SettingsReading settings,
+                                  const std::function<void(Slot, const RecordPair&)>& visit);
     // Writes the bytes in which `after` differs from `before`, the pair as
     // read in this pass: one write per record, collected and made in
     // batches. Nothing is written when nothing differs.
-    StoreStatus change(Slot slot, const RecordPair& before, const RecordPair& after);
+    StoreResult<> change(Slot slot, const RecordPair& before, const RecordPair& after);
     // Writes what is collected (settings records first); the pass does so
     // at its end in any case.
-    StoreStatus flush();
+    StoreResult<> flush();
     // Whether the name TWPLAN.DAT still leads to the file that the pass
     // wrote (another program may have put a new file under it without
     // taking the lock): planetFileReplaced when it does not.
-    StoreStatus confirmPlanetFile() { return store_.confirmPlanetFile(); }
+    StoreResult<> confirmPlanetFile() { return store_.confirmPlanetFile(); }
 
 private:
     friend class PlanetStore;
@@ -246,14 +236,16 @@ private:
         void reserve(std::size_t records, std::size_t recordSize);
         void clear();
     };
-    StoreStatus flushOne(FileHandle fd, Pending& pending, std::string_view file);
+    StoreResult<> flushOne(FileHandle fd, Pending& pending, std::string_view file);
+    // The first failure of the pass, or done.
+    StoreResult<> soFar() const;
 
     PlanetStore& store_;
     FileStatus planetFile_;
     Slot slots_;
     Pending planets_;
     Pending regens_;
-    StoreStatus firstFailure_ = StoreStatus::done;
+    std::optional<StoreFailure> firstFailure_;
     bool wroteRecords_ = false;  // a record of the pass was written
 };
 

@@ -1,8 +1,8 @@
 #include "store/record_journal.h"
 
 #include <algorithm>
-#include <cerrno>
 
+#include "platform/ascii.h"
 #include "platform/system.h"
 #include "store/new_file.h"
 
@@ -20,13 +20,6 @@ constexpr const char* kNameForm = "ORBITRANT.*.JNL";
 // chance.
 constexpr int kNameAttempts = 4;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
-}
-
 FileHandle targetFd(JournalTarget target, const JournalFiles& files) {
     return target == JournalTarget::planetFile ? files.planetFd : files.settingsFd;
 }
@@ -38,7 +31,7 @@ const std::string& targetName(JournalTarget target, const JournalFiles& files) {
 // A data file as the journal names it; an empty name when it is not open.
 JournalFileId idOf(FileAccess& access, FileHandle fd, const std::string& name) {
     if (fd == kNoFile) return {};
-    const std::optional<FileStatus> status = access.status(fd);
+    const FileResult<FileStatus> status = access.status(fd);
     if (!status) return {};
     return JournalFileId{name, status->size, status->inode};
 }
@@ -46,24 +39,27 @@ JournalFileId idOf(FileAccess& access, FileHandle fd, const std::string& name) {
 // Whether a block's file is the file open now: the same name (in any letter
 // case), size and file number.
 bool stillTheFile(const JournalFileId& journalled, const JournalFileId& now) {
-    return !journalled.name.empty() && !now.name.empty() && sameIgnoringCase(journalled.name, now.name) &&
+    return !journalled.name.empty() && !now.name.empty() && equalIgnoringAsciiCase(journalled.name, now.name) &&
            journalled.size == now.size && journalled.number == now.number;
 }
 
-// The error of a call that reported none: an I/O error.
-int codeOrIo(int code) { return code != 0 ? code : EIO; }
+// A read that found fewer bytes than the file's status promised: the file
+// changed under the read, which is said as an I/O error.
+FileFailure asReadFailure(const FileFailure& failure) {
+    return failure.is(FailureKind::pastEnd) ? FileFailure::of(FailureKind::io, failure.file) : failure;
+}
 
 // The data files written by `entries`: the settings file first, as the
-// store writes it first. The first failure.
-std::optional<JournalFailure> syncFiles(FileAccess& access, const JournalFiles& files, bool settings, bool planet) {
+// store writes it first. The first failure, named as the store names the file.
+FileResult<> syncFiles(FileAccess& access, const JournalFiles& files, bool settings, bool planet) {
     for (const JournalTarget target : {JournalTarget::settingsFile, JournalTarget::planetFile}) {
         const bool wanted = target == JournalTarget::settingsFile ? settings : planet;
         const FileHandle fd = targetFd(target, files);
         if (!wanted || fd == kNoFile) continue;
-        const CallResult synced = access.syncData(fd);
-        if (!synced.done()) return JournalFailure{targetName(target, files), synced.code};
+        const FileResult<> synced = access.syncData(fd);
+        if (!synced) return synced.failure().namedAs(targetName(target, files));
     }
-    return std::nullopt;
+    return {};
 }
 
 // Why an entry under a journal's name must not be used; none when it may.
@@ -83,26 +79,27 @@ std::optional<JournalRefusal> refusalOf(FileAccess& access, const FileStatus& st
 class OpenedLeftover {
 public:
     OpenedLeftover(FileAccess& access, const std::string& name) : access_(access) {
-        const std::optional<FileStatus> entry = access.statusOfEntry(name);
+        const FileResult<FileStatus> entry = access.statusOfEntry(name);
         if (!entry) return;  // gone: nothing to say
         refusal_ = refusalOf(access, *entry);
         if (refusal_) return;
-        fd_ = access.open(name, OpenMode::readWriteEntry);
-        if (fd_ == kNoFile) {
-            if (errno != ENOENT) unreadable(errno);
+        const FileResult<FileHandle> opened = access.open(name, OpenMode::readWriteEntry);
+        if (!opened) {
+            if (!opened.failure().is(FailureKind::notFound)) unreadable(opened.failure());
             return;
         }
+        fd_ = *opened;
         // What was opened is what was looked at (nothing was put under the
         // name meanwhile), and may still be trusted.
-        const std::optional<FileStatus> opened = access.status(fd_);
-        if (!opened) {
-            unreadable(errno);
-        } else if (!opened->sameFileAs(*entry)) {
+        const FileResult<FileStatus> status = access.status(fd_);
+        if (!status) {
+            unreadable(status.failure());
+        } else if (!status->sameFileAs(*entry)) {
             close();
-        } else if ((refusal_ = refusalOf(access, *opened))) {
+        } else if ((refusal_ = refusalOf(access, *status))) {
             close();
         } else {
-            status_ = *opened;
+            status_ = *status;
         }
     }
     ~OpenedLeftover() { close(); }
@@ -113,23 +110,24 @@ public:
     FileHandle fd() const { return fd_; }
     const FileStatus& status() const { return status_; }
     const std::optional<JournalRefusal>& refusal() const { return refusal_; }
-    int code() const { return code_; }
+    const std::optional<FileFailure>& failure() const { return failure_; }
 
     // Takes the shared lock that tells a journal that no run holds: false
     // when a live run holds it (or the lock failed: then refused).
     bool lockAsLeftover() {
-        if (access_.tryLock(fd_, LockKind::shared, ByteRange::wholeFile()) == 0) return true;
-        if (errno != EAGAIN) unreadable(errno);
+        const FileResult<> locked = access_.tryLock(fd_, LockKind::shared, ByteRange::wholeFile());
+        if (locked) return true;
+        if (!locked.failure().is(FailureKind::heldByAnother)) unreadable(locked.failure());
         close();
         return false;
     }
-    void unreadable(int code) {
+    void unreadable(const FileFailure& failure) {
         refusal_ = JournalRefusal::unreadable;
-        code_ = codeOrIo(code);
+        failure_ = failure;
         close();
     }
     void close() {
-        if (fd_ != kNoFile) access_.close(fd_);
+        if (fd_ != kNoFile) (void)access_.close(fd_);
         fd_ = kNoFile;
     }
 
@@ -138,7 +136,7 @@ private:
     FileHandle fd_ = kNoFile;
     FileStatus status_;
     std::optional<JournalRefusal> refusal_;
-    int code_ = 0;
+    std::optional<FileFailure> failure_;
 };
 
 }  // namespace
@@ -161,13 +159,14 @@ RepairTally repairEntries(FileAccess& access, const std::vector<JournalEntry>& e
         if (!std::equal(onFile.begin() + cut, onFile.end(), entry.before.begin() + cut)) continue;
         const std::vector<std::uint8_t>& wanted = way == RepairWay::complete ? entry.after : entry.before;
         const RecordWrite write{entry.offset, wanted.data(), length};
-        errno = 0;
-        const bool written = access.writeRecords(fd, std::span(&write, 1)) == 1;
-        const int code = errno;
-        if (written && readFully(access, fd, onFile.data(), length, entry.offset) && onFile == wanted) {
+        const RecordsWritten written = access.writeRecords(fd, std::span(&write, 1));
+        if (written.done() && readFully(access, fd, onFile.data(), length, entry.offset) && onFile == wanted) {
             ++(way == RepairWay::complete ? tally.completed : tally.putBack);
-        } else if (!tally.failure) {
-            tally.failure = JournalFailure{targetName(entry.target, files), codeOrIo(written ? 0 : code)};
+        } else if (!tally.unfinished) {
+            // Written, but not found on file as written: the device failed.
+            const FileFailure failure =
+                written.done() ? FileFailure::of(FailureKind::io, std::string()) : *written.failure;
+            tally.unfinished = failure.namedAs(targetName(entry.target, files));
         }
     }
     return tally;
@@ -189,57 +188,64 @@ void RecordJournal::add(JournalTarget target, std::int64_t offset, const std::ui
     entries_.push_back(JournalEntry{target, offset, {before, before + length}, {after, after + length}});
 }
 
-std::optional<JournalFailure> RecordJournal::create() {
+FileResult<> RecordJournal::create() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::optional<NewFile> made = createNewFile(access_, "", kPrefix, kMakingSuffix);
-        if (!made) return JournalFailure{kNameForm, codeOrIo(errno)};
+        const FileResult<NewFile> made = createNewFile(access_, "", kPrefix, kMakingSuffix);
+        if (!made) return made.failure().namedAs(kNameForm);
         const std::string name =
             made->name.substr(0, made->name.size() - kMakingSuffix.size()) + std::string(kSuffix);
-        std::optional<JournalFailure> failure;
         // Locked before it has a name that another run looks for.
-        if (access_.tryLock(made->handle, LockKind::exclusive, ByteRange::wholeFile()) != 0) {
-            failure = JournalFailure{made->name, codeOrIo(errno)};
-        } else if (const CallResult named = access_.renameNew(made->name, name); named.done()) {
-            fd_ = made->handle;
-            name_ = name;
-            length_ = 0;
-            return std::nullopt;
-        } else if (named.code != EEXIST) {
-            failure = JournalFailure{name, named.code};
+        FileResult<> failed = access_.tryLock(made->handle, LockKind::exclusive, ByteRange::wholeFile());
+        if (failed) {
+            const FileResult<> named = access_.renameNew(made->name, name);
+            if (named) {
+                fd_ = made->handle;
+                name_ = name;
+                length_ = 0;
+                return {};
+            }
+            // A journal of that name already: made again under another.
+            if (!named.failure().is(FailureKind::exists)) failed = named.failure().namedAs(name);
         }
-        access_.close(made->handle);
-        access_.remove(made->name);
-        if (failure) return failure;
+        (void)access_.close(made->handle);
+        (void)access_.remove(made->name);
+        if (!failed) return failed;
     }
-    return JournalFailure{kNameForm, EEXIST};
+    return FileFailure::of(FailureKind::exists, kNameForm);
 }
 
-std::optional<JournalFailure> RecordJournal::commit(const JournalFiles& files) {
-    if (!hasUncommitted()) return std::nullopt;
+FileResult<> RecordJournal::commit(const JournalFiles& files) {
+    if (!hasUncommitted()) return {};
     std::vector<std::uint8_t> bytes;
     const bool first = fd_ == kNoFile;
     if (first) {
-        if (std::optional<JournalFailure> failure = create()) return failure;
+        const FileResult<> created = create();
+        if (!created) return created;
         bytes = encodeJournalHeader(JournalState::open);
     }
     JournalBlock block{idOf(access_, files.planetFd, files.planetName),
                        idOf(access_, files.settingsFd, files.settingsName),
                        {entries_.begin() + static_cast<long>(committed_), entries_.end()}};
     appendJournalBlock(bytes, block);
-    errno = 0;
-    if (!writeFully(access_, fd_, bytes.data(), bytes.size(), length_)) return JournalFailure{name_, codeOrIo(errno)};
-    if (const CallResult synced = access_.syncData(fd_); !synced.done()) return JournalFailure{name_, synced.code};
+    // The journal's failures are said under its name.
+    const FileResult<> written = writeFully(access_, fd_, bytes.data(), bytes.size(), length_);
+    if (!written) return written.failure().namedAs(name_);
+    const FileResult<> synced = access_.syncData(fd_);
+    if (!synced) return synced.failure().namedAs(name_);
     // The journal's name lasts as well as its bytes.
-    if (first && access_.syncDirectory() != 0) return JournalFailure{name_, codeOrIo(errno)};
+    if (first) {
+        const FileResult<> named = access_.syncDirectory();
+        if (!named) return named.failure().namedAs(name_);
+    }
     length_ += static_cast<std::int64_t>(bytes.size());
     for (const JournalEntry& entry : block.entries) {
         (entry.target == JournalTarget::planetFile ? planetCovered_ : settingsCovered_) = true;
     }
     committed_ = entries_.size();
-    return std::nullopt;
+    return {};
 }
 
-std::optional<JournalFailure> RecordJournal::syncWrittenFiles(const JournalFiles& files) {
+FileResult<> RecordJournal::syncWrittenFiles(const JournalFiles& files) {
     return syncFiles(access_, files, settingsCovered_, planetCovered_);
 }
 
@@ -253,8 +259,11 @@ RepairTally RecordJournal::finish(bool writesFailed, const JournalFiles& files) 
     committed_ = 0;
     if (fd_ == kNoFile) return tally;
     // The records are durable before the journal that could mend them goes.
-    if (!tally.failure) tally.failure = syncWrittenFiles(files);
-    if (tally.failure) {
+    if (!tally.unfinished) {
+        const FileResult<> synced = syncWrittenFiles(files);
+        if (!synced) tally.unfinished = synced.failure();
+    }
+    if (tally.unfinished) {
         close();  // left for the next run
     } else {
         markDoneAndRemove();
@@ -267,26 +276,26 @@ void RecordJournal::markDoneAndRemove() {
     // Marked first: a kill before the removal leaves a journal that repairs
     // nothing, so that a change the game makes afterwards is never undone.
     const std::vector<std::uint8_t> header = encodeJournalHeader(JournalState::done);
-    if (writeFully(access_, fd_, header.data(), header.size(), 0)) access_.syncData(fd_);
-    access_.remove(name_);
+    if (writeFully(access_, fd_, header.data(), header.size(), 0)) (void)access_.syncData(fd_);
+    (void)access_.remove(name_);
     close();
 }
 
 void RecordJournal::close() {
-    if (fd_ != kNoFile) access_.close(fd_);
+    if (fd_ != kNoFile) (void)access_.close(fd_);
     fd_ = kNoFile;
     name_.clear();
     length_ = 0;
 }
 
 bool isJournalName(std::string_view name) {
-    return name.size() > kPrefix.size() + kSuffix.size() && sameIgnoringCase(name.substr(0, kPrefix.size()), kPrefix) &&
-           sameIgnoringCase(name.substr(name.size() - kSuffix.size()), kSuffix);
+    return name.size() > kPrefix.size() + kSuffix.size() && equalIgnoringAsciiCase(name.substr(0, kPrefix.size()), kPrefix) &&
+           equalIgnoringAsciiCase(name.substr(name.size() - kSuffix.size()), kSuffix);
 }
 
 std::vector<std::string> journalsLeft(FileAccess& access) {
     std::vector<std::string> names;
-    for (const std::string& name : access.listDirectory("")) {
+    for (const std::string& name : access.listDirectory("").valueOr({})) {
         if (!isJournalName(name)) continue;
         OpenedLeftover leftover(access, name);
         // What may not be used is left all the same (its repair says why);
@@ -304,7 +313,7 @@ LeftoverRepair repairLeftoverJournal(FileAccess& access, const std::string& name
     OpenedLeftover leftover(access, name);
     const auto refused = [&] {
         result.refusal = leftover.refusal();
-        result.code = leftover.code();
+        result.unreadable = leftover.failure();
         return result;
     };
     if (!leftover.isOpen() || !leftover.lockAsLeftover()) return refused();
@@ -314,9 +323,8 @@ LeftoverRepair repairLeftoverJournal(FileAccess& access, const std::string& name
         return result;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.size));
-    errno = 0;
-    if (!readFully(access, leftover.fd(), bytes.data(), bytes.size(), 0)) {
-        leftover.unreadable(errno);
+    if (const FileResult<> read = readFully(access, leftover.fd(), bytes.data(), bytes.size(), 0); !read) {
+        leftover.unreadable(asReadFailure(read.failure()));
         return refused();
     }
     const JournalImage image = decodeJournal(bytes);
@@ -343,22 +351,25 @@ LeftoverRepair repairLeftoverJournal(FileAccess& access, const std::string& name
             }
         }
         result.tally = repairEntries(access, entries, files, RepairWay::complete);
-        if (!result.tally.failure && result.tally.completed > 0) {
-            result.tally.failure = syncFiles(access, files, settingsCovered, planetCovered);
+        if (!result.tally.unfinished && result.tally.completed > 0) {
+            const FileResult<> synced = syncFiles(access, files, settingsCovered, planetCovered);
+            if (!synced) result.tally.unfinished = synced.failure();
         }
-        if (result.tally.failure) return result;  // left for the next run
+        if (result.tally.unfinished) return result;  // left for the next run
 
         // Marked done before it goes, as its writer would have. Windows
         // lets no handle write what a shared lock covers, its own included.
-        access.unlock(leftover.fd(), ByteRange::wholeFile());
-        if (access.tryLock(leftover.fd(), LockKind::exclusive, ByteRange::wholeFile()) == 0) {
+        (void)access.unlock(leftover.fd(), ByteRange::wholeFile());
+        if (access.tryLock(leftover.fd(), LockKind::exclusive, ByteRange::wholeFile())) {
             const std::vector<std::uint8_t> header = encodeJournalHeader(JournalState::done);
-            if (writeFully(access, leftover.fd(), header.data(), header.size(), 0)) access.syncData(leftover.fd());
+            if (writeFully(access, leftover.fd(), header.data(), header.size(), 0)) {
+                (void)access.syncData(leftover.fd());
+            }
         }
     }
     // Only the file looked at goes: nothing put under the name meanwhile.
-    const std::optional<FileStatus> entry = access.statusOfEntry(name);
-    if (entry && entry->kind == FileKind::regular && entry->sameFileAs(status)) access.remove(name);
+    const FileResult<FileStatus> entry = access.statusOfEntry(name);
+    if (entry && entry->kind == FileKind::regular && entry->sameFileAs(status)) (void)access.remove(name);
     return result;
 }
 

@@ -46,20 +46,14 @@ struct JournalFiles {
     std::string settingsName;
 };
 
-// A call of the journal's work that failed: the file it failed on (the
-// journal's own name, or a data file's) and the system's code.
-struct JournalFailure {
-    std::string file;
-    int code = 0;
-};
-
 // What a repair did.
 struct RepairTally {
     int completed = 0;  // records made wholly new
     int putBack = 0;    // records made wholly old again
-    // A record that could not be repaired, or a data file that could not be
-    // synced after the repair: the journal stays for the next run.
-    std::optional<JournalFailure> failure;
+    // Why the repair is not finished: a record could not be repaired, or a
+    // data file could not be synced after the repair (the failure names the
+    // data file). The journal then stays for the next run.
+    std::optional<FileFailure> unfinished;
 };
 
 enum class RepairWay {
@@ -89,23 +83,24 @@ public:
              std::size_t length);
     bool hasUncommitted() const { return committed_ < entries_.size(); }
     // Writes the entries noted since the last commit to the journal and
-    // syncs it, making the journal at the first. Nothing when that was done;
-    // otherwise the failure, and no record may be written.
-    std::optional<JournalFailure> commit(const JournalFiles& files);
+    // syncs it, making the journal at the first. Done, or the failure (of
+    // the journal's file, named as the journal, "ORBITRANT.*.JNL" when it
+    // could not be made; or of a data file), and no record may be written.
+    FileResult<> commit(const JournalFiles& files);
     // After the writes, or after a failure: puts back every record that a
     // failed write left cut in two, then syncs the data files that the
     // journal covered, marks the journal done and removes it. What was put
     // back; a record that could not be put back or a data file that could
-    // not be synced is the tally's failure, and the journal then stays for
-    // the next run.
+    // not be synced leaves the tally unfinished, and the journal then stays
+    // for the next run.
     RepairTally finish(bool writesFailed, const JournalFiles& files);
 
     // The journal's file name once it is made (empty before).
     const std::string& name() const { return name_; }
 
 private:
-    std::optional<JournalFailure> create();
-    std::optional<JournalFailure> syncWrittenFiles(const JournalFiles& files);
+    FileResult<> create();
+    FileResult<> syncWrittenFiles(const JournalFiles& files);
     void markDoneAndRemove();
     void close();
 
@@ -143,7 +138,8 @@ enum class JournalRefusal {
 struct LeftoverRepair {
     RepairTally tally;
     std::optional<JournalRefusal> refusal;
-    int code = 0;  // the system's code of an `unreadable` refusal
+    // Why an `unreadable` journal could not be opened, locked or read.
+    std::optional<FileFailure> unreadable;
 };
 
 // Repairs what the journal `name` that a killed run left holds, then syncs

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -31,27 +30,17 @@ constexpr std::int64_t kMostRebuiltRecords = kMaxSlots;
 
 std::int64_t recordsIn(std::int64_t length) { return length / static_cast<std::int64_t>(kRegenRecordSize); }
 
-// The error of a call that reported none: an I/O error.
-int codeOrIo(int code) { return code != 0 ? code : EIO; }
-
 // Where the file of `name` is replaced: the file a symbolic link leads to
 // (the operator may keep the settings elsewhere), else the name itself.
 std::string replacedPath(FileAccess& files, const std::string& name) {
     // A link that leads nowhere is replaced.
-    return files.followLinks(name).value_or(name);
+    return files.followLinks(name).valueOr(name);
 }
 
 // The folder part of a path, with its slash; empty for a bare name.
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Where the file system gives no second names (FAT, exFAT, some network
-// shares, a system without /proc for the open file's), or not to this file:
-// the backup is a copy instead.
-bool noSecondNameHere(int error) {
-    return error == ENOTSUP || error == EPERM || error == ENOENT || error == EMLINK || error == EXDEV;
 }
 
 // "slot 7" or "slots 7 to 9".
@@ -89,46 +78,46 @@ RegenFile::~RegenFile() { close(); }
 
 void RegenFile::close() {
     if (fd_ != kNoFile) {
-        files_.close(fd_);
+        (void)files_.close(fd_);
         fd_ = kNoFile;
     }
 }
 
-RegenFile::State RegenFile::check(std::int32_t planetSlots) {
+FileResult<RegenFile::State> RegenFile::check(std::int32_t planetSlots) {
     FileAccess& files = files_;
     if (name_.empty()) name_ = resolveFileName(files, kRegenFileName);
-    std::optional<FileStatus> named = files.statusOf(name_);
-    if (!named && errno == ENOENT) {
+    FileResult<FileStatus> named = files.statusOf(name_);
+    if (!named && named.failure().is(FailureKind::notFound)) {
         // Gone, or there under another letter case now.
         name_ = resolveFileName(files, kRegenFileName);
         named = files.statusOf(name_);
     }
     if (!named) {
-        const int error = errno;
         close();
-        errno = error;  // the reason stays for the caller
-        return error == ENOENT ? State::needsRebuild : State::unusable;
+        if (named.failure().is(FailureKind::notFound)) return State::needsRebuild;
+        return named.failure();
     }
     if (!named->isRegular()) {
         close();
-        errno = named->kind == FileKind::directory ? EISDIR : EINVAL;
-        return State::unusable;
+        return FileFailure::of(named->kind == FileKind::directory ? FailureKind::isDirectory : FailureKind::notRegular,
+                               name_);
     }
     if (fd_ != kNoFile) {
-        const std::optional<FileStatus> opened = files.status(fd_);
+        const FileResult<FileStatus> opened = files.status(fd_);
         if (!opened || !opened->sameFileAs(*named)) close();
     }
     if (fd_ == kNoFile) {
-        fd_ = openRegularFile(files, name_, OpenMode::readWrite);
-        if (fd_ == kNoFile) return State::unusable;
+        const FileResult<FileHandle> opened = openRegularFile(files, name_, OpenMode::readWrite);
+        if (!opened) return opened.failure();
+        fd_ = *opened;
     }
-    const std::optional<FileStatus> opened = files.status(fd_);
-    if (!opened) return State::unusable;
+    const FileResult<FileStatus> opened = files.status(fd_);
+    if (!opened) return opened.failure();
     if (planetSlots == 0 || recordsIn(opened->size) == planetSlots) return State::inLine;
     return State::needsRebuild;
 }
 
-std::optional<FileFailure> RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
+FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
     FileAccess& files = files_;
     // The records of the slots that both counts have are kept as they are;
     // every new slot gets the old record 0, or the built-in defaults when
@@ -140,15 +129,16 @@ std::optional<FileFailure> RegenFile::rebuild(std::int32_t planetSlots, const Fi
     std::int64_t kept = 0;
     RegenRecord defaults = RegenRecord::builtInDefaults();
     if (exists) {
-        errno = 0;
-        const std::optional<FileStatus> opened = files.status(fd_);
-        if (!opened) return FileFailure{name(), codeOrIo(errno)};
+        const FileResult<FileStatus> opened = files.status(fd_);
+        if (!opened) return opened.failure();
         oldRecords = recordsIn(opened->size);
         kept = std::min(oldRecords, slots);
-        if (kept > 0 && !readFully(files, fd_, image.data(), static_cast<std::size_t>(kept) * kRegenRecordSize, 0)) {
-            return FileFailure{name(), codeOrIo(errno)};
+        if (kept > 0) {
+            const FileResult<> read =
+                readFully(files, fd_, image.data(), static_cast<std::size_t>(kept) * kRegenRecordSize, 0);
+            if (!read) return read.failure();
+            defaults = RegenRecord::decode(image.data());
         }
-        if (kept > 0) defaults = RegenRecord::decode(image.data());
     }
     for (std::int64_t slot = kept; slot < slots; ++slot) {
         defaults.encode(image.data() + static_cast<std::size_t>(slot) * kRegenRecordSize);
@@ -161,25 +151,23 @@ std::optional<FileFailure> RegenFile::rebuild(std::int32_t planetSlots, const Fi
     const SignalHold hold;
     bool backupIsTheOldFile = true;
     if (exists) {
-        if (std::optional<FileFailure> failure = setAsideAsBackup(folder, planetFile, backupIsTheOldFile)) {
-            return failure;
-        }
+        const FileResult<> setAside = setAsideAsBackup(folder, planetFile, backupIsTheOldFile);
+        if (!setAside) return setAside.failure();
     }
     // Some systems replace no file that a handle keeps open, this
     // program's own included: the old file is closed first (check() opens
     // whatever stands under the name afterwards, the old file when the
     // replacement failed).
     close();
-    if (std::optional<FileFailure> failure = replaceFile(
-            files, TemporaryName{folder, kTemporaryPrefix, kNewFileSuffix}, path,
-            [&](FileHandle fd) { return image.empty() || writeFully(files, fd, image.data(), image.size(), 0); },
-            planetFile)) {
-        return failure;
-    }
+    const FileResult<> written = replaceFile(
+        files, TemporaryName{folder, kTemporaryPrefix, kNewFileSuffix}, path,
+        [&](FileHandle fd) {
+            return image.empty() ? FileResult<>() : writeFully(files, fd, image.data(), image.size(), 0);
+        },
+        planetFile);
+    if (!written) return written.failure();
     if (oldRecords > 0) rebuilt_ = SettingsRebuilt{oldRecords, planetSlots, backupIsTheOldFile};
-    errno = 0;
-    if (check(planetSlots) != State::inLine) return FileFailure{name(), codeOrIo(errno)};
-    return std::nullopt;
+    return check(planetSlots);
 }
 
 std::optional<SettingsRebuilt> RegenFile::takeRebuilt() {
@@ -195,50 +183,51 @@ std::optional<SettingsRebuilt> RegenFile::takeRebuilt() {
 // names, ZORVELIX.BAK is a copy, replaced whole in the same way. A file that
 // holds nothing but copies of its record 0 carries no setting that the new
 // file lacks, so the backup it would replace is kept.
-std::optional<FileFailure> RegenFile::setAsideAsBackup(const std::string& folder, const FileStatus& planetFile,
-                                                       bool& backupIsTheOldFile) {
+FileResult<> RegenFile::setAsideAsBackup(const std::string& folder, const FileStatus& planetFile,
+                                         bool& backupIsTheOldFile) {
     FileAccess& files = files_;
     const std::string backupName = folder.empty() ? resolveFileName(files, kBackupFileName) : folder + kBackupFileName;
-    if (const std::optional<FileStatus> backup = files.statusOfEntry(backupName); backup && backup->isRegular()) {
-        const std::optional<FileStatus> current = files.status(fd_);
+    if (const FileResult<FileStatus> backup = files.statusOfEntry(backupName); backup && backup->isRegular()) {
+        const FileResult<FileStatus> current = files.status(fd_);
         // Set aside already, by a rebuild that did not get further.
-        if (current && backup->sameFileAs(*current)) return std::nullopt;
+        if (current && backup->sameFileAs(*current)) return {};
         if (holdsOnlyItsDefaults()) {
             backupIsTheOldFile = false;
-            return std::nullopt;
+            return {};
         }
     }
-    errno = 0;
-    const std::optional<std::string> second = linkUnderNewName(files, fd_, folder, kTemporaryPrefix, kBackupSuffix);
+    const FileResult<std::string> second = linkUnderNewName(files, fd_, folder, kTemporaryPrefix, kBackupSuffix);
     if (!second) {
-        const int error = codeOrIo(errno);
-        if (noSecondNameHere(error)) return copyAsBackup(folder, backupName, planetFile);
-        return FileFailure{newFileForm(folder, kTemporaryPrefix, kBackupSuffix), error};
+        if (second.failure().is(FailureKind::notSupported)) return copyAsBackup(folder, backupName, planetFile);
+        // No name was given: the form of the names tried is the one said.
+        return second.failure().namedAs(newFileForm(folder, kTemporaryPrefix, kBackupSuffix));
     }
-    if (files.rename(*second, backupName) != 0) {
-        const int error = codeOrIo(errno);
-        files.remove(*second);
-        return FileFailure{backupName, error};
+    const FileResult<> renamed = files.rename(*second, backupName);
+    if (!renamed) {
+        (void)files.remove(*second);
+        return renamed;
     }
-    files.syncDirectory();
-    return std::nullopt;
+    (void)files.syncDirectory();
+    return {};
 }
 
-std::optional<FileFailure> RegenFile::copyAsBackup(const std::string& folder, const std::string& backupName,
-                                                   const FileStatus& planetFile) {
-    errno = 0;
-    const std::optional<FileStatus> opened = files_.status(fd_);
-    if (!opened) return FileFailure{name(), codeOrIo(errno)};
+FileResult<> RegenFile::copyAsBackup(const std::string& folder, const std::string& backupName,
+                                     const FileStatus& planetFile) {
+    const FileResult<FileStatus> opened = files_.status(fd_);
+    if (!opened) return opened.failure();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size));
-    if (!readFully(files_, fd_, bytes.data(), bytes.size(), 0)) return FileFailure{name(), codeOrIo(errno)};
+    const FileResult<> read = readFully(files_, fd_, bytes.data(), bytes.size(), 0);
+    if (!read) return read;
     return replaceFile(
         files_, TemporaryName{folder, kTemporaryPrefix, kBackupSuffix}, backupName,
-        [&](FileHandle fd) { return bytes.empty() || writeFully(files_, fd, bytes.data(), bytes.size(), 0); },
+        [&](FileHandle fd) {
+            return bytes.empty() ? FileResult<>() : writeFully(files_, fd, bytes.data(), bytes.size(), 0);
+        },
         planetFile);
 }
 
 bool RegenFile::holdsOnlyItsDefaults() {
-    const std::optional<FileStatus> opened = files_.status(fd_);
+    const FileResult<FileStatus> opened = files_.status(fd_);
     if (!opened) return false;
     // A file without a whole record holds no setting either.
     const std::int64_t records = recordsIn(opened->size);

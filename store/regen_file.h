@@ -22,7 +22,6 @@
 #include <string>
 
 #include "platform/file_access.h"
-#include "store/file_replace.h"
 
 namespace orbitrant {
 
@@ -56,17 +55,19 @@ public:
     enum class State {
         inLine,        // open, with a record for each of the planet slots
         needsRebuild,  // missing, or holding another number of records
-        unusable,      // cannot be opened, or is no regular file
     };
     // Opens the file under the name (again, when it was replaced) and tells
-    // whether it serves `planetSlots` slots. A planet file without a whole
-    // record never calls for a rebuild.
-    State check(std::int32_t planetSlots);
-    // Makes the file hold `planetSlots` records: none when it does and is
-    // open, else what failed (the file, which may be a temporary one or
-    // ZORVELIX.BAK, and why). A new file takes the owner and read and write
+    // whether it serves `planetSlots` slots; the failure when it cannot be
+    // opened or is no regular file. A planet file without a whole record
+    // never calls for a rebuild.
+    FileResult<State> check(std::int32_t planetSlots);
+    // Makes the file hold `planetSlots` records, and opens it: then what
+    // check() tells of it (in line, unless another program replaced it
+    // meanwhile), or the failure of the call that kept it from that, naming
+    // the file it failed on (a temporary file, ZORVELIX.BAK, or the settings
+    // file itself). A new file takes the owner and read and write
     // permissions of `planetFile`.
-    std::optional<FileFailure> rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
+    FileResult<State> rebuild(std::int32_t planetSlots, const FileStatus& planetFile);
 
     FileHandle fd() const { return fd_; }
     // The name the file stands under (ZORVELIX.DAT in some letter case).
@@ -78,13 +79,11 @@ public:
 
 private:
     void close();
-    // The open file set aside as ZORVELIX.BAK in `folder` ('' for here).
+    // The open file set aside as ZORVELIX.BAK in `folder` ('' for here);
     // `backupIsTheOldFile` false when the backup there was kept instead.
-    std::optional<FileFailure> setAsideAsBackup(const std::string& folder, const FileStatus& planetFile,
-                                                bool& backupIsTheOldFile);
+    FileResult<> setAsideAsBackup(const std::string& folder, const FileStatus& planetFile, bool& backupIsTheOldFile);
     // ZORVELIX.BAK made a copy of the open file.
-    std::optional<FileFailure> copyAsBackup(const std::string& folder, const std::string& backupName,
-                                            const FileStatus& planetFile);
+    FileResult<> copyAsBackup(const std::string& folder, const std::string& backupName, const FileStatus& planetFile);
     bool holdsOnlyItsDefaults();
 
     FileAccess& files_;

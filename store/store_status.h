@@ -1,11 +1,15 @@
 #pragma once
-// What became of a store operation, and what the store knows of a failure;
-// the operator's texts for them are in rules/status_texts.h.
+// What became of a store operation: done, or a failure that carries what the
+// store knows of it; the operator's texts for them are in
+// rules/status_texts.h.
 
-#include <cassert>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/expected.h"
+#include "platform/file_failure.h"
 
 namespace orbitrant {
 
@@ -24,36 +28,26 @@ enum class StoreStatus {
     planetFileReplaced,    // TWPLAN.DAT's name led to another file after the writes
 };
 
-// What the store knows of a failure, for the texts that tell of it.
-struct FailureDetail {
+// A store operation that failed, made where it failed: what became of it,
+// and what the texts that tell of it need.
+struct StoreFailure {
+    StoreStatus status = StoreStatus::readFailed;  // never done
     std::string planetFile = "TWPLAN.DAT";  // the planet file's name as found in the directory
-    std::string file;                      // the file that failed, when known
-    std::string reason;                    // the system's reason, when there is one
+    // The call on a file that failed, when one did: the file it names and
+    // the system's reason are told.
+    std::optional<FileFailure> cause;
     std::chrono::milliseconds lockWait{0};  // how long a lock was waited for
-    bool nothingWritten = false;           // the failure came before any record was written
+    bool nothingWritten = false;            // the failure came before any record was written
 };
 
-// A value, or the reason there is none. The values are plain ones that
-// have a default.
-template <typename T>
-class [[nodiscard]] StoreResult {
+// A value (done, for StoreResult<>), or the failure.
+template <typename T = void>
+class [[nodiscard]] StoreResult : public Expected<T, StoreFailure> {
 public:
-    StoreResult(T value) : value_(std::move(value)) {}
-    StoreResult(StoreStatus failure) : status_(failure) { assert(failure != StoreStatus::done); }
+    using Expected<T, StoreFailure>::Expected;
 
-    bool ok() const { return status_ == StoreStatus::done; }
-    StoreStatus status() const { return status_; }
-    // Only when ok().
-    const T& value() const { return value_; }
-    T& value() { return value_; }
-    const T& operator*() const { return value_; }
-    T& operator*() { return value_; }
-    const T* operator->() const { return &value_; }
-    T* operator->() { return &value_; }
-
-private:
-    StoreStatus status_ = StoreStatus::done;
-    T value_{};  // a default value while there is none
+    // done, or the failure's status.
+    StoreStatus status() const { return this->ok() ? StoreStatus::done : this->failure().status; }
 };
 
 }  // namespace orbitrant

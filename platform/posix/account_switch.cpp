@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "platform/posix/system_failure.h"
+#include "platform/system_reason.h"
 
 namespace orbitrant {
 
@@ -60,7 +62,8 @@ std::string nameOfUser(std::uint32_t user, const AccountLookup& accounts) {
     return account ? account->name : userNumber(user);
 }
 
-std::string systemReason(const char* call) { return std::string(call) + ": " + std::strerror(errno); }
+// "setgroups: Operation not permitted", from errno as the call left it.
+std::string callFailed(const char* call) { return std::string(call) + ": " + systemReason(lastFailure(call)); }
 
 // The account's groups, its own among them, as the group database has them.
 std::optional<std::vector<gid_t>> groupsOf(const Account& account) {
@@ -99,21 +102,21 @@ std::optional<std::string> becomeForGood(const Account& account) {
     if (!groups) return "its groups cannot be read";
     const auto user = static_cast<uid_t>(account.user);
     const auto group = static_cast<gid_t>(account.group);
-    if (::setgroups(groups->size(), groups->data()) != 0) return systemReason("setgroups");
-    if (::setresgid(group, group, group) != 0) return systemReason("setgid");
-    if (::setresuid(user, user, user) != 0) return systemReason("setuid");
+    if (::setgroups(groups->size(), groups->data()) != 0) return callFailed("setgroups");
+    if (::setresgid(group, group, group) != 0) return callFailed("setgid");
+    if (::setresuid(user, user, user) != 0) return callFailed("setuid");
 
     uid_t users[3] = {};
     gid_t ownGroups[3] = {};
     if (::getresuid(&users[0], &users[1], &users[2]) != 0 || ::getresgid(&ownGroups[0], &ownGroups[1], &ownGroups[2]) != 0) {
-        return systemReason("getresuid");
+        return callFailed("getresuid");
     }
     const bool idsAreTheAccounts = std::all_of(std::begin(users), std::end(users), [&](uid_t u) { return u == user; }) &&
                                    std::all_of(std::begin(ownGroups), std::end(ownGroups), [&](gid_t g) { return g == group; });
     if (!idsAreTheAccounts) return "its user and group ids are not all the account's";
     std::vector<gid_t> held(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
     if (::getgroups(static_cast<int>(held.size()), held.data()) != static_cast<int>(held.size())) {
-        return systemReason("getgroups");
+        return callFailed("getgroups");
     }
     std::vector<gid_t> wanted = *groups;
     std::sort(held.begin(), held.end());
@@ -181,7 +184,8 @@ WorkingAccount takeTheGamesAccount(int directory, const std::string& directoryNa
     struct stat info {};
     if (::fstat(directory, &info) != 0) {
         return WorkingAccount{WorkingAccount::Outcome::refused,
-                              "orbitrant: " + directoryName + ": " + std::strerror(errno) + "; nothing was done"};
+                              "orbitrant: " + directoryName + ": " + systemReason(lastFailure(directoryName)) +
+                                  "; nothing was done"};
     }
     const DirectoryOwner owner{static_cast<std::uint32_t>(info.st_uid), static_cast<std::uint32_t>(info.st_mode & 07777)};
     const AccountDecision decision = decideAccount(static_cast<std::uint32_t>(::geteuid()), owner, directoryName,

@@ -5,6 +5,7 @@
 // directory. Locks are open-file-description locks (fcntl F_OFD_SETLK),
 // which conflict with the classic record locks that the game takes.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,13 @@ enum class SearchCheck {
 
 // Opens the directory `name`, relative to the directory `from`, as the game
 // directory (chdir(2)'s rules: it must exist, be a directory and be
-// searchable): a descriptor (an O_PATH one, which opening needs no right to),
-// or -1 with errno set.
-int openDirectory(int from, const std::string& name, SearchCheck check = SearchCheck::now);
+// searchable): its descriptor (an O_PATH one, which opening needs no right
+// to), or the failure, which names `name`.
+FileResult<int> openDirectory(int from, const std::string& name, SearchCheck check = SearchCheck::now);
 
-// 0 when the running account may search the directory `directory`, else -1
-// with errno set.
-int checkSearchable(int directory);
+// Done when the running account may search the directory `directory`; the
+// failure names `name`.
+FileResult<> checkSearchable(int directory, const std::string& name);
 
 class PosixFileAccess final : public FileAccess {
 public:
@@ -43,35 +44,43 @@ public:
     PosixFileAccess(const PosixFileAccess&) = delete;
     PosixFileAccess& operator=(const PosixFileAccess&) = delete;
 
-    // Whether the directory was opened (errno tells why not).
+    // Whether the directory was opened.
     bool isOpen() const { return directory_ >= 0; }
 
-    FileHandle open(const std::string& name, OpenMode mode) override;
-    int close(FileHandle file) override;
-    std::optional<FileStatus> status(FileHandle file) override;
-    std::optional<FileStatus> statusOf(const std::string& name) override;
-    std::optional<FileStatus> statusOfEntry(const std::string& name) override;
-    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
-    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
-    int sync(FileHandle file) override;
-    CallResult syncData(FileHandle file) override;
-    int syncDirectory() override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(FileHandle file, const std::string& to) override;
-    CallResult renameNew(const std::string& from, const std::string& to) override;
-    int remove(const std::string& name) override;
-    int copyOwnership(FileHandle file, const FileStatus& like) override;
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override;
+    FileResult<> close(FileHandle file) override;
+    std::string nameOf(FileHandle file) const override;
+    FileResult<FileStatus> status(FileHandle file) override;
+    FileResult<FileStatus> statusOf(const std::string& name) override;
+    FileResult<FileStatus> statusOfEntry(const std::string& name) override;
+    FileResult<std::size_t> readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
+    FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override;
+    FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override;
+    RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    FileResult<> sync(FileHandle file) override;
+    FileResult<> syncData(FileHandle file) override;
+    FileResult<> syncDirectory() override;
+    FileResult<> rename(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle file, const std::string& to) override;
+    FileResult<> renameNew(const std::string& from, const std::string& to) override;
+    FileResult<> remove(const std::string& name) override;
+    FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override;
     FileTrust trustOf(const FileStatus& file) override;
-    int tryLock(FileHandle file, LockKind kind, ByteRange range) override;
-    int unlock(FileHandle file, ByteRange range) override;
-    std::vector<std::string> listDirectory(const std::string& folder) override;
-    std::optional<std::string> followLinks(const std::string& name) override;
+    FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) override;
+    FileResult<> unlock(FileHandle file, ByteRange range) override;
+    FileResult<std::vector<std::string>> listDirectory(const std::string& folder) override;
+    FileResult<std::string> followLinks(const std::string& name) override;
 
 private:
+    // What a call on `file` that failed with errno `error` answers.
+    FileFailure failureOn(FileHandle file, int error) const;
+    // The names given to `from` move to `to`.
+    void renamed(const std::string& from, const std::string& to);
+
     int directory_ = -1;
     RecordCopy copy_;
+    std::map<FileHandle, std::string> names_;  // each open file's name, for its failures
 };
 
 }  // namespace orbitrant

@@ -3,74 +3,49 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/posix/account_switch.h"
 #include "platform/posix/file_access.h"
+#include "platform/posix/system_failure.h"
 
 namespace orbitrant {
 
-namespace {
-
-std::string cannotEnter(const std::vector<std::string>& directories, int error) {
-    if (directories.empty()) return std::string("orbitrant: cannot enter the current directory: ") + std::strerror(error);
-    return "orbitrant: cannot enter the directory '" + directories.back() + "': " + std::strerror(error);
-}
-
-}  // namespace
-
-int openDirectories(const std::vector<std::string>& directories, std::string& problem) {
+DirectoryResult<int> openDirectories(const std::vector<std::string>& directories) {
     // The current directory as it is, as the program would find it without -C.
     int entered = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (entered < 0) {
-        problem = cannotEnter({}, errno);
-        return -1;
-    }
+    if (entered < 0) return DirectoryFailure{true, lastFailure(".")};
     for (std::size_t i = 0; i < directories.size(); ++i) {
-        const std::string& directory = directories[i];
         const bool last = i + 1 == directories.size();
-        const int next = openDirectory(entered, directory, last ? SearchCheck::later : SearchCheck::now);
-        const int error = errno;
+        const FileResult<int> next =
+            openDirectory(entered, directories[i], last ? SearchCheck::later : SearchCheck::now);
         ::close(entered);
-        if (next < 0) {
-            problem = "orbitrant: cannot enter the directory '" + directory + "': " + std::strerror(error);
-            return -1;
-        }
-        entered = next;
+        if (!next) return DirectoryFailure{false, next.failure()};
+        entered = *next;
     }
     return entered;
 }
 
-bool mayEnter(int directory, const std::vector<std::string>& directories, std::string& problem) {
-    if (checkSearchable(directory) == 0) return true;
-    problem = cannotEnter(directories, errno);
-    return false;
+DirectoryResult<void> mayEnter(int directory, const std::vector<std::string>& directories) {
+    const FileResult<> searchable = checkSearchable(directory, directories.empty() ? "." : directories.back());
+    if (!searchable) return DirectoryFailure{directories.empty(), searchable.failure()};
+    return {};
 }
 
-EnteredDirectory enterGameDirectory(const std::vector<std::string>& directories, const std::string& directoryName,
-                                    const std::optional<std::string>& account) {
-    EnteredDirectory entered;
-    const int directory = openDirectories(directories, entered.problem);
-    if (directory < 0) {
-        entered.refusal = EnteredDirectory::Refusal::cannotEnter;
-        return entered;
-    }
-    const WorkingAccount working = takeTheGamesAccount(directory, directoryName, account);
+Expected<EnteredDirectory, NotEntered> enterGameDirectory(const std::vector<std::string>& directories,
+                                                          const std::string& directoryName,
+                                                          const std::optional<std::string>& account) {
+    const DirectoryResult<int> opened = openDirectories(directories);
+    if (!opened) return NotEntered{opened.failure(), ""};
+    const WorkingAccount working = takeTheGamesAccount(*opened, directoryName, account);
     if (working.outcome == WorkingAccount::Outcome::refused) {
-        ::close(directory);
-        entered.refusal = EnteredDirectory::Refusal::cannotWorkAs;
-        entered.problem = working.line;
-        return entered;
+        ::close(*opened);
+        return NotEntered{std::nullopt, working.line};
     }
-    if (working.outcome == WorkingAccount::Outcome::switched) entered.accountLine = working.line;
-    if (!mayEnter(directory, directories, entered.problem)) {
-        ::close(directory);
-        entered.refusal = EnteredDirectory::Refusal::cannotEnter;
-        return entered;
+    if (const DirectoryResult<void> entered = mayEnter(*opened, directories); !entered) {
+        ::close(*opened);
+        return NotEntered{entered.failure(), ""};
     }
-    entered.descriptor = directory;
-    return entered;
+    return EnteredDirectory{*opened,
+                            working.outcome == WorkingAccount::Outcome::switched ? working.line : std::string()};
 }
 
 }  // namespace orbitrant

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/game_directory.h"
+
 namespace orbitrant {
 
 // The directories of `directories` opened in turn, each relative to the one
@@ -13,33 +15,35 @@ namespace orbitrant {
 // of chdir(2), but for the last one's right to be searched, which is left to
 // mayEnter() (the account that searches it may not be the one that opened
 // it). Its descriptor, an O_PATH one (the current directory's when none is
-// given); on the first that cannot be opened, -1, with the line for the
-// error output in `problem`.
-int openDirectories(const std::vector<std::string>& directories, std::string& problem);
+// given), or the first that cannot be entered.
+DirectoryResult<int> openDirectories(const std::vector<std::string>& directories);
 
-// Whether the running account may search the directory that
-// openDirectories() opened, as chdir(2) needs; false with the line for the
-// error output in `problem`.
-bool mayEnter(int directory, const std::vector<std::string>& directories, std::string& problem);
+// Done when the running account may search the directory that
+// openDirectories() opened, as chdir(2) needs; else the directory as
+// openDirectories() tells it.
+DirectoryResult<void> mayEnter(int directory, const std::vector<std::string>& directories);
 
-// The game directory entered, or why not.
+// The game directory entered, and the line that says so when the run
+// became another account there (empty when it works as it was started).
 struct EnteredDirectory {
-    int descriptor = -1;  // the game directory; -1 when it was not entered
-    enum class Refusal {
-        none,
-        cannotEnter,   // a directory that cannot be entered (a usage matter)
-        cannotWorkAs,  // the account to work as could not be taken
-    };
-    Refusal refusal = Refusal::none;
-    std::string problem;      // the line for the error output when refused
-    std::string accountLine;  // the line that says so when the run became another account
+    int descriptor = -1;
+    std::string accountLine;
+};
+
+// Why the game directory was not entered: a directory that could not be,
+// or else the account to work as, which could not be taken (the line that
+// says why).
+struct NotEntered {
+    std::optional<DirectoryFailure> directory;
+    std::string accountRefused;
 };
 
 // The game directory: opened (openDirectories()), then the account to work
 // as taken (takeTheGamesAccount(), `account` naming the one of --user),
 // then entered as that account (mayEnter()). `directoryName` names it in
 // the lines.
-EnteredDirectory enterGameDirectory(const std::vector<std::string>& directories, const std::string& directoryName,
-                                    const std::optional<std::string>& account);
+Expected<EnteredDirectory, NotEntered> enterGameDirectory(const std::vector<std::string>& directories,
+                                                          const std::string& directoryName,
+                                                          const std::optional<std::string>& account);
 
 }  // namespace orbitrant

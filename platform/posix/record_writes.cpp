@@ -12,9 +12,15 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/posix/system_failure.h"
+
 namespace orbitrant {
 
 namespace {
+
+// Why a record was not written: an errno value, or this when the record no
+// longer lies wholly inside the file.
+constexpr int kPastEnd = -1;
 
 // Segments per process_vm_writev or readv call.
 constexpr std::size_t kSegments = IOV_MAX < 1024 ? IOV_MAX : 1024;
@@ -26,14 +32,18 @@ off_t fileLength(int fd) {
     return ::fstat(fd, &info) == 0 ? info.st_size : -1;
 }
 
-// Records written whole by pwrite, each after a check of the file's length.
-std::size_t writeOneByOne(int fd, std::span<const RecordWrite> records) {
+// Records written whole by pwrite, each after a check of the file's length;
+// `error` tells why the next one was not.
+std::size_t writeOneByOne(int fd, std::span<const RecordWrite> records, int& error) {
     std::size_t written = 0;
     for (const RecordWrite& record : records) {
         const off_t length = fileLength(fd);
-        if (length < 0) return written;
+        if (length < 0) {
+            error = errno;
+            return written;
+        }
         if (endOf(record) > length) {
-            errno = ENXIO;
+            error = kPastEnd;
             return written;
         }
         const auto* at = record.bytes;
@@ -43,7 +53,7 @@ std::size_t writeOneByOne(int fd, std::span<const RecordWrite> records) {
             const ssize_t moved = ::pwrite(fd, at, left, offset);
             if (moved < 0 && errno == EINTR) continue;
             if (moved <= 0) {
-                if (moved == 0) errno = EIO;
+                error = moved == 0 ? EIO : errno;
                 return written;
             }
             at += moved;
@@ -201,7 +211,7 @@ Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std:
 }
 
 // Why `record` could not be copied into the mapping, which covers the file
-// up to `mappedEnd`: ENXIO when the file no longer reaches that far (it was
+// up to `mappedEnd`: kPastEnd when the file no longer reaches that far (it was
 // shortened meanwhile: a copy that faults where the file ended may stop
 // records before the one that lies past the end); else what the file system
 // says when asked for room for the record's bytes (ENOSPC, EDQUOT, EIO), with
@@ -209,7 +219,7 @@ Copy copyInto(const Mapping& mapping, std::span<const RecordWrite> records, std:
 // tried again.
 int reasonForFailure(int fd, const RecordWrite& record, off_t mappedEnd, int copyError) {
     const off_t length = fileLength(fd);
-    if (length >= 0 && (endOf(record) > length || mappedEnd > length)) return ENXIO;
+    if (length >= 0 && (endOf(record) > length || mappedEnd > length)) return kPastEnd;
     if (copyError != EFAULT) return copyError;
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, record.offset, static_cast<off_t>(record.length)) == 0) return 0;
     if (errno == EOPNOTSUPP || errno == ENOSYS) return EIO;
@@ -218,12 +228,18 @@ int reasonForFailure(int fd, const RecordWrite& record, off_t mappedEnd, int cop
 
 }  // namespace
 
-std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records, RecordCopy& copy) {
-    if (records.empty()) return 0;
+RecordsWritten writeRecordsInPlace(int fd, const std::string& name, std::span<const RecordWrite> records,
+                                   RecordCopy& copy) {
+    RecordsWritten result;
+    if (records.empty()) return result;
+    const auto stopped = [&](int error) {
+        result.failure = error == kPastEnd ? FileFailure::of(FailureKind::pastEnd, name) : failureOfErrno(error, name);
+        return result;
+    };
     // Records past the end of the file are never written: the mapping covers
     // the records up to the first that does not lie inside the file.
     const off_t length = fileLength(fd);
-    if (length < 0) return 0;
+    if (length < 0) return stopped(errno);
     std::size_t inside = 0;
     off_t from = records[0].offset;
     off_t to = 0;
@@ -232,31 +248,33 @@ std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records, Re
         to = std::max(to, endOf(records[inside]));
         ++inside;
     }
-    std::size_t written = 0;
     if (inside > 0) {
         const Mapping mapping(fd, from, to);
-        if (!mapping.valid()) return writeOneByOne(fd, records);
+        if (!mapping.valid()) {
+            int error = 0;
+            result.count = writeOneByOne(fd, records, error);
+            return result.count == records.size() ? result : stopped(error);
+        }
         bool retried = false;
-        while (written < inside) {
-            const std::size_t batch = std::min(kSegments, inside - written);
+        while (result.count < inside) {
+            const std::size_t batch = std::min(kSegments, inside - result.count);
             std::size_t copied = 0;
-            if (copyInto(mapping, records.subspan(written, batch), copied, copy) == Copy::done) {
-                written += batch;
+            if (copyInto(mapping, records.subspan(result.count, batch), copied, copy) == Copy::done) {
+                result.count += batch;
                 continue;
             }
-            written += copied;
-            const int reason = reasonForFailure(fd, records[written], to, errno);
+            result.count += copied;
+            const int reason = reasonForFailure(fd, records[result.count], to, errno);
             // Room was found for the record after all: once more.
             if (reason == 0 && !retried) {
                 retried = true;
                 continue;
             }
-            errno = reason == 0 ? EIO : reason;
-            return written;
+            return stopped(reason == 0 ? EIO : reason);
         }
     }
-    if (written < records.size()) errno = ENXIO;
-    return written;
+    if (result.count < records.size()) return stopped(kPastEnd);
+    return result;
 }
 
 }  // namespace orbitrant

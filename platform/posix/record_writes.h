@@ -11,11 +11,11 @@
 // record; the kernel never splits a segment and, unlike a store into the
 // mapping from user space, is not stopped in the middle of one. A segment
 // that lies beyond the end of the file (which another program shortened)
-// fails with EFAULT instead of lengthening the file or raising SIGBUS.
+// fails (EFAULT) instead of lengthening the file or raising SIGBUS.
 // Where the call is refused (a seccomp filter, a container) or absent, the
 // records go into the mapping through a pipe instead: their bytes are written
 // into it and read out with readv(2), one segment per record, which keeps the
-// same guarantees (a copy beyond the end of the file fails with EFAULT). Only
+// same guarantees (a copy beyond the end of the file fails). Only
 // where the file cannot be mapped at all is each record written with
 // pwrite(2) after a check of the file's length.
 //
@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 
 #include "platform/file_access.h"
 
@@ -35,12 +36,14 @@ enum class RecordCopy {
     pipe,           // always through a pipe: the fallback, chosen by tests
 };
 
-// The number of records written whole, from the first; when fewer than
-// asked, errno tells why the next one was not written: ENXIO when it no
-// longer lies wholly inside the file, else the system's reason (ENOSPC for a
-// hole in a sparse file on a full file system, EIO, ...).
-// `copy` is the way the records reach the mapping; it becomes `pipe` when
-// the system refuses process_vm_writev(2), for the rest of the run.
-std::size_t writeRecordsInPlace(int fd, std::span<const RecordWrite> records, RecordCopy& copy);
+// The records written whole, from the first; when fewer than asked, why the
+// next one was not written, a failure of `name` (the file's): FailureKind::
+// pastEnd when it no longer lies wholly inside the file, else the system's
+// reason (no space for a hole in a sparse file on a full file system, an I/O
+// error, ...). `copy` is the way the records reach the mapping; it becomes
+// `pipe` when the system refuses process_vm_writev(2), for the rest of the
+// run.
+RecordsWritten writeRecordsInPlace(int fd, const std::string& name, std::span<const RecordWrite> records,
+                                   RecordCopy& copy);
 
 }  // namespace orbitrant

@@ -26,31 +26,33 @@ public:
     WindowsFileAccess(const WindowsFileAccess&) = delete;
     WindowsFileAccess& operator=(const WindowsFileAccess&) = delete;
 
-    // Whether the directory was opened (errno tells why not).
+    // Whether the directory was opened.
     bool isOpen() const { return directoryHandle_ != nullptr; }
 
-    FileHandle open(const std::string& name, OpenMode mode) override;
-    int close(FileHandle file) override;
-    std::optional<FileStatus> status(FileHandle file) override;
-    std::optional<FileStatus> statusOf(const std::string& name) override;
-    std::optional<FileStatus> statusOfEntry(const std::string& name) override;
-    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
-    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
-    int sync(FileHandle file) override;
-    CallResult syncData(FileHandle file) override;
-    int syncDirectory() override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(FileHandle file, const std::string& to) override;
-    CallResult renameNew(const std::string& from, const std::string& to) override;
-    int remove(const std::string& name) override;
-    int copyOwnership(FileHandle file, const FileStatus& like) override;
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override;
+    FileResult<> close(FileHandle file) override;
+    std::string nameOf(FileHandle file) const override;
+    FileResult<FileStatus> status(FileHandle file) override;
+    FileResult<FileStatus> statusOf(const std::string& name) override;
+    FileResult<FileStatus> statusOfEntry(const std::string& name) override;
+    FileResult<std::size_t> readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
+    FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override;
+    FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override;
+    RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    FileResult<> sync(FileHandle file) override;
+    FileResult<> syncData(FileHandle file) override;
+    FileResult<> syncDirectory() override;
+    FileResult<> rename(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle file, const std::string& to) override;
+    FileResult<> renameNew(const std::string& from, const std::string& to) override;
+    FileResult<> remove(const std::string& name) override;
+    FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override;
     FileTrust trustOf(const FileStatus& file) override;
-    int tryLock(FileHandle file, LockKind kind, ByteRange range) override;
-    int unlock(FileHandle file, ByteRange range) override;
-    std::vector<std::string> listDirectory(const std::string& folder) override;
-    std::optional<std::string> followLinks(const std::string& name) override;
+    FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) override;
+    FileResult<> unlock(FileHandle file, ByteRange range) override;
+    FileResult<std::vector<std::string>> listDirectory(const std::string& folder) override;
+    FileResult<std::string> followLinks(const std::string& name) override;
 
 private:
     // A lock a handle holds. Windows neither merges nor splits the locks of
@@ -63,14 +65,18 @@ private:
     };
     struct Slot {
         void* handle = nullptr;  // a HANDLE; null: the slot is free
+        std::string name;        // as it was opened (or renamed to since), for its failures
         std::int64_t position = 0;  // where read() goes on
         std::vector<HeldLock> locks;
     };
 
-    Slot* slot(FileHandle file);
-    // The UTF-16 path of `name`: joined to the directory unless absolute;
-    // empty (errno set) when it cannot be one.
-    std::wstring pathOf(const std::string& name) const;
+    // The open file `file`, or the failure of a call on a handle that is none.
+    Expected<Slot*, FileFailure> slot(FileHandle file);
+    // The UTF-16 path of `name`: joined to the directory unless absolute; the
+    // failure when it cannot be one.
+    FileResult<std::wstring> pathOf(const std::string& name) const;
+    // The names given to `from` move to `to`.
+    void renamed(const std::string& from, const std::string& to);
 
     std::wstring directory_;  // absolute, without a trailing separator
     void* directoryHandle_ = nullptr;

@@ -3,10 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
-
-#include "platform/windows/system_error.h"
 
 namespace orbitrant {
 
@@ -26,15 +23,11 @@ std::wstring fullPath(std::wstring path) {
     if (startsWith(path, L"\\\\?\\")) return path;
     std::replace(path.begin(), path.end(), L'/', L'\\');
     const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) {
-        failWithLastError();
-        return std::wstring();
-    }
+    if (size == 0) return std::wstring();
     std::wstring full(size, L'\0');
     const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
     if (length == 0 || length >= size) {
-        if (length == 0) failWithLastError();
-        else errno = ENAMETOOLONG;
+        if (length != 0) ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return std::wstring();
     }
     full.resize(length);

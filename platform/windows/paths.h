@@ -11,7 +11,7 @@ bool isAbsolutePath(const std::wstring& path);
 
 // The absolute form of `path` ("." and ".." resolved, '/' read as '\');
 // one of MAX_PATH or more gets the "\\?\" prefix that lifts that limit.
-// Empty (errno set) on failure.
+// Empty on failure, with GetLastError() telling why.
 std::wstring fullPath(std::wstring path);
 
 }  // namespace orbitrant

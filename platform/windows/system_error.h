@@ -1,15 +1,23 @@
 #pragma once
-// The one place where Windows' error codes become errno values: every
-// failure of the Windows side leaves the nearest POSIX reason in errno, as
-// the store's messages take it (store/system_reason.h).
+// The one place where Windows' error codes become failures: the file access,
+// the paths and the game directory make every failure here, from the Win32
+// error code (GetLastError()'s) of the call that failed.
+
+#include <string>
+
+#include "platform/file_failure.h"
 
 namespace orbitrant {
 
-// The errno value for the Win32 error code `error` (GetLastError()'s);
-// EIO for a code of no nearer meaning, never 0.
-int errnoFromWindowsError(unsigned long error);
+// The kind of the Win32 error code `error`: FailureKind::io for a code of no
+// nearer meaning; FailureKind::other for the few whose reason says more than
+// any kind (platform/system_reason.h words them).
+FailureKind kindOfWindowsError(unsigned long error);
 
-// Sets errno from GetLastError(); -1, for the caller to return.
-int failWithLastError();
+// The failure that the Win32 error code `error` stands for, of a call on
+// `file`.
+FileFailure failureOfWindowsError(unsigned long error, std::string file);
+// The same from GetLastError() as it is now.
+FileFailure lastFailure(std::string file);
 
 }  // namespace orbitrant

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <climits>
 
 namespace orbitrant {
@@ -12,16 +11,10 @@ namespace {
 // UTF-16 of `text` with MultiByteToWideChar's `flags`; nothing when it fails.
 std::optional<std::wstring> converted(std::string_view text, DWORD flags) {
     if (text.empty()) return std::wstring();
-    if (text.size() > INT_MAX) {
-        errno = ENAMETOOLONG;
-        return std::nullopt;
-    }
+    if (text.size() > INT_MAX) return std::nullopt;
     const int length = static_cast<int>(text.size());
     const int size = ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, nullptr, 0);
-    if (size <= 0) {
-        errno = EILSEQ;
-        return std::nullopt;
-    }
+    if (size <= 0) return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     ::MultiByteToWideChar(CP_UTF8, flags, text.data(), length, wide.data(), size);
     return wide;

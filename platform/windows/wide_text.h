@@ -8,7 +8,7 @@
 
 namespace orbitrant {
 
-// `text` as UTF-16; nothing (errno EILSEQ) when it is not valid UTF-8.
+// `text` as UTF-16; nothing when it is not valid UTF-8.
 std::optional<std::wstring> wideFromUtf8(std::string_view text);
 // `text` as UTF-16, bytes that are not UTF-8 becoming U+FFFD (for text that
 // is shown, not for names).

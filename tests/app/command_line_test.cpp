@@ -21,6 +21,9 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// The synopsis that ends every usage error, as the operator reads it.
+constexpr std::string_view kSynopsis = "usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT]";
+
 struct ParseCase {
     std::vector<const char*> arguments;  // after the program's name
     Action action;
@@ -49,7 +52,7 @@ void expectParse(const ParseCase& c) {
         EXPECT_NE(got.message.find(c.problem), std::string::npos) << joined(c.arguments) << ": " << got.message;
         // One line: the program's name, what is wrong, the synopsis.
         EXPECT_EQ(got.message.rfind("orbitrant: ", 0), 0u) << got.message;
-        EXPECT_NE(got.message.find(usageSynopsis()), std::string::npos) << got.message;
+        EXPECT_NE(got.message.find(kSynopsis), std::string::npos) << got.message;
         EXPECT_EQ(got.message.find('\n'), std::string::npos) << got.message;
     } else {
         EXPECT_EQ(got.message, "") << joined(c.arguments);
@@ -155,7 +158,7 @@ TEST(CommandLine, UserNamesTheAccountToWorkAs) {
     // usage error of its own.
     const std::string refused = accountOptionRefused();
     EXPECT_EQ(refused.rfind("orbitrant: option '--user' is for POSIX systems; ", 0), 0u) << refused;
-    EXPECT_NE(refused.find(usageSynopsis()), std::string::npos) << refused;
+    EXPECT_NE(refused.find(kSynopsis), std::string::npos) << refused;
 }
 
 TEST(CommandLine, UnknownOptionsAndMissingArgumentsAreUsageErrorsWhateverElseIsAsked) {
@@ -360,7 +363,7 @@ TEST(CommandLine, ADirectoryAsAnArgumentSaysToUseC) {
     const std::optional<std::string> problem = directoryOperand({"/srv/bbs/tw2"}, isDirectory);
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(*problem, "orbitrant: '/srv/bbs/tw2' is a directory; to work there, use -C /srv/bbs/tw2 (" +
-                            std::string(usageSynopsis()) + ")");
+                            std::string(kSynopsis) + ")");
     EXPECT_NE(directoryOperand({"menu", "game"}, isDirectory).value_or("").find("'game'"), std::string::npos);
     EXPECT_FALSE(directoryOperand({"menu", "please"}, isDirectory).has_value());
     EXPECT_FALSE(directoryOperand({}, isDirectory).has_value());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/posix/game_directory.h"
+#include "rules/status_texts.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -25,12 +26,15 @@ std::string currentDirectory() {
 }
 
 // The directories opened, then entered as the running account: the
-// descriptor, or -1 with the problem line.
-int enter(const std::vector<std::string>& directories, std::string& problem) {
-    const int opened = openDirectories(directories, problem);
-    if (opened < 0 || mayEnter(opened, directories, problem)) return opened;
-    ::close(opened);
-    return -1;
+// descriptor, or the directory that could not be entered.
+DirectoryResult<int> enter(const std::vector<std::string>& directories) {
+    const DirectoryResult<int> opened = openDirectories(directories);
+    if (!opened) return opened;
+    if (const DirectoryResult<void> entered = mayEnter(*opened, directories); !entered) {
+        ::close(*opened);
+        return entered.failure();
+    }
+    return opened;
 }
 
 // The identity of a directory, by descriptor or by name.
@@ -62,12 +66,10 @@ TEST(EnterDirectories, EntersEachInTurnEachRelativeToTheOneBefore) {
         {{"."}, before},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        const int entered = enter(c.directories, problem);
-        ASSERT_GE(entered, 0) << c.expected << ": " << problem;
-        EXPECT_EQ(problem, "");
-        EXPECT_EQ(identityOf(entered), identityOf(c.expected)) << c.expected;
-        ::close(entered);
+        const DirectoryResult<int> entered = enter(c.directories);
+        ASSERT_TRUE(entered) << c.expected << ": " << texts::cannotEnterLine(entered.failure());
+        EXPECT_EQ(identityOf(*entered), identityOf(c.expected)) << c.expected;
+        ::close(*entered);
         EXPECT_EQ(currentDirectory(), before);
     }
 }
@@ -92,9 +94,11 @@ TEST(EnterDirectories, ADirectoryThatCannotBeEnteredIsOneLineNamingIt) {
     // search any).
     if (::geteuid() != 0) cases.push_back({{dir.path(), "closed"}, "'closed'", "Permission denied"});
     for (const Case& c : cases) {
-        std::string problem;
-        EXPECT_EQ(enter(c.directories, problem), -1) << c.named;
-        EXPECT_EQ(problem.rfind("orbitrant: ", 0), 0u) << problem;
+        const DirectoryResult<int> entered = enter(c.directories);
+        ASSERT_FALSE(entered) << c.named;
+        EXPECT_FALSE(entered.failure().current);
+        const std::string problem = texts::cannotEnterLine(entered.failure());
+        EXPECT_EQ(problem.rfind("orbitrant: cannot enter the directory ", 0), 0u) << problem;
         EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/input.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "console_test_support.h"
 
 using namespace orbitrant;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/console_stream.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 
 using namespace orbitrant;
 

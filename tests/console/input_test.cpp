@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/input.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 
 using namespace orbitrant;
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -281,13 +281,6 @@ TEST_P(DecodeTest, ByteByByte) {
     check(bursts, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, DecodeTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DecodeCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sequences, DecodeTest, ::testing::ValuesIn(kCases), NamedBy<&DecodeCase::name>());
 
 }  // namespace

@@ -158,24 +158,33 @@ TEST(ScreenPlatform, TheMessageFollowsTheSizeUntilTheCellsFit) {
 }
 
 // Keys typed while the message shows are dropped, an extended key whole, so
-// that none acts on a screen the operator could not see; ESC there asks to
-// end the program, each time it is typed. Keys typed once the screen is
-// large enough are read, ESC as a key like any other.
-TEST(ScreenPlatform, KeysTypedWhileTooSmallAreDroppedAndEscAsksToEnd) {
-    int endings = 0;
-    ScreenOptions options;
-    options.onEscapeWhileTooSmall = [&endings] { ++endings; };
-    ScriptedScreen screen({79, 24}, options);
+// that none acts on a screen the operator could not see; ESC there ends the
+// run, each time it is typed, and the keys typed after it go too. Keys typed
+// once the screen is large enough are read, ESC as a key like any other.
+TEST(ScreenPlatform, KeysTypedWhileTooSmallAreDroppedAndEscEndsTheRun) {
+    ScriptedScreen screen({79, 24}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
     ASSERT_TRUE(screen.start());
     screen.present(cellsStartingWith('A'), 1, 1);
     screen.type({'g', Key(ExtendedKey::up), keys::escape});
     screen.type({Key(ExtendedKey::f1), keys::escape, 'h'});
     screen.resize({80, 24});
     screen.type({'m', keys::escape});
+    EXPECT_THROW(screen.readKey(), EscapeAtEnlargeMessage);
+    EXPECT_THROW(screen.readKey(), EscapeAtEnlargeMessage);
     EXPECT_EQ(screen.readKey(), Key('m'));
-    EXPECT_EQ(endings, 2);
     EXPECT_EQ(screen.readKey(), keys::escape);
-    EXPECT_EQ(endings, 2);
+    EXPECT_EQ(screen.stepsLeft(), 0u);
+}
+
+// A pause ends the run the same way.
+TEST(ScreenPlatform, EscWhileTooSmallEndsTheRunDuringAPause) {
+    ScriptedScreen screen({80, 20}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(screen.start());
+    screen.present(cellsStartingWith('A'), 1, 1);
+    screen.type({'x'});
+    EXPECT_NO_THROW(screen.wait(1));
+    screen.type({keys::escape});
+    EXPECT_THROW(screen.wait(1000), EscapeAtEnlargeMessage);
     EXPECT_EQ(screen.stepsLeft(), 0u);
 }
 

@@ -4,7 +4,7 @@
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "console_test_support.h"
 
 using namespace orbitrant;
@@ -62,7 +62,6 @@ TEST_F(ScreenStackTest, PopOnEmptyStackChangesNothing) {
     con.setAttribute(0x4E);
     con.moveCursor(30, 20);
     EXPECT_FALSE(stack.pop());
-    EXPECT_FALSE(stack.drop());
     EXPECT_EQ(con.cells(), original);
     EXPECT_EQ(con.attribute(), 0x4E);
     EXPECT_EQ(con.cursorColumn(), 30);
@@ -115,17 +114,6 @@ TEST_F(ScreenStackTest, DestructionRestoresOverlappingEntriesTopmostFirst) {
     EXPECT_EQ(con.attribute(), 0x07);
     EXPECT_EQ(con.cursorColumn(), 12);
     EXPECT_EQ(con.cursorRow(), 7);
-}
-
-TEST_F(ScreenStackTest, DropLeavesScreenAlone) {
-    ScreenStack stack(con);
-    ASSERT_TRUE(stack.push(1, 1, 10, 2));
-    scribble(1, 1, "kept", 0x1F);
-    const ScreenCells drawn = con.cells();
-    EXPECT_TRUE(stack.drop());
-    EXPECT_EQ(stack.depth(), 0);
-    EXPECT_EQ(con.cells(), drawn);
-    EXPECT_EQ(con.attribute(), 0x1F);
 }
 
 TEST_F(ScreenStackTest, RectangleOffTheScreenIsPushedButNothingComesBack) {

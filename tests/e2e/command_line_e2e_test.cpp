@@ -92,8 +92,8 @@ TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
 const RunCase kRunCases[] = {
     {"--help", 0, "Usage: orbitrant", "", false, false},
     {"-h MOVE -C game", 0, "\n  75  busy: the game files stayed locked for 10 seconds", "", false, false},
-    {"-V", 0, "orbitrant " ORBITRANT_PROJECT_VERSION "\n", "", false, false},
-    {"-C game MOVE --version", 0, "orbitrant " ORBITRANT_PROJECT_VERSION "\n", "", false, false},
+    {"-V", 0, "orbitrant " ORBITRANT_TEST_VERSION "\n", "", false, false},
+    {"-C game MOVE --version", 0, "orbitrant " ORBITRANT_TEST_VERSION "\n", "", false, false},
     {"--bogus", 2, "", "unknown option '--bogus' (usage: orbitrant", false, false},
     {"-C game MOVE -x", 2, "", "unknown option '-x'", false, false},
     {"MOVE -C", 2, "", "option '-C' needs an argument", false, false},

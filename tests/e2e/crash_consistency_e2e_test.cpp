@@ -45,9 +45,10 @@ using operations_e2e::waitUntil;
 
 enum class CopyPath { processMemory, pipe };
 
-std::string copyPathName(const ::testing::TestParamInfo<CopyPath>& info) {
-    return info.param == CopyPath::pipe ? "ThroughAPipe" : "ProcessMemory";
-}
+// The copy path as the cases' names and GoogleTest's output give it.
+const char* nameOf(CopyPath path) { return path == CopyPath::pipe ? "ThroughAPipe" : "ProcessMemory"; }
+std::string copyPathName(const ::testing::TestParamInfo<CopyPath>& info) { return nameOf(info.param); }
+void PrintTo(CopyPath path, std::ostream* out) { *out << nameOf(path); }
 
 // The copy path of the runs started while one of these lives (the runs
 // inherit the environment).
@@ -115,7 +116,7 @@ void killedWriter(const std::string& directory, const std::vector<JournalEntry>&
         for (const JournalEntry& entry : entries) {
             journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
         }
-        if (journal.commit(JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"})) ::_exit(125);
+        if (!journal.commit(JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"})) ::_exit(125);
         write(planets, settings);
         ::raise(SIGKILL);
         ::_exit(124);

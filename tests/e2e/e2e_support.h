@@ -28,6 +28,13 @@ inline std::string rowOf(const TmuxSession& session, int row) {
 // UTF-8, so this counts characters, not bytes.
 std::string columnsOf(const std::string& row, int from, int to);
 
+// The menu's title, with the version that the build gives the program, and
+// what a capture shows where it stands (row 1, from column 18).
+inline const std::string kMenuTitle = "Orbitrant v" ORBITRANT_TEST_VERSION " -- For Version 2 of TW";
+inline std::string menuTitleOf(const TmuxSession& session) {
+    return columnsOf(rowOf(session, 1), 18, 17 + static_cast<int>(kMenuTitle.size()));
+}
+
 // Whether `line` begins with a time stamp as the lines of an unattended run
 // without a terminal do: "YYYY-MM-DD HH:MM:SS ".
 bool hasTimeStamp(const std::string& line);

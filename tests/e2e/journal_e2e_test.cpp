@@ -119,7 +119,7 @@ enum class KilledAt {
 class KilledAtTheJournalsRemoval final : public ForwardingFileAccess {
 public:
     using ForwardingFileAccess::ForwardingFileAccess;
-    int remove(const std::string& name) override {
+    FileResult<> remove(const std::string& name) override {
         if (isJournalName(name)) ::raise(SIGKILL);
         return next().remove(name);
     }
@@ -139,7 +139,7 @@ void killedWriter(const std::string& directory, const JournalEntry& entry, Kille
         const JournalFiles files{planets, "TWPLAN.DAT", kNoFile, ""};
         RecordJournal journal(access);
         journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
-        if (journal.commit(files)) ::_exit(125);
+        if (!journal.commit(files)) ::_exit(125);
         const std::size_t written = step == KilledAt::halfTheRecord ? kCut : entry.after.size();
         if (::pwrite(planets, entry.after.data(), written, entry.offset) != static_cast<ssize_t>(written)) ::_exit(124);
         if (step == KilledAt::journalsRemoval) journal.finish(false, files);

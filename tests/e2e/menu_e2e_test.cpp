@@ -34,7 +34,7 @@ TEST_F(MenuEndToEnd, ShowsTheMenuScreen) {
     TmuxSession session(shellQuote(programPath()), dir.path());
     ASSERT_TRUE(session.waitFor("Select ([ESC] to Exit):")) << session.screenText();
     ASSERT_TRUE(session.waitFor("Wanderers on file:2"));
-    EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
+    EXPECT_EQ(menuTitleOf(session), kMenuTitle);
     EXPECT_EQ(columnsOf(rowOf(session, 2), 24, 51), "Wandering Planet Maintenance");
     EXPECT_EQ(columnsOf(rowOf(session, 4), 5, 24), "A) Create a Wanderer");
     EXPECT_EQ(columnsOf(rowOf(session, 5), 5, 32), "B) Create Multiple Wanderers");

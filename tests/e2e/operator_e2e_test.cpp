@@ -205,6 +205,18 @@ std::string shellAround() {
            "; echo \"exit status $?\"; sleep 60";
 }
 
+// Makes the terminal too small for the program started by shellAround(),
+// then types ESC at the message: the program ends with status 0, and the
+// shell's screen is back.
+void escapeUnderTheMessage(TmuxSession& session) {
+    session.resize(60, 24);
+    ASSERT_TRUE(session.waitFor("(now 60x24)", 10000)) << session.screenText();
+    session.sendKeys("Escape");
+    ASSERT_TRUE(session.waitFor("exit status 0", 10000)) << session.screenText();
+    EXPECT_NE(session.screenText().find("shell line before the program"), std::string::npos);
+    EXPECT_EQ(session.screenText().find("enlarge"), std::string::npos);
+}
+
 TEST(TooSmallTerminal, KeysTypedUnderTheMessageAreDroppedAndEscEnds) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
@@ -226,13 +238,27 @@ TEST(TooSmallTerminal, KeysTypedUnderTheMessageAreDroppedAndEscEnds) {
     EXPECT_EQ(session->screenText().find("Press a key..."), std::string::npos) << session->screenText();
 
     // Too small again: ESC there ends the program as ESC at the menu does.
-    session->resize(60, 24);
-    ASSERT_TRUE(session->waitFor("(now 60x24)", 10000)) << session->screenText();
-    session->sendKeys("Escape");
-    ASSERT_TRUE(session->waitFor("exit status 0", 10000)) << session->screenText();
-    EXPECT_NE(session->screenText().find("shell line before the program"), std::string::npos);
-    EXPECT_EQ(session->screenText().find("enlarge"), std::string::npos);
+    escapeUnderTheMessage(*session);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetsBefore);
+}
+
+// ESC at the message inside an action ends the program there as well: what
+// the editor's form holds and has not written stays unwritten, and the
+// shell gets its screen back.
+TEST(TooSmallTerminal, EscUnderTheMessageInTheEditorEndsWithoutWriting) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    auto session = startAt(dir, 24, shellAround());
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("C");
+    ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
+    const Bytes settingsBefore = dir.readFile("ZORVELIX.DAT");
+    ASSERT_FALSE(settingsBefore.empty());
+    // On the form only: the editor writes it when it is left.
+    session->sendKeys("A");
+    ASSERT_TRUE(session->waitFor("Revive: Yes")) << session->screenText();
+    escapeUnderTheMessage(*session);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settingsBefore);
 }
 
 // ---- the batch's list file --------------------------------------------------

@@ -628,7 +628,7 @@ TEST_F(RootScene, TheStartRepairsWhatAKilledRunOfTheAccountLeft) {
         PosixFileAccess access;
         RecordJournal journal(access);
         journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
-        if (journal.commit(JournalFiles{planetFd, "TWPLAN.DAT", kNoFile, ""})) ::_exit(125);
+        if (!journal.commit(JournalFiles{planetFd, "TWPLAN.DAT", kNoFile, ""})) ::_exit(125);
         if (::pwrite(planetFd, entry.after.data(), kCut, entry.offset) != static_cast<ssize_t>(kCut)) ::_exit(124);
         ::raise(SIGKILL);
         ::_exit(123);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -327,7 +328,7 @@ TEST_F(TerminalEndToEnd, ATooSmallTerminalAsksForRoomUntilItIsLargeEnough) {
     session.resize(80, 24);
     ASSERT_TRUE(session.waitFor("Wanderers on file:2")) << session.screenText();
     EXPECT_EQ(session.screenText().find("Please enlarge"), std::string::npos);
-    EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
+    EXPECT_EQ(menuTitleOf(session), kMenuTitle);
     EXPECT_TRUE(session.waitForCursor(24, 13))
         << session.cursorColumn() << "," << session.cursorRow();
     session.sendKeys("Escape");
@@ -422,7 +423,7 @@ TEST_P(TermEndToEnd, TheMenuDrawsAndTheKeysWork) {
     TmuxSession session(shellAround(), dir.path(), c.term);
     ASSERT_TRUE(session.waitFor("Wanderers on file:2")) << session.screenText();
     const std::string menu = session.screenText();
-    EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
+    EXPECT_EQ(menuTitleOf(session), kMenuTitle);
     EXPECT_EQ(columnsOf(rowOf(session, 10), 5, 22), "G) Location Report");
     EXPECT_TRUE(session.waitForCursor(24, 13))
         << session.cursorColumn() << "," << session.cursorRow();
@@ -447,13 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, TermEndToEnd,
                          ::testing::Values(TermCase{"xterm-256color", "\x1bOP"}, TermCase{"screen", "\x1bOP"},
                                            TermCase{"tmux-256color", "\x1bOP"}, TermCase{"linux", "\x1b[[A"},
                                            TermCase{"vt100", "\x1bOP"}),
-                         [](const auto& info) {
-                             std::string name = info.param.term;
-                             for (char& ch : name) {
-                                 if (ch == '-') ch = '_';
-                             }
-                             return name;
-                         });
+                         NamedBy<&TermCase::term>());
 
 // --- Hostile names -----------------------------------------------------------
 
@@ -480,7 +475,7 @@ protected:
     // Nothing of the names reached the terminal as a control sequence.
     void expectNoTakeOver(const TmuxSession& session, const std::string& title) const {
         EXPECT_EQ(paneTitle(session), title);
-        EXPECT_EQ(columnsOf(rowOf(session, 1), 18, 55), "Orbitrant v1.09 -- For Version 2 of TW");
+        EXPECT_EQ(menuTitleOf(session), kMenuTitle);
         EXPECT_EQ(columnsOf(rowOf(session, 4), 5, 24), "A) Create a Wanderer");
         const std::vector<std::string> colours = sgrParameters(session.screenWithEscapes());
         EXPECT_NE(std::find(colours.begin(), colours.end(), "35"), colours.end());  // the menu's magenta

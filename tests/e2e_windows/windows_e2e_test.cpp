@@ -481,7 +481,7 @@ TEST_F(WindowsEndToEnd, EachBuildAppliesTheJournalThatTheOtherLeft) {
                 PosixFileAccess access;
                 RecordJournal journal(access);
                 journal.add(JournalTarget::planetFile, kOffset, before.data(), after.data(), after.size());
-                if (journal.commit(JournalFiles{planetFd, "TWPLAN.DAT", kNoFile, ""})) ::_exit(124);
+                if (!journal.commit(JournalFiles{planetFd, "TWPLAN.DAT", kNoFile, ""})) ::_exit(124);
                 if (::pwrite(planetFd, after.data(), kCut, kOffset) != static_cast<ssize_t>(kCut)) ::_exit(123);
                 ::raise(SIGKILL);
             }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -14,7 +13,9 @@
 #include "platform/posix/file_access.h"
 #include "platform/signal_hold.h"
 #include "support/faulty_file_access.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -48,25 +49,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"first sorted", {"twplan.dat", "TwPlan.dat"}, "TwPlan.dat"},
                       ResolveCase{"similar names only", {"TWPLAN.DA", "XTWPLAN.DAT", "TWPLAN.DAT.BAK"},
                                   "TWPLAN.DAT"}),
-    [](const ::testing::TestParamInfo<ResolveCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = c == ' ' ? '_' : c;
-        }
-        return name;
-    });
+    NamedBy<&ResolveCase::what>());
 
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.writeFile("DATA.BIN", Bytes(100, 0));
-        fd = dir.access().open("DATA.BIN", OpenMode::readWrite);
+        fd = handleOf(dir.access().open("DATA.BIN", OpenMode::readWrite));
         ASSERT_NE(fd, kNoFile);
         for (std::size_t i = 0; i < source.size(); ++i) {
             source[i] = static_cast<std::uint8_t>(i + 1);
         }
     }
-    void TearDown() override { dir.access().close(fd); }
+    void TearDown() override { EXPECT_TRUE(dir.access().close(fd)); }
 
     GameDirectory dir;
     FileHandle fd = kNoFile;
@@ -91,8 +86,8 @@ TEST_F(TransferTest, ShortTransfersAreContinued) {
 
 TEST_F(TransferTest, InterruptedCallsAreRetried) {
     FaultyFileAccess files(dir.access());
-    files.failCall(FileOperation::writeAt, 1, "", EINTR);
-    files.failCall(FileOperation::readAt, 1, "", EINTR);
+    files.failCall(FileOperation::writeAt, 1, "", FailureKind::interrupted);
+    files.failCall(FileOperation::readAt, 1, "", FailureKind::interrupted);
     EXPECT_TRUE(writeFully(files, fd, source.data(), source.size(), 0));
     Bytes back(40);
     EXPECT_TRUE(readFully(files, fd, back.data(), back.size(), 0));
@@ -102,19 +97,25 @@ TEST_F(TransferTest, InterruptedCallsAreRetried) {
 TEST_F(TransferTest, ErrorsAndEmptyTransfersEndTheLoop) {
     {
         FaultyFileAccess files(dir.access());
-        files.failCall(FileOperation::writeAt, 2);
+        files.failCall(FileOperation::writeAt, 2, "", FailureKind::noSpace);
         files.shortenCall(FileOperation::writeAt, 1, 5);
-        EXPECT_FALSE(writeFully(files, fd, source.data(), source.size(), 0));
+        const FileResult<> written = writeFully(files, fd, source.data(), source.size(), 0);
+        EXPECT_EQ(failureKind(written), FailureKind::noSpace) << "the failure of the call";
+        EXPECT_EQ(failedFile(written), "DATA.BIN");
         EXPECT_EQ(files.calls(FileOperation::writeAt), 2);
     }
     {
         FaultyFileAccess files(dir.access());
         files.shortenCall(FileOperation::writeAt, 1, 0);
-        EXPECT_FALSE(writeFully(files, fd, source.data(), source.size(), 0));
+        const FileResult<> written = writeFully(files, fd, source.data(), source.size(), 0);
+        EXPECT_EQ(failureKind(written), FailureKind::io) << "a write that moves nothing";
+        EXPECT_EQ(failedFile(written), "DATA.BIN");
         EXPECT_EQ(files.calls(FileOperation::writeAt), 1);
     }
     Bytes back(40);
-    EXPECT_FALSE(readFully(dir.access(), fd, back.data(), back.size(), 80));  // only 20 bytes there
+    const FileResult<> read = readFully(dir.access(), fd, back.data(), back.size(), 80);  // only 20 bytes there
+    EXPECT_EQ(failureKind(read), FailureKind::pastEnd);
+    EXPECT_EQ(failedFile(read), "DATA.BIN");
 }
 
 TEST(SignalHoldTest, BlocksEndingSignalsAndRestoresTheMask) {
@@ -147,32 +148,31 @@ TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
 
     ASSERT_TRUE(files.statusOf("TWPLAN.DAT"));
     EXPECT_EQ(files.statusOf("TWPLAN.DAT")->size, 4);
-    EXPECT_FALSE(files.statusOf("NAMES.TXT"));
-    EXPECT_EQ(errno, ENOENT);
-    const FileHandle absolute = openRegularFile(files, elsewhere.at("NAMES.TXT"), OpenMode::read);
+    EXPECT_EQ(failureKind(files.statusOf("NAMES.TXT")), FailureKind::notFound);
+    const FileHandle absolute = handleOf(openRegularFile(files, elsewhere.at("NAMES.TXT"), OpenMode::read));
     ASSERT_NE(absolute, kNoFile);
     char text[5] = {};
-    EXPECT_EQ(files.read(absolute, text, 5), 5);
+    EXPECT_EQ(files.read(absolute, text, 5).valueOr(0), 5u);
     EXPECT_EQ(std::string(text, 5), "there");
-    files.close(absolute);
+    EXPECT_TRUE(files.close(absolute));
 
-    const FileHandle made = files.open("NEW.TMP", OpenMode::createNew);
+    const FileHandle made = handleOf(files.open("NEW.TMP", OpenMode::createNew));
     ASSERT_NE(made, kNoFile);
-    EXPECT_EQ(files.open("NEW.TMP", OpenMode::createNew), kNoFile);
-    EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(files.rename("NEW.TMP", "NEW.DAT"), 0);
-    EXPECT_EQ(files.link(made, "NEW.BAK"), 0) << "the open file, by its handle, under a second name";
-    files.close(made);
+    EXPECT_EQ(failureKind(files.open("NEW.TMP", OpenMode::createNew)), FailureKind::exists);
+    EXPECT_TRUE(files.rename("NEW.TMP", "NEW.DAT"));
+    EXPECT_TRUE(files.link(made, "NEW.BAK")) << "the open file, by its handle, under a second name";
+    EXPECT_TRUE(files.close(made));
     EXPECT_TRUE(files.statusOf("NEW.DAT")->sameFileAs(*files.statusOf("NEW.BAK")));
-    EXPECT_EQ(files.remove("NEW.DAT"), 0);
+    EXPECT_TRUE(files.remove("NEW.DAT"));
     EXPECT_TRUE(dir.exists("NEW.BAK"));
     EXPECT_FALSE(dir.exists("NEW.DAT"));
-    EXPECT_EQ(files.syncDirectory(), 0);
+    EXPECT_TRUE(files.syncDirectory());
 
-    std::vector<std::string> names = files.listDirectory("");
+    std::vector<std::string> names = files.listDirectory("").valueOr({});
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"NEW.BAK", "TWPLAN.DAT"}));
-    EXPECT_EQ(files.listDirectory(elsewhere.path()), std::vector<std::string>{"NAMES.TXT"});
+    EXPECT_EQ(files.listDirectory(elsewhere.path()).valueOr({}), std::vector<std::string>{"NAMES.TXT"});
+    EXPECT_EQ(failureKind(files.listDirectory("MISSING")), FailureKind::notFound);
 }
 
 // A link is followed to the file itself, through links of links, each
@@ -190,14 +190,13 @@ TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
     ASSERT_EQ(::symlink("LOOP", dir.at("LOOP").c_str()), 0);
     dir.writeText("PLAIN", "x");
     FileAccess& files = dir.access();
-    EXPECT_EQ(files.followLinks("KESTRUM.RPT"), std::optional<std::string>(elsewhere.at("KESTRUM.RPT")));
-    EXPECT_EQ(files.followLinks("ZORVELIX.DAT"), std::optional<std::string>(elsewhere.path() + "/sub/ZORVELIX.DAT"));
-    EXPECT_EQ(files.followLinks("PLAIN"), std::optional<std::string>("PLAIN"));
-    EXPECT_EQ(files.followLinks("MISSING"), std::optional<std::string>("MISSING"));
-    EXPECT_EQ(files.followLinks("BROKEN"), std::nullopt);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(files.followLinks("LOOP"), std::nullopt);
-    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(files.followLinks("KESTRUM.RPT").valueOr(""), elsewhere.at("KESTRUM.RPT"));
+    EXPECT_EQ(files.followLinks("ZORVELIX.DAT").valueOr(""), elsewhere.path() + "/sub/ZORVELIX.DAT");
+    EXPECT_EQ(files.followLinks("PLAIN").valueOr(""), "PLAIN");
+    EXPECT_EQ(files.followLinks("MISSING").valueOr(""), "MISSING");
+    EXPECT_EQ(failureKind(files.followLinks("BROKEN")), FailureKind::notFound);
+    EXPECT_EQ(failedFile(files.followLinks("BROKEN")), "BROKEN");
+    EXPECT_EQ(failureKind(files.followLinks("LOOP")), FailureKind::loop);
 }
 
 // An entry's own status tells a link as a link, a broken one too; the status
@@ -214,10 +213,9 @@ TEST(PosixFileAccessTest, TellsAnEntryThatIsALinkFromTheFileItLeadsTo) {
     EXPECT_EQ(files.statusOf("LINK")->kind, FileKind::regular);
     EXPECT_TRUE(files.statusOf("LINK")->sameFileAs(*files.statusOfEntry("PLAIN")));
     EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
-    EXPECT_EQ(files.statusOf("BROKEN"), std::nullopt);
+    EXPECT_EQ(failureKind(files.statusOf("BROKEN")), FailureKind::notFound);
     EXPECT_EQ(files.statusOfEntry("FIFO")->kind, FileKind::other);
-    EXPECT_EQ(files.statusOfEntry("MISSING"), std::nullopt);
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(failureKind(files.statusOfEntry("MISSING")), FailureKind::notFound);
 }
 
 // What stands under a name is never followed by an open of the entry itself,
@@ -229,10 +227,9 @@ TEST(PosixFileAccessTest, EntriesAreNeverFollowedOrReplaced) {
     ASSERT_EQ(::symlink("PLAIN", dir.at("LINK").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
     FileAccess& files = dir.access();
-    EXPECT_EQ(files.open("LINK", OpenMode::readWriteEntry), kNoFile);
-    EXPECT_EQ(errno, ELOOP);
-    EXPECT_EQ(files.renameNew("FROM", "BROKEN").code, EEXIST);
-    EXPECT_EQ(files.renameNew("FROM", "LINK").code, EEXIST);
+    EXPECT_EQ(failureKind(files.open("LINK", OpenMode::readWriteEntry)), FailureKind::loop);
+    EXPECT_EQ(failureKind(files.renameNew("FROM", "BROKEN")), FailureKind::exists);
+    EXPECT_EQ(failureKind(files.renameNew("FROM", "LINK")), FailureKind::exists);
     EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
     EXPECT_EQ(dir.readText("PLAIN"), "x");
     EXPECT_EQ(dir.readText("FROM"), "y");
@@ -252,17 +249,32 @@ TEST(PosixFileAccessTest, MadeFilesTakeOnlyReadAndWriteBitsAndSecondNamesFollowN
     } cases[] = {{06755, 0644}, {01777, 0666}, {0640, 0640}, {0111, 0}, {04000, 0}};
     for (const auto& c : cases) {
         ASSERT_EQ(::chmod(dir.at("LIKE").c_str(), c.like), 0);
-        const FileHandle made = files.open("MADE", OpenMode::createNew);
+        const FileHandle made = handleOf(files.open("MADE", OpenMode::createNew));
         ASSERT_NE(made, kNoFile);
-        EXPECT_EQ(files.copyOwnership(made, *files.statusOf("LIKE")), 0);
+        EXPECT_TRUE(files.copyOwnership(made, *files.statusOf("LIKE")));
         EXPECT_EQ(files.status(made)->ownership.permissions, static_cast<std::uint32_t>(c.made)) << std::oct << c.like;
-        EXPECT_EQ(files.link(made, "BROKEN"), -1);
-        EXPECT_EQ(errno, EEXIST);
-        files.close(made);
-        ASSERT_EQ(files.remove("MADE"), 0);
+        EXPECT_EQ(failureKind(files.link(made, "BROKEN")), FailureKind::exists);
+        EXPECT_TRUE(files.close(made));
+        ASSERT_TRUE(files.remove("MADE"));
     }
     EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
     EXPECT_FALSE(dir.exists("nowhere"));
+}
+
+// A second name that the system refuses is told apart from other failures:
+// Linux answers EPERM for a file system without second names (as for a
+// directory, which is how it is refused here), and the rebuild's backup is
+// then a copy.
+TEST(PosixFileAccessTest, ASecondNameRefusedIsNotSupported) {
+    GameDirectory dir;
+    ASSERT_EQ(::mkdir(dir.at("FOLDER").c_str(), 0755), 0);
+    FileAccess& files = dir.access();
+    const FileHandle folder = handleOf(files.open("FOLDER", OpenMode::read));
+    ASSERT_NE(folder, kNoFile);
+    const FileResult<> linked = files.link(folder, "SECOND");
+    EXPECT_EQ(failureKind(linked), FailureKind::notSupported);
+    EXPECT_EQ(failedFile(linked), "SECOND") << "the name being made";
+    EXPECT_TRUE(files.close(folder));
 }
 
 // The running account trusts a file it owns that no one else may write.
@@ -290,13 +302,11 @@ TEST(PosixFileAccessTest, ADirectoryIsOpenedAsChdirWouldEnterIt) {
     GameDirectory dir;
     dir.writeText("file", "x");
     ASSERT_EQ(::mkdir(dir.at("sub").c_str(), 0755), 0);
-    const int opened = openDirectory(kCurrentDirectory, dir.at("sub"));
-    ASSERT_GE(opened, 0);
-    ::close(opened);
-    EXPECT_EQ(openDirectory(kCurrentDirectory, dir.at("file")), -1);
-    EXPECT_EQ(errno, ENOTDIR);
-    EXPECT_EQ(openDirectory(kCurrentDirectory, dir.at("missing")), -1);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(openDirectory(kCurrentDirectory, ""), -1);
-    EXPECT_EQ(errno, ENOENT);
+    const FileResult<int> opened = openDirectory(kCurrentDirectory, dir.at("sub"));
+    ASSERT_TRUE(opened);
+    ::close(*opened);
+    EXPECT_EQ(failureKind(openDirectory(kCurrentDirectory, dir.at("file"))), FailureKind::notDirectory);
+    EXPECT_EQ(failedFile(openDirectory(kCurrentDirectory, dir.at("file"))), dir.at("file"));
+    EXPECT_EQ(failureKind(openDirectory(kCurrentDirectory, dir.at("missing"))), FailureKind::notFound);
+    EXPECT_EQ(failureKind(openDirectory(kCurrentDirectory, "")), FailureKind::notFound);
 }

@@ -626,22 +626,20 @@ TEST(TerminalPlatformPty, SmallTerminalAsksToBeEnlargedThenRedraws) {
     EXPECT_EQ(emulator.cursorColumn(), 3);
 }
 
-TEST(TerminalPlatformPty, EscapeWhileTooSmallAsksToEndTheProgram) {
+TEST(TerminalPlatformPty, EscapeWhileTooSmallEndsTheRun) {
     PseudoTerminal pty(79, 24);
     pty.answerCursorRequestWith("\x1b[1;1R");
     TerminalOptions options = ptyOptions();
-    int endings = 0;
-    options.onEscapeWhileTooSmall = [&endings] { ++endings; };
+    options.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun;
     TerminalPlatform platform(pty.slave(), pty.slave(), options);
     ASSERT_TRUE(platform.start());
     platform.present(ScreenCells{}, 1, 1);
     EXPECT_NE(pty.takeOutput().find("Please enlarge the terminal to 80x24 (now 79x24)"), std::string::npos);
     pty.type("g");
-    platform.wait(100);
-    EXPECT_EQ(endings, 0);
+    EXPECT_NO_THROW(platform.wait(100));
     pty.type("\x1b");
-    platform.wait(150);  // longer than the wait for the rest of an escape sequence
-    EXPECT_EQ(endings, 1);
+    // Longer than the wait for the rest of an escape sequence.
+    EXPECT_THROW(platform.wait(150), EscapeAtEnlargeMessage);
 }
 
 // 80x24 is enough: the screen is drawn in rows 1-24, and nothing is sent

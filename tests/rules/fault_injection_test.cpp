@@ -281,7 +281,7 @@ Expectation expectationFor(const Operation& operation, Layout layout) {
 // -------------------------------------------------------- one fault at a time
 
 enum class FaultKind {
-    fail,       // -1 with an errno
+    fail,       // a failure of the call
     empty,      // a transfer of no bytes
     partial,    // fewer bytes than asked: the caller must go on
     torn,       // fewer bytes, and the next call fails
@@ -345,7 +345,7 @@ constexpr std::array<const char*, 4> kFileNames = {"TWPLAN", "ZORVELIX", "TWCFIG
 void inject(FaultyFileAccess& files, FileOperation operation, FaultKind kind, int nth, const std::string& name) {
     switch (kind) {
     case FaultKind::fail:
-        files.failCall(operation, nth, name, operation == FileOperation::open ? EACCES : EIO);
+        files.failCall(operation, nth, name, operation == FileOperation::open ? FailureKind::permission : FailureKind::io);
         break;
     case FaultKind::empty:
         files.shortenCall(operation, nth, 0, name);
@@ -355,11 +355,11 @@ void inject(FaultyFileAccess& files, FileOperation operation, FaultKind kind, in
         break;
     case FaultKind::torn:
         files.shortenCall(operation, nth, kPartialBytes, name);
-        files.failCall(operation, nth + 1, name, ENOSPC);
+        files.failCall(operation, nth + 1, name, FailureKind::noSpace);
         break;
     case FaultKind::stuck:
-        files.failCall(operation, nth, name, EIO);
-        files.failCall(FileOperation::remove, 0, "", EACCES);
+        files.failCall(operation, nth, name, FailureKind::io);
+        files.failCall(FileOperation::remove, 0, "", FailureKind::permission);
         break;
     }
 }
@@ -522,30 +522,21 @@ public:
     LockedDirectoryAccess(const LockedDirectoryAccess&) = delete;
     LockedDirectoryAccess& operator=(const LockedDirectoryAccess&) = delete;
 
-    FileHandle open(const std::string& path, OpenMode mode) override {
+    FileResult<FileHandle> open(const std::string& path, OpenMode mode) override {
         const bool writing = mode != OpenMode::read;
-        if (readOnlyFiles_ && writing) {
-            errno = EROFS;
-            return kNoFile;
-        }
+        if (readOnlyFiles_ && writing) return FileFailure::of(FailureKind::readOnly, path);
         const bool creating = mode == OpenMode::replace || mode == OpenMode::createNew;
-        if (creating && !next().statusOf(path)) {
-            errno = readOnlyFiles_ ? EROFS : EACCES;
-            return kNoFile;
-        }
+        if (creating && !next().statusOf(path)) return refuse(path);
         return next().open(path, mode);
     }
-    int rename(const std::string&, const std::string&) override { return refuse(); }
-    int link(FileHandle, const std::string&) override { return refuse(); }
-    CallResult renameNew(const std::string&, const std::string&) override {
-        return CallResult{readOnlyFiles_ ? EROFS : EACCES};
-    }
-    int remove(const std::string&) override { return refuse(); }
+    FileResult<> rename(const std::string&, const std::string& to) override { return refuse(to); }
+    FileResult<> link(FileHandle, const std::string& to) override { return refuse(to); }
+    FileResult<> renameNew(const std::string&, const std::string& to) override { return refuse(to); }
+    FileResult<> remove(const std::string& path) override { return refuse(path); }
 
 private:
-    int refuse() const {
-        errno = readOnlyFiles_ ? EROFS : EACCES;
-        return -1;
+    FileFailure refuse(const std::string& name) const {
+        return FileFailure::of(readOnlyFiles_ ? FailureKind::readOnly : FailureKind::permission, name);
     }
     bool readOnlyFiles_;
 };

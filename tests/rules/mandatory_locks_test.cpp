@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "screens/operation_catalogue.h"
 #include "store/planet_store.h"
 #include "store/record_journal.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -38,45 +38,48 @@ public:
     const std::vector<std::string>& refusals() const { return refusals_; }
     int locksTaken() const { return locksTaken_; }
 
-    FileHandle open(const std::string& name, OpenMode mode) override {
-        const FileHandle file = next().open(name, mode);
-        if (file != kNoFile) {
-            const std::optional<FileStatus> status = next().status(file);
-            handles_[file] = Opened{name, status ? status->device : 0, status ? status->inode : 0, {}};
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override {
+        const FileResult<FileHandle> file = next().open(name, mode);
+        if (file) {
+            const FileResult<FileStatus> status = next().status(*file);
+            handles_[*file] = Opened{name, status ? status->device : 0, status ? status->inode : 0, {}};
         }
         return file;
     }
-    int close(FileHandle file) override {
+    FileResult<> close(FileHandle file) override {
         handles_.erase(file);
         return next().close(file);
     }
-    int tryLock(FileHandle file, LockKind kind, ByteRange range) override {
-        const int result = next().tryLock(file, kind, range);
-        if (result == 0 && handles_.count(file) != 0) {
+    FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) override {
+        const FileResult<> result = next().tryLock(file, kind, range);
+        if (result && handles_.count(file) != 0) {
             handles_[file].locks.push_back(Held{range, kind});
             ++locksTaken_;
         }
         return result;
     }
-    int unlock(FileHandle file, ByteRange range) override {
+    FileResult<> unlock(FileHandle file, ByteRange range) override {
         if (handles_.count(file) != 0) {
             std::vector<Held>& locks = handles_[file].locks;
             std::erase_if(locks, [&](const Held& held) { return within(held.range, range); });
         }
         return next().unlock(file, range);
     }
-    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override {
-        if (refused(file, offset, static_cast<std::int64_t>(count), false, "read")) return -1;
+    FileResult<std::size_t> readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override {
+        if (refused(file, offset, static_cast<std::int64_t>(count), false, "read")) return lockViolation(file);
         return next().readAt(file, buffer, count, offset);
     }
-    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override {
-        if (refused(file, offset, static_cast<std::int64_t>(count), true, "write")) return -1;
+    FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override {
+        if (refused(file, offset, static_cast<std::int64_t>(count), true, "write")) return lockViolation(file);
         return next().writeAt(file, buffer, count, offset);
     }
-    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override {
+    RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override {
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (refused(file, records[i].offset, static_cast<std::int64_t>(records[i].length), true, "record write")) {
-                return i == 0 ? 0 : next().writeRecords(file, records.first(i));
+                RecordsWritten written = i == 0 ? RecordsWritten{} : next().writeRecords(file, records.first(i));
+                if (written.done()) written.failure = lockViolation(file);
+                return written;
             }
         }
         return next().writeRecords(file, records);
@@ -117,13 +120,15 @@ private:
                                         std::to_string(file) + ", locked " +
                                         (held.kind == LockKind::exclusive ? "exclusively" : "shared") + " by " +
                                         (byOther ? "handle " + std::to_string(other) : std::string("itself")));
-                    errno = EACCES;
                     return true;
                 }
             }
         }
         return false;
     }
+
+    // What Windows answers a call in a range that a lock keeps from it.
+    FileFailure lockViolation(FileHandle file) const { return FileFailure::of(FailureKind::permission, nameOf(file)); }
 
     std::map<FileHandle, Opened> handles_;
     std::vector<std::string> refusals_;
@@ -198,7 +203,7 @@ TEST(MandatoryLocksOfTheJournal, TheJournalIsWrittenAndUsedThroughTheLockingHand
     }
 
     // What a run killed in the middle of a record's write leaves.
-    const FileHandle planets = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle planets = handleOf(dir.access().open("TWPLAN.DAT", OpenMode::readWrite));
     Bytes before(kPlanetRecordSize);
     ASSERT_TRUE(readFully(dir.access(), planets, before.data(), before.size(), 47 * 172));
     Bytes after = before;
@@ -207,10 +212,10 @@ TEST(MandatoryLocksOfTheJournal, TheJournalIsWrittenAndUsedThroughTheLockingHand
     {
         RecordJournal journal(dir.access());
         journal.add(JournalTarget::planetFile, 47 * 172, before.data(), after.data(), after.size());
-        ASSERT_FALSE(journal.commit(JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}));
+        ASSERT_TRUE(journal.commit(JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}));
         ASSERT_TRUE(writeFully(dir.access(), planets, after.data(), 108, 47 * 172));
     }
-    dir.access().close(planets);
+    EXPECT_TRUE(dir.access().close(planets));
     MandatoryLockAccess locks(dir.access());
     PlanetStore store(dir.files().through(locks));
     ASSERT_TRUE(store.isOpen());

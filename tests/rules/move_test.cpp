@@ -1,7 +1,6 @@
 // The move: the replenishing rules, what it must leave alone, its failures.
 
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "rules/move_rules.h"
 #include "screens/ops_fixture.h"
 #include "support/faulty_file_access.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -182,14 +182,7 @@ TEST_P(MoveRuleTest, ApplyToTheRecordsThemselves) {
     EXPECT_EQ(isRecreated(c.before, c.regen), c.before.active == 0 && c.after.active != 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, MoveRuleTest, ::testing::ValuesIn(moveCases()),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.label; *p != 0; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rules, MoveRuleTest, ::testing::ValuesIn(moveCases()), NamedBy<&MoveCase::label>());
 
 using MoveTest = OpsTest;
 

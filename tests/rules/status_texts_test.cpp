@@ -1,6 +1,7 @@
 // The one table of texts for the store's statuses and the one mapping to an
 // operation's outcome, without a file: every status with and without the
-// system's reason, and the lines that particular operations say of one.
+// system's reason, the lines that particular operations say of one, and the
+// reason of each kind of failed call.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,14 @@ using namespace orbitrant;
 
 namespace {
 
-FailureDetail detail(std::string file = {}, std::string reason = {}) {
-    FailureDetail d;
-    d.file = std::move(file);
-    d.reason = std::move(reason);
-    d.lockWait = std::chrono::milliseconds(10000);
-    return d;
+// A failure of `status` whose cause is a call on `file` that failed with
+// `kind`; none when `file` is empty.
+StoreFailure failure(StoreStatus status, std::string file = {}, FailureKind kind = FailureKind::permission) {
+    StoreFailure f;
+    f.status = status;
+    if (!file.empty()) f.cause = FileFailure::of(kind, std::move(file));
+    f.lockWait = std::chrono::milliseconds(10000);
+    return f;
 }
 
 struct StatusCase {
@@ -67,18 +70,59 @@ TEST(StatusTexts, EveryStatusItsOutcomeAndItsLines) {
         const std::string name(describe(c.status).empty() ? "done" : describe(c.status));
         EXPECT_EQ(outcomeOf(c.status), c.outcome) << name;
         EXPECT_EQ(describe(c.status), c.described) << name;
-        EXPECT_EQ(screenText(c.status, detail()), c.described) << name << ": no reason, the short line";
-        EXPECT_EQ(screenText(c.status, detail("ZORVELIX.DAT", "Permission denied")), c.screenWithReason) << name;
-        EXPECT_EQ(explain(c.status, detail()), c.explainedWithout) << name;
-        EXPECT_EQ(explain(c.status, detail("ZORVELIX.DAT", "Permission denied")), c.explainedWithReason) << name;
+        EXPECT_EQ(screenText(failure(c.status)), c.described) << name << ": no reason, the short line";
+        EXPECT_EQ(screenText(failure(c.status, "ZORVELIX.DAT")), c.screenWithReason) << name;
+        EXPECT_EQ(explain(failure(c.status)), c.explainedWithout) << name;
+        EXPECT_EQ(explain(failure(c.status, "ZORVELIX.DAT")), c.explainedWithReason) << name;
+        if (c.status != StoreStatus::done) {
+            const Result result = failureOf(failure(c.status, "ZORVELIX.DAT"));
+            EXPECT_EQ(result.outcome, c.outcome) << name;
+            EXPECT_EQ(result.lines, std::vector<std::string>{c.screenWithReason}) << name;
+            EXPECT_EQ(result.problem, c.explainedWithReason) << name;
+        }
     }
 }
 
 TEST(StatusTexts, ThePlanetFileIsNamedAsFound) {
-    FailureDetail found = detail();
+    StoreFailure found = failure(StoreStatus::planetFileReadOnly);
     found.planetFile = "twplan.dat";
-    EXPECT_EQ(explain(StoreStatus::planetFileReadOnly, found), "twplan.dat is read-only");
-    EXPECT_EQ(explain(StoreStatus::writeFailed, found), "twplan.dat or ZORVELIX.DAT: a write failed");
+    EXPECT_EQ(explain(found), "twplan.dat is read-only");
+    found.status = StoreStatus::writeFailed;
+    EXPECT_EQ(explain(found), "twplan.dat or ZORVELIX.DAT: a write failed");
+}
+
+// Every kind of failed call, in the words that the operator reads after the
+// file's name, the same on every system.
+TEST(StatusTexts, EveryKindOfFailureItsReason) {
+    const struct {
+        FailureKind kind;
+        const char* reason;
+    } cases[] = {
+        {FailureKind::notFound, "No such file or directory"},
+        {FailureKind::exists, "File exists"},
+        {FailureKind::heldByAnother, "Resource temporarily unavailable"},
+        {FailureKind::busy, "Device or resource busy"},
+        {FailureKind::pastEnd, "No such device or address"},
+        {FailureKind::notRegular, "Not a regular file"},
+        {FailureKind::isDirectory, "Is a directory"},
+        {FailureKind::notDirectory, "Not a directory"},
+        {FailureKind::noSpace, "No space left on device"},
+        {FailureKind::io, "Input/output error"},
+        {FailureKind::permission, "Permission denied"},
+        {FailureKind::notPermitted, "Operation not permitted"},
+        {FailureKind::readOnly, "Read-only file system"},
+        {FailureKind::loop, "Too many levels of symbolic links"},
+        {FailureKind::notSupported, "Operation not supported"},
+        {FailureKind::interrupted, "Interrupted system call"},
+        {FailureKind::nameTooLong, "File name too long"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(explain(FileFailure::of(c.kind, "KESTRUM.RPT")), std::string("KESTRUM.RPT: ") + c.reason);
+    }
+    // Said of another file than the one that failed: the kind and the code stay.
+    const FileFailure failure{FailureKind::noSpace, 28, "KESTRUM.1234.TMP"};
+    EXPECT_EQ(explain(failure.namedAs("KESTRUM.RPT")), "KESTRUM.RPT: No space left on device");
+    EXPECT_EQ(failure.namedAs("KESTRUM.RPT").code, 28);
 }
 
 TEST(StatusTexts, TheMovesLines) {
@@ -102,15 +146,15 @@ TEST(StatusTexts, TheMovesLines) {
         {StoreStatus::planetFileMissing, "TWPLAN.DAT not found.",
          "TWPLAN.DAT: No such file or directory; no wanderer was moved"},
     };
-    const FailureDetail full = detail("TWPLAN.DAT", "No space left on device");
     for (const Case& c : cases) {
-        EXPECT_EQ(texts::moveBoxLine(c.status, full), c.box) << c.box;
-        EXPECT_EQ(texts::moveProblemLine(c.status, full), c.problem) << c.box;
+        const StoreFailure full = failure(c.status, "TWPLAN.DAT", FailureKind::noSpace);
+        EXPECT_EQ(texts::moveBoxLine(full), c.box) << c.box;
+        EXPECT_EQ(texts::moveProblemLine(full), c.problem) << c.box;
     }
     // The record journal could not be written before any record was.
-    FailureDetail journal = detail("ORBITRANT.0123456789ABCDEF.JNL", "No space left on device");
+    StoreFailure journal = failure(StoreStatus::writeFailed, "ORBITRANT.0123456789ABCDEF.JNL", FailureKind::noSpace);
     journal.nothingWritten = true;
-    EXPECT_EQ(texts::moveProblemLine(StoreStatus::writeFailed, journal),
+    EXPECT_EQ(texts::moveProblemLine(journal),
               "ORBITRANT.0123456789ABCDEF.JNL: No space left on device; no wanderer was moved");
 }
 
@@ -123,13 +167,15 @@ TEST(StatusTexts, TheLinesOfAMoveThatCannotStartOrWriteItsReport) {
     const Case cases[] = {
         {texts::noGameDirectory("/srv/game"), {"No TWPLAN.DAT in /srv/game."},
          "/srv/game: no TWPLAN.DAT in this directory; no wanderer was moved"},
-        {texts::noSectorCount("TWCFIG.DAT: No such file or directory"), {"No sector count in TWCFIG.DAT."},
+        {texts::noSectorCount(FileFailure::of(FailureKind::notFound, "TWCFIG.DAT")), {"No sector count in TWCFIG.DAT."},
          "TWCFIG.DAT: No such file or directory; cannot read the sector count; no wanderer was moved"},
+        {texts::noSectorCount(FileFailure::of(FailureKind::pastEnd, "twcfig.dat")), {"No sector count in TWCFIG.DAT."},
+         "twcfig.dat: too short to hold the sector count; cannot read the sector count; no wanderer was moved"},
         {texts::badSectorCount(-3), {"Bad sector count in TWCFIG.DAT."},
          "TWCFIG.DAT: gives a sector count of -3; no wanderer was moved"},
-        {texts::reportNotWritten("KESTRUM.RPT: Is a directory"), {"Cannot write KESTRUM.RPT: Is a directory."},
-         "KESTRUM.RPT: Is a directory"},
-        {texts::reportNotWrittenAfterMove(texts::reportNotWritten("KESTRUM.RPT: Is a directory")),
+        {texts::reportNotWritten(FileFailure::of(FailureKind::isDirectory, "KESTRUM.RPT")),
+         {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory"},
+        {texts::reportNotWrittenAfterMove(texts::reportNotWritten(FileFailure::of(FailureKind::isDirectory, "KESTRUM.RPT"))),
          {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory; the wanderers were moved"},
         {texts::reportNotWrittenAfterMove(Result::with(Outcome::failed, {})),
          {"Cannot write KESTRUM.RPT: not written."}, "KESTRUM.RPT: not written; the wanderers were moved"},
@@ -155,8 +201,7 @@ TEST(StatusTexts, TheLinesOfAReportWrittenOnItsOwn) {
         {StoreStatus::readFailed, "TWPLAN.DAT or ZORVELIX.DAT: a read failed; no report was written"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(texts::reportAloneProblemLine(c.status, detail("TWPLAN.DAT", "Permission denied"), "/srv/game"),
-                  c.problem);
+        EXPECT_EQ(texts::reportAloneProblemLine(failure(c.status, "TWPLAN.DAT"), "/srv/game"), c.problem);
     }
     EXPECT_EQ(texts::reportAloneProblemLine("KESTRUM.RPT: Is a directory"),
               "KESTRUM.RPT: Is a directory; no report was written");
@@ -174,16 +219,35 @@ TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
     EXPECT_EQ(texts::plantingFailure(StoreStatus::busy, why, CreationMode::one),
               (Lines{"The game files are busy; try again."}));
 
-    const FailureDetail full = detail("ZORVELIX.DAT", "Permission denied");
-    EXPECT_EQ(texts::settingsNotice(StoreStatus::writeFailed, full, EditorMode::perWanderer),
+    EXPECT_EQ(writeFailureText(failure(StoreStatus::writeFailed, "TWPLAN.DAT", FailureKind::noSpace)), why);
+    EXPECT_EQ(writeFailureText(failure(StoreStatus::busy, "TWPLAN.DAT", FailureKind::heldByAnother)), "");
+
+    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::writeFailed, "ZORVELIX.DAT"), EditorMode::perWanderer),
               "Could not write the data files.");
-    EXPECT_EQ(texts::settingsNotice(StoreStatus::slotGone, full, EditorMode::defaults),
+    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::slotGone, "ZORVELIX.DAT"), EditorMode::defaults),
               "TWPLAN.DAT holds no planet record.");
-    EXPECT_EQ(texts::settingsNotice(StoreStatus::slotGone, full, EditorMode::perWanderer),
+    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::slotGone, "ZORVELIX.DAT"), EditorMode::perWanderer),
               "A slot is no longer in TWPLAN.DAT.");
-    EXPECT_EQ(texts::settingsNotice(StoreStatus::readFailed, full, EditorMode::defaults),
+    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::readFailed, "ZORVELIX.DAT"), EditorMode::defaults),
               "Could not read the data files: Permission denied.");
     EXPECT_EQ(texts::noPlanetFileIn("/srv/game"), "TWPLAN.DAT was not found in /srv/game.");
+
+    const FileFailure missing = FileFailure::of(FailureKind::notFound, "names.txt");
+    EXPECT_EQ(texts::cannotOpenListLine("names.txt", missing, 74), "Cannot open names.txt: No such file or directory.");
+    EXPECT_EQ(texts::cannotOpenListLine("", missing, 74), "Cannot open the list file: No such file or directory.");
+    EXPECT_EQ(texts::cannotOpenListLine("/a/very/long/path/names.txt", missing, 56),
+              "Cannot open ...ath/names.txt: No such file or directory.");
+}
+
+// A directory of -C that cannot be entered, or the one the program was
+// started in: one line for the error output, naming it and the reason.
+TEST(StatusTexts, TheLineOfADirectoryThatCannotBeEntered) {
+    EXPECT_EQ(texts::cannotEnterLine(DirectoryFailure{false, FileFailure::of(FailureKind::notFound, "tw2")}),
+              "orbitrant: cannot enter the directory 'tw2': No such file or directory");
+    EXPECT_EQ(texts::cannotEnterLine(DirectoryFailure{false, FileFailure::of(FailureKind::notFound, "")}),
+              "orbitrant: cannot enter the directory '': No such file or directory");
+    EXPECT_EQ(texts::cannotEnterLine(DirectoryFailure{true, FileFailure::of(FailureKind::permission, ".")}),
+              "orbitrant: cannot enter the current directory: Permission denied");
 }
 
 }  // namespace

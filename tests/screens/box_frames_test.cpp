@@ -193,19 +193,20 @@ TEST_P(BoxFrames, EveryTextStaysInsideItsFrame) {
         FileAccess& game = dir.access();
         FileHandle held = kNoFile;
         if (situation.lock != GameLock::none) {
-            held = game.open("TWPLAN.DAT", OpenMode::readWrite);
-            ASSERT_NE(held, kNoFile);
-            ASSERT_EQ(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()), 0);
+            const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
+            ASSERT_TRUE(opened);
+            held = *opened;
+            ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
         }
         FakeClock clock;
         clock.onPause = [&](int) {
             if (situation.lock == GameLock::heldAWhile && held != kNoFile && clock.elapsed() >= 2500ms) {
-                game.close(held);
+                (void)game.close(held);
                 held = kNoFile;
             }
         };
-        const RunResult result = runOperation(dir, *operation, dir.files().withClock(clock));
-        if (held != kNoFile) game.close(held);
+        const RunResult result = runOperation(dir, *operation, GameFiles(dir.path(), game, clock));
+        if (held != kNoFile) (void)game.close(held);
 
         std::vector<ScreenCells> screens = result.screens;
         screens.insert(screens.end(), result.screensShown.begin(), result.screensShown.end());

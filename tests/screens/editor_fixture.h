@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/console_stream.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "store/records.h"
 #include "screens/regen_editor.h"
 #include "support/game_dir.h"

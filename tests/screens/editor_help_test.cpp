@@ -86,7 +86,6 @@ TEST_F(EditorTest, HelpShowsItsTextAndGivesTheScreenBack) {
         EXPECT_EQ(console().window(), (TextWindow{16, 6, 64, 21}));
         // The attribute saved with the help's rectangle: white on blue.
         EXPECT_EQ(console().attribute(), onBlue(colours::white));
-        stack.drop();
     }
     ASSERT_EQ(platform.keyShots.size(), 1u);
     expectHelpScreen(platform.keyShots[0]);

@@ -10,7 +10,7 @@
 
 #include "screens/menu.h"
 #include "console/console_stream.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "rules/random.h"
 #include "support/game_dir.h"
 
@@ -43,7 +43,8 @@ protected:
 
 TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
     drawMenuScreen(console(), dir.files());
-    EXPECT_EQ(text(18, 1, 38), "Orbitrant v1.09 -- For Version 2 of TW");
+    const std::string title = "Orbitrant v" ORBITRANT_TEST_VERSION " -- For Version 2 of TW";
+    EXPECT_EQ(text(18, 1, title.size()), title);
     EXPECT_EQ(attributeAt(18, 1), 0x09);
     EXPECT_EQ(text(24, 2, 28), "Wandering Planet Maintenance");
     EXPECT_EQ(attributeAt(24, 2), 0x09);

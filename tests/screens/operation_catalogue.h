@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "rules/random.h"
 #include "support/game_dir.h"
 

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/console_stream.h"
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 #include "rules/random.h"
 #include "store/records.h"
 #include "support/game_dir.h"

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "store/file_lock.h"
 #include "support/fake_clock.h"
+#include "support/failures.h"
 #include "support/memory_file_access.h"
 
 using namespace orbitrant;
@@ -26,18 +26,18 @@ struct LockWaitCase {
     LockKind held;                 // what the other holder holds (the whole file)
     LockKind wanted;
     int releasedAfterPauses;       // kNever: held all along
-    StoreStatus expected;
+    bool had;                      // else the wait ran out: still held by another
 };
 
 void PrintTo(const LockWaitCase& c, std::ostream* out) { *out << c.name; }
 
 const LockWaitCase kLockWaitCases[] = {
-    {"HeldAllAlongIsBusy", LockKind::exclusive, LockKind::shared, kNever, StoreStatus::busy},
-    {"SharedHeldAllAlongStopsAWriter", LockKind::shared, LockKind::exclusive, kNever, StoreStatus::busy},
-    {"SharedLocksShare", LockKind::shared, LockKind::shared, kNever, StoreStatus::done},
-    {"ReleasedAfterOnePause", LockKind::exclusive, LockKind::exclusive, 1, StoreStatus::done},
-    {"ReleasedAfterTenPauses", LockKind::exclusive, LockKind::shared, 10, StoreStatus::done},
-    {"ReleasedLateInTheWait", LockKind::exclusive, LockKind::exclusive, 150, StoreStatus::done},
+    {"HeldAllAlongIsBusy", LockKind::exclusive, LockKind::shared, kNever, false},
+    {"SharedHeldAllAlongStopsAWriter", LockKind::shared, LockKind::exclusive, kNever, false},
+    {"SharedLocksShare", LockKind::shared, LockKind::shared, kNever, true},
+    {"ReleasedAfterOnePause", LockKind::exclusive, LockKind::exclusive, 1, true},
+    {"ReleasedAfterTenPauses", LockKind::exclusive, LockKind::shared, 10, true},
+    {"ReleasedLateInTheWait", LockKind::exclusive, LockKind::exclusive, 150, true},
 };
 
 class LockWait : public ::testing::TestWithParam<LockWaitCase> {};
@@ -47,22 +47,28 @@ TEST_P(LockWait, WaitsTenSecondsOfTheClockInShortGrowingPauses) {
     MemoryFileAccess files;
     FakeClock clock;
     files.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(1000, 0));
-    const FileHandle other = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    const FileHandle ours = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    ASSERT_EQ(files.tryLock(other, c.held, ByteRange::wholeFile()), 0);
+    const FileHandle other = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    const FileHandle ours = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    ASSERT_TRUE(files.tryLock(other, c.held, ByteRange::wholeFile()));
     std::chrono::milliseconds longest{0};
     Clock::TimePoint last = clock.now();
     clock.onPause = [&](int pauses) {
         longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - last));
         last = clock.now();
-        if (pauses == c.releasedAfterPauses) files.unlock(other, ByteRange::wholeFile());
+        if (pauses == c.releasedAfterPauses) {
+            EXPECT_TRUE(files.unlock(other, ByteRange::wholeFile()));
+        }
     };
 
     FileLock lock;
-    const StoreStatus status = lock.acquire(files, clock, ours, c.wanted, ByteRange::wholeFile(), 10s);
-    EXPECT_EQ(status, c.expected);
-    EXPECT_EQ(lock.held(), c.expected == StoreStatus::done);
-    if (c.expected == StoreStatus::busy) {
+    const FileResult<> locked =
+        lock.acquireUntil(files, clock, ours, c.wanted, ByteRange::wholeFile(), clock.now() + 10s);
+    EXPECT_EQ(locked.ok(), c.had);
+    if (!locked) {
+        EXPECT_EQ(locked.failure().kind, FailureKind::heldByAnother) << locked.failure();
+    }
+    EXPECT_EQ(lock.held(), c.had);
+    if (!c.had) {
         EXPECT_EQ(clock.elapsed(), 10s) << "the wait ends at its bound, not before nor after";
         EXPECT_GE(clock.pauses(), 10000 / 50) << "pauses longer than 50 ms";
     } else {
@@ -71,7 +77,7 @@ TEST_P(LockWait, WaitsTenSecondsOfTheClockInShortGrowingPauses) {
     EXPECT_LE(longest, 50ms) << "a pause longer than 50 ms";
     lock.release();
     // Released: the other holder may lock again.
-    EXPECT_EQ(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()), 0);
+    EXPECT_TRUE(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileLock, LockWait, ::testing::ValuesIn(kLockWaitCases),
@@ -118,19 +124,19 @@ TEST_P(LockWaitTold, WhileItLastsAndWhenItIsOver) {
     MemoryFileAccess files;
     FakeClock clock;
     files.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(1000, 0));
-    const FileHandle other = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    const FileHandle ours = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    ASSERT_EQ(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()), 0);
+    const FileHandle other = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    const FileHandle ours = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    ASSERT_TRUE(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()));
     clock.onPause = [&](int) {
         if (c.releasedAfterMs != kNever && clock.elapsed() >= std::chrono::milliseconds(c.releasedAfterMs)) {
-            files.unlock(other, ByteRange::wholeFile());
+            (void)files.unlock(other, ByteRange::wholeFile());
         }
     };
     ToldWaits observer;
     FileLock lock;
-    const StoreStatus status = lock.acquire(files, clock, ours, LockKind::shared, ByteRange::wholeFile(), 10s,
-                                            LockWatch{&observer, "TWPLAN.DAT"});
-    EXPECT_EQ(status, c.releasedAfterMs == kNever ? StoreStatus::busy : StoreStatus::done);
+    const FileResult<> locked = lock.acquireUntil(files, clock, ours, LockKind::shared, ByteRange::wholeFile(),
+                                                  clock.now() + 10s, LockWatch{&observer, "TWPLAN.DAT"});
+    EXPECT_EQ(locked.ok(), c.releasedAfterMs != kNever);
     EXPECT_EQ(observer.told, c.told);
 }
 
@@ -142,9 +148,8 @@ INSTANTIATE_TEST_SUITE_P(FileLock, LockWaitTold, ::testing::ValuesIn(kToldCases)
 class LocklessFiles final : public ForwardingFileAccess {
 public:
     using ForwardingFileAccess::ForwardingFileAccess;
-    int tryLock(FileHandle, LockKind, ByteRange) override {
-        errno = ENOLCK;
-        return -1;
+    FileResult<> tryLock(FileHandle file, LockKind, ByteRange) override {
+        return FileFailure::of(FailureKind::notSupported, nameOf(file));
     }
 };
 
@@ -153,10 +158,13 @@ TEST(FileLockFailure, AFailingLockCallIsLockFailedAtOnce) {
     LocklessFiles files(memory);
     FakeClock clock;
     memory.setFile("TWPLAN.DAT", MemoryFileAccess::Bytes(10, 0));
-    const FileHandle file = files.open("TWPLAN.DAT", OpenMode::read);
+    const FileHandle file = handleOf(files.open("TWPLAN.DAT", OpenMode::read));
     FileLock lock;
-    EXPECT_EQ(lock.acquire(files, clock, file, LockKind::shared, ByteRange::wholeFile(), 10s), StoreStatus::lockFailed);
-    EXPECT_EQ(errno, ENOLCK);
+    const FileResult<> locked =
+        lock.acquireUntil(files, clock, file, LockKind::shared, ByteRange::wholeFile(), clock.now() + 10s);
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.failure().kind, FailureKind::notSupported) << "the call's own failure";
+    EXPECT_EQ(locked.failure().file, "TWPLAN.DAT");
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(clock.pauses(), 0);
 }

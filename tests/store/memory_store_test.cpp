@@ -10,6 +10,7 @@
 #include "store/planet_store.h"
 #include "support/fake_clock.h"
 #include "support/faulty_file_access.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
 #include "support/memory_file_access.h"
 
@@ -87,21 +88,21 @@ const MemoryStoreCase kMemoryStoreCases[] = {
     {"PassMovesEveryWanderer", kSlots,
      [](PlanetStore& store, MemoryFileAccess& files, const Bytes& planets, const Bytes& regens) {
          int visited = 0;
-         const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+         const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) -> StoreResult<> {
              std::vector<std::pair<Slot, RecordPair>> seen;
-             const StoreStatus read = session.forEachWanderer(
+             const StoreResult<> read = session.forEachWanderer(
                  WandererFilter::existing, SettingsReading::read, [&](Slot slot, const RecordPair& pair) { seen.push_back({slot, pair}); });
-             if (read != StoreStatus::done) return read;
+             if (!read) return read;
              for (const auto& [slot, before] : seen) {
                  RecordPair after = before;
                  after.planet.sector = 123;
-                 const StoreStatus changed = session.change(slot, before, after);
-                 if (changed != StoreStatus::done) return changed;
+                 const StoreResult<> changed = session.change(slot, before, after);
+                 if (!changed) return changed;
                  ++visited;
              }
-             return StoreStatus::done;
+             return {};
          });
-         EXPECT_EQ(status, StoreStatus::done);
+         EXPECT_EQ(passed.status(), StoreStatus::done);
          EXPECT_EQ(visited, 2);
          const Bytes after = *files.file("TWPLAN.DAT");
          EXPECT_EQ(after.size(), planets.size());
@@ -151,7 +152,7 @@ TEST_P(MemoryStore, ServesTheStoreWithNoDisk) {
     if (c.regens >= 0) files.setFile("ZORVELIX.DAT", regens);
     {
         PlanetStore store(GameFiles("/games/tw2", files, clock));
-        ASSERT_TRUE(store.isOpen()) << explain(store, store.openStatus());
+        ASSERT_TRUE(store.isOpen()) << explain(openFailureOf(store));
         c.check(store, files, planets, regens);
     }
     EXPECT_EQ(files.openHandles(), 0u) << "the store left a file open";
@@ -172,12 +173,14 @@ TEST(MemoryStoreLocks, ALockHeldByAnotherAnswersBusyAfterTenSeconds) {
     PlanetStore store(GameFiles("/games/tw2", files, clock));
     ASSERT_TRUE(store.isOpen());
     // Another program holds the whole planet file.
-    const FileHandle other = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    ASSERT_EQ(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()), 0);
+    const FileHandle other = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    ASSERT_TRUE(files.tryLock(other, LockKind::exclusive, ByteRange::wholeFile()));
 
-    EXPECT_EQ(store.readPair(1).status(), StoreStatus::busy);
+    const StoreResult<RecordPair> read = store.readPair(1);
+    EXPECT_EQ(read.status(), StoreStatus::busy);
     EXPECT_EQ(clock.elapsed(), std::chrono::seconds(10));
-    EXPECT_EQ(explain(store, StoreStatus::busy), "TWPLAN.DAT: locked by another program for 10 seconds");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(explain(read.failure()), "TWPLAN.DAT: locked by another program for 10 seconds");
     const StoreResult<ChangeVerdict> changed = store.changePair(1, [](RecordPair& pair) {
         pair.planet.sector = 5;
         return ChangeVerdict::apply;
@@ -185,27 +188,26 @@ TEST(MemoryStoreLocks, ALockHeldByAnotherAnswersBusyAfterTenSeconds) {
     EXPECT_EQ(changed.status(), StoreStatus::busy);
     EXPECT_EQ(files.file("TWPLAN.DAT"), before);
 
-    files.close(other);
+    EXPECT_TRUE(files.close(other));
     EXPECT_TRUE(store.readPair(1).ok());
 }
 
 // Where the file system gives no second name to a file (FAT, exFAT, some
-// network shares: link fails; or there is no /proc for the open file's), the
-// rebuild's backup is a copy of the old settings, and the rebuild goes on as
-// elsewhere.
+// network shares, a system without /proc for the open file's: link is not
+// supported), the rebuild's backup is a copy of the old settings, and the
+// rebuild goes on as elsewhere.
 TEST(MemoryStoreBackup, WithoutLinksTheBackupIsACopy) {
-    for (const int error : {ENOTSUP, EPERM, ENOENT}) {
-        SCOPED_TRACE(error);
+    {
         MemoryFileAccess memory;
         FaultyFileAccess files(memory);
-        files.failCall(FileOperation::link, 0, "", error);
+        files.failCall(FileOperation::link, 0, "", FailureKind::notSupported);
         FakeClock clock;
         const Bytes regens = regenFileBytes(memoryRegens(3));
         memory.setFile("TWPLAN.DAT", planetFileBytes(memoryPlanets()));
         memory.setFile("ZORVELIX.DAT", regens);
         {
             PlanetStore store(GameFiles("/games/tw2", files, clock));
-            ASSERT_TRUE(store.isOpen()) << explain(store, store.openStatus());
+            ASSERT_TRUE(store.isOpen()) << explain(openFailureOf(store));
             const std::vector<StoreNotice> notices = store.takeNotices();
             ASSERT_EQ(notices.size(), 1u);
             EXPECT_NE(notices[0].text.find("; the old file is in ZORVELIX.BAK."), std::string::npos);
@@ -223,7 +225,7 @@ TEST(MemoryStoreBackup, WithoutLinksTheBackupIsACopy) {
 TEST(MemoryStoreBackup, AFailedLinkOfAnotherKindKeepsTheOldSettings) {
     MemoryFileAccess memory;
     FaultyFileAccess files(memory);
-    files.failCall(FileOperation::link, 0, "", EIO);
+    files.failCall(FileOperation::link, 0, "", FailureKind::io);
     FakeClock clock;
     const Bytes regens = regenFileBytes(memoryRegens(3));
     memory.setFile("TWPLAN.DAT", planetFileBytes(memoryPlanets()));

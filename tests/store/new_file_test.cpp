@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -16,23 +16,21 @@ using namespace orbitrant;
 namespace {
 
 // Answers the first `taken` creations with "exists", as if another program
-// had put a file under each name first; then, or for every call, `error`.
+// had put a file under each name first; then, or for every call, a failure
+// of kind `error`.
 class TakenNames final : public ForwardingFileAccess {
 public:
-    TakenNames(FileAccess& next, int taken, int error = 0) : ForwardingFileAccess(next), taken_(taken), error_(error) {}
+    TakenNames(FileAccess& next, int taken, std::optional<FailureKind> error = std::nullopt)
+        : ForwardingFileAccess(next), taken_(taken), error_(error) {}
 
-    FileHandle open(const std::string& name, OpenMode mode) override {
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override {
         if (mode == OpenMode::createNew) {
             tried.push_back(name);
             if (taken_ > 0) {
                 --taken_;
-                errno = EEXIST;
-                return kNoFile;
+                return FileFailure::of(FailureKind::exists, name);
             }
-            if (error_ != 0) {
-                errno = error_;
-                return kNoFile;
-            }
+            if (error_) return FileFailure::of(*error_, name);
         }
         return ForwardingFileAccess::open(name, mode);
     }
@@ -41,25 +39,25 @@ public:
 
 private:
     int taken_;
-    int error_;
+    std::optional<FailureKind> error_;
 };
 
 TEST(NewFile, IsMadeUnderANameOfItsFormThatNoOtherCreationTakes) {
     MemoryFileAccess files;
     std::set<std::string> names;
     for (int i = 0; i < 50; ++i) {
-        const std::optional<NewFile> made = createNewFile(files, "", "ZORVELIX.", ".TMP");
-        ASSERT_TRUE(made.has_value());
+        const FileResult<NewFile> made = createNewFile(files, "", "ZORVELIX.", ".TMP");
+        ASSERT_TRUE(made);
         EXPECT_TRUE(isNewFileName(made->name, "ZORVELIX.", ".TMP")) << made->name;
         EXPECT_TRUE(names.insert(made->name).second) << made->name;
-        files.close(made->handle);
+        EXPECT_TRUE(files.close(made->handle));
     }
 }
 
 TEST(NewFile, TakesTheFolderBeforeItsName) {
     MemoryFileAccess files;
-    TakenNames access(files, 0, EACCES);
-    EXPECT_FALSE(createNewFile(access, "settings/", "ZORVELIX.", ".TMP").has_value());
+    TakenNames access(files, 0, FailureKind::permission);
+    EXPECT_FALSE(createNewFile(access, "settings/", "ZORVELIX.", ".TMP"));
     ASSERT_EQ(access.tried.size(), 1u);
     EXPECT_EQ(access.tried[0].rfind("settings/ZORVELIX.", 0), 0u) << access.tried[0];
 }
@@ -68,26 +66,26 @@ TEST(NewFile, PassesOverNamesTakenMeanwhileAndSaysOtherFailuresAtOnce) {
     struct Case {
         const char* what;
         int taken;
-        int error;
+        std::optional<FailureKind> error;
         bool made;
         std::size_t tries;
-        int errnoAfter;
+        FailureKind failure;  // when none was made
     };
     const Case cases[] = {
-        {"three names taken", 3, 0, true, 4, 0},
-        {"every name taken", 100, 0, false, 16, EEXIST},
-        {"no permission", 0, EACCES, false, 1, EACCES},
-        {"a full disk after a taken name", 1, ENOSPC, false, 2, ENOSPC},
+        {"three names taken", 3, std::nullopt, true, 4, FailureKind::other},
+        {"every name taken", 100, std::nullopt, false, 16, FailureKind::exists},
+        {"no permission", 0, FailureKind::permission, false, 1, FailureKind::permission},
+        {"a full disk after a taken name", 1, FailureKind::noSpace, false, 2, FailureKind::noSpace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryFileAccess files;
         TakenNames access(files, c.taken, c.error);
-        const std::optional<NewFile> made = createNewFile(access, "", "ORBITRANT.", ".JNL");
-        const int error = errno;
-        EXPECT_EQ(made.has_value(), c.made);
+        const FileResult<NewFile> made = createNewFile(access, "", "ORBITRANT.", ".JNL");
+        EXPECT_EQ(made.ok(), c.made);
         if (!c.made) {
-            EXPECT_EQ(error, c.errnoAfter);
+            EXPECT_EQ(made.failure().kind, c.failure);
+            EXPECT_EQ(made.failure().file, access.tried.back()) << "the name the creation failed on";
         }
         EXPECT_EQ(access.tried.size(), c.tries);
         const std::set<std::string> distinct(access.tried.begin(), access.tried.end());

@@ -8,6 +8,7 @@
 
 #include "rules/status_texts.h"
 #include "store/planet_store.h"
+#include "support/failures.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 #include "support/system_access.h"
@@ -177,7 +178,7 @@ TEST_F(MissingPlanetFile, RegenFileNeitherCreatedNorChangedAndNothingFound) {
         EXPECT_EQ(store.readPair(0).status(), StoreStatus::planetFileMissing);
         EXPECT_EQ(store.changePair(0, [](RecordPair&) { return ChangeVerdict::apply; }).status(),
                   StoreStatus::planetFileMissing);
-        EXPECT_EQ(store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreStatus::done; }),
+        EXPECT_EQ(store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreResult<>(); }).status(),
                   StoreStatus::planetFileMissing);
     }
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
@@ -219,7 +220,7 @@ TEST_P(PlanetFileFault, StoreStaysClosedAndRegenFileUntouched) {
     if (GetParam().shorten) {
         files.shortenCall(GetParam().operation, 0, 0, "TWPLAN");
     } else {
-        files.failCall(GetParam().operation, 0, "TWPLAN", EACCES);
+        files.failCall(GetParam().operation, 0, "TWPLAN", FailureKind::permission);
     }
     {
         PlanetStore store(dir.files().through(files));
@@ -264,7 +265,9 @@ protected:
         EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
         EXPECT_EQ(describe(store.openStatus()), "Cannot prepare ZORVELIX.DAT.");
         // The file that failed is the one named.
-        const std::string file = store.failureDetail().file;
+        const StoreFailure failure = openFailureOf(store);
+        ASSERT_TRUE(failure.cause.has_value());
+        const std::string file = failure.cause->file;
         EXPECT_NE(file.find(GetParam().named), std::string::npos) << file;
         EXPECT_EQ(file.rfind("ZORVELIX.", 0), 0u) << file;
     }
@@ -355,8 +358,8 @@ TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {
         PlanetStore store(dir.files().through(files));
         EXPECT_FALSE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
-        EXPECT_EQ(explain(store, store.openStatus()), std::string(named) + ": Input/output error");
-        EXPECT_EQ(screenText(store, store.openStatus()),
+        EXPECT_EQ(explain(openFailureOf(store)), std::string(named) + ": Input/output error");
+        EXPECT_EQ(screenText(openFailureOf(store)),
                   "Cannot prepare ZORVELIX.DAT (" + std::string(named) + ": Input/output error).");
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
@@ -383,7 +386,7 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
     std::vector<RegenRecord> kept = old;
     kept.resize(6, old[0]);
     EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(kept));
-    const std::vector<std::string> names = dir.access().listDirectory("");
+    const std::vector<std::string> names = dir.access().listDirectory("").valueOr({});
     EXPECT_EQ(std::count(names.begin(), names.end(), "zorvelix.dat"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "ZORVELIX.DAT"), 0);
 }
@@ -476,7 +479,7 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
     dir.writeFile("ZORVELIX.DAT", first);
     // 100 GB, sparse: no disk and no memory go into it.
     ASSERT_TRUE(setFileLength(dir.at("ZORVELIX.DAT"), std::int64_t{100} << 30));
-    const std::optional<FileStatus> before = dir.access().statusOf("ZORVELIX.DAT");
+    const FileResult<FileStatus> before = dir.access().statusOf("ZORVELIX.DAT");
     ASSERT_TRUE(before);
     ASSERT_EQ(before->size, std::int64_t{100} << 30);
     {
@@ -485,7 +488,7 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
         EXPECT_TRUE(store.isOpen());
         EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "the records kept only";
     }
-    const std::optional<FileStatus> backup = dir.access().statusOf("ZORVELIX.BAK");
+    const FileResult<FileStatus> backup = dir.access().statusOf("ZORVELIX.BAK");
     ASSERT_TRUE(backup);
     EXPECT_TRUE(backup->sameFileAs(*before)) << "the old file itself, not a copy";
     // Its first five records, the sparse ones all zero.

@@ -156,7 +156,7 @@ TEST_F(StoreTest, FailedReadsAreReportedAsSuch) {
                                    [](RecordSession& session) {
                                        return session.forEachWanderer(WandererFilter::existing, SettingsReading::skipped,
                                                                       [](Slot, const RecordPair&) {});
-                                   }),
+                                   }).status(),
               StoreStatus::readFailed);
 }
 
@@ -406,7 +406,7 @@ class GameTakesTheSlot final : public ForwardingFileAccess {
 public:
     GameTakesTheSlot(FileAccess& next, std::string planetPath, Slot slot)
         : ForwardingFileAccess(next), planetPath_(std::move(planetPath)), slot_(slot) {}
-    int tryLock(FileHandle fd, LockKind kind, ByteRange range) override {
+    FileResult<> tryLock(FileHandle fd, LockKind kind, ByteRange range) override {
         if (!done_ && kind == LockKind::exclusive && range.start == planetOffset(slot_)) {
             done_ = true;
             writeBytesAt(planetPath_, planetOffset(slot_), planetImage(makeGamePlanet("Claimed", 3)));
@@ -455,7 +455,7 @@ TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
                                                    EXPECT_EQ(pair.planet, planetAt(planetBytes, slot));
                                                    EXPECT_EQ(pair.regen, regenAt(regenBytes, slot));
                                                });
-                                       }),
+                                       }).status(),
                   StoreStatus::done);
         const std::vector<Slot> expected =
             filter == kExisting ? std::vector<Slot>{2, 5, 8} : std::vector<Slot>{2, 3, 5, 7, 8};
@@ -480,9 +480,9 @@ TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
                                                    RecordPair after = before;
                                                    after.planet.ore = -1;     // bytes 100-103
                                                    after.planet.sector = -1;  // bytes 121-122
-                                                   session.change(slot, before, after);
+                                                   (void)session.change(slot, before, after);
                                                });
-                                       }),
+                                       }).status(),
                   StoreStatus::done);
         EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 1) << "one batch of all records";
         EXPECT_EQ(files.calls(FileOperation::writeRecords, "ZORVELIX"), 0);
@@ -508,9 +508,9 @@ TEST_F(StoreTest, PassStopsWritingAtTheFirstFailedWrite) {
                                            kExisting, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
                                                RecordPair after = before;
                                                after.planet.ore = -1;  // four bytes changed
-                                               session.change(slot, before, after);
+                                               (void)session.change(slot, before, after);
                                            });
-                                   }),
+                                   }).status(),
               StoreStatus::writeFailed);
     EXPECT_EQ(files.calls(FileOperation::writeRecords, "TWPLAN"), 1) << "nothing written after the failure";
     const Bytes after = dir.readFile("TWPLAN.DAT");

@@ -14,10 +14,12 @@
 
 #include "rules/move_pass.h"
 #include "rules/random.h"
+#include "rules/status_texts.h"
 #include "store/journal_format.h"
 #include "store/planet_store.h"
 #include "store/record_journal.h"
 #include "support/faulty_file_access.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
 #include "support/memory_file_access.h"
 #include "support/system_access.h"
@@ -92,14 +94,14 @@ TEST_P(RepairTable, RepairsOnlyARecordCutInTwo) {
     Bytes file(8192, 0x00);
     std::copy(c.onFile.begin(), c.onFile.end(), file.begin() + kOffset);
     dir.writeFile("TWPLAN.DAT", file);
-    const FileHandle fd = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle fd = handleOf(dir.access().open("TWPLAN.DAT", OpenMode::readWrite));
     ASSERT_GE(fd, 0);
     const std::vector<JournalEntry> entries{{JournalTarget::planetFile, kOffset, image(0xBB), image(0xAA)}};
     const RepairTally tally = repairEntries(dir.access(), entries, JournalFiles{fd, "TWPLAN.DAT", kNoFile, ""}, c.way);
-    dir.access().close(fd);
+    EXPECT_TRUE(dir.access().close(fd));
     EXPECT_EQ(tally.completed, c.completed);
     EXPECT_EQ(tally.putBack, c.putBack);
-    EXPECT_FALSE(tally.failure);
+    EXPECT_FALSE(tally.unfinished);
     Bytes expected(8192, 0x00);
     std::copy(c.expected.begin(), c.expected.end(), expected.begin() + kOffset);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), expected);
@@ -120,11 +122,11 @@ TEST(RecordJournal, TearsOnlyAcrossAPage) {
 TEST(RecordJournal, RecordBeyondTheEndIsNotWritten) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", Bytes(4100, 0xBB));
-    const FileHandle fd = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle fd = handleOf(dir.access().open("TWPLAN.DAT", OpenMode::readWrite));
     const std::vector<JournalEntry> entries{{JournalTarget::planetFile, kOffset, image(0xBB), image(0xAA)}};
     const RepairTally tally =
         repairEntries(dir.access(), entries, JournalFiles{fd, "TWPLAN.DAT", kNoFile, ""}, RepairWay::complete);
-    dir.access().close(fd);
+    EXPECT_TRUE(dir.access().close(fd));
     EXPECT_EQ(tally.completed, 0);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), Bytes(4100, 0xBB));
 }
@@ -132,24 +134,24 @@ TEST(RecordJournal, RecordBeyondTheEndIsNotWritten) {
 TEST(RecordJournal, NamesItselfUnforeseeablyAndOnlyTheJournalsFormIsLookedAt) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", Bytes(8192, 0x00));
-    const FileHandle planets = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle planets = handleOf(dir.access().open("TWPLAN.DAT", OpenMode::readWrite));
     RecordJournal journal(dir.access());
     const Bytes after = image(0xAA);
     journal.add(JournalTarget::planetFile, kOffset, image(0).data(), after.data(), kLength);
-    ASSERT_FALSE(journal.commit(JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}));
+    ASSERT_TRUE(journal.commit(JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}));
     const std::string name = journal.name();
     EXPECT_TRUE(name.starts_with("ORBITRANT.") && name.ends_with(".JNL") && name.size() == 30) << name;
     EXPECT_TRUE(dir.exists(name));
-    EXPECT_EQ(dir.access().listDirectory("").size(), 2u) << "the journal's first name was left";
+    EXPECT_EQ(dir.access().listDirectory("")->size(), 2u) << "the journal's first name was left";
     for (const char* name : {"ORBITRANT.1234.JNL", "orbitrant.0123456789ABCDEF.jnl", "ORBITRANT.A.B.JNL"}) {
         EXPECT_TRUE(isJournalName(name)) << name;
     }
     for (const char* name : {"ORBITRANT..JNL", "ORBITRANT.0123456789ABCDEF.NEW", "ORBITRANT.JNL", "TWPLAN.DAT"}) {
         EXPECT_FALSE(isJournalName(name)) << name;
     }
-    EXPECT_FALSE(journal.finish(false, JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}).failure);
+    EXPECT_FALSE(journal.finish(false, JournalFiles{planets, "TWPLAN.DAT", kNoFile, ""}).unfinished);
     EXPECT_FALSE(dir.exists(name));
-    dir.access().close(planets);
+    EXPECT_TRUE(dir.access().close(planets));
 }
 
 // ---- journals left behind --------------------------------------------------
@@ -165,12 +167,12 @@ protected:
     }
     void TearDown() override { closeFiles(); }
     void openFiles() {
-        planets = dir.access().open("TWPLAN.DAT", OpenMode::readWrite);
-        settings = dir.access().open("ZORVELIX.DAT", OpenMode::readWrite);
+        planets = handleOf(dir.access().open("TWPLAN.DAT", OpenMode::readWrite));
+        settings = handleOf(dir.access().open("ZORVELIX.DAT", OpenMode::readWrite));
     }
     void closeFiles() {
-        if (planets != kNoFile) dir.access().close(planets);
-        if (settings != kNoFile) dir.access().close(settings);
+        if (planets != kNoFile) (void)dir.access().close(planets);
+        if (settings != kNoFile) (void)dir.access().close(settings);
         planets = settings = kNoFile;
     }
     JournalFiles files() const { return JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"}; }
@@ -180,8 +182,8 @@ protected:
         const Bytes before(kLength, 0x00);
         const Bytes after = image(0xAA);
         journal.add(JournalTarget::planetFile, kOffset, before.data(), after.data(), kLength);
-        ASSERT_FALSE(journal.commit(files()));
-        ASSERT_EQ(dir.access().writeAt(planets, after.data(), 16, kOffset), 16);
+        ASSERT_TRUE(journal.commit(files()));
+        ASSERT_EQ(dir.access().writeAt(planets, after.data(), 16, kOffset).valueOr(0), 16u);
     }
     // As a killed run leaves it: the lock goes, the file stays. Its name.
     std::string leftBehind() {
@@ -259,7 +261,7 @@ TEST_F(LeftoverJournal, FinishAfterAFailurePutsBack) {
     const std::string name = journal.name();
     const RepairTally tally = journal.finish(true, files());
     EXPECT_EQ(tally.putBack, 1);
-    EXPECT_FALSE(tally.failure);
+    EXPECT_FALSE(tally.unfinished);
     EXPECT_EQ(recordOnFile(), Bytes(kLength, 0x00));
     EXPECT_FALSE(dir.exists(name));
 }
@@ -272,15 +274,15 @@ TEST_F(LeftoverJournal, MarkedDoneRepairsNothing) {
     std::string name;
     {
         FaultyFileAccess stuck(dir.access());
-        stuck.failCall(FileOperation::remove, 0, "ORBITRANT", EACCES);
+        stuck.failCall(FileOperation::remove, 0, "ORBITRANT", FailureKind::permission);
         RecordJournal journal(stuck);
         const Bytes before(kLength, 0x00);
         const Bytes after = image(0xAA);
         journal.add(JournalTarget::planetFile, kOffset, before.data(), after.data(), kLength);
-        ASSERT_FALSE(journal.commit(files()));
+        ASSERT_TRUE(journal.commit(files()));
         ASSERT_TRUE(writeFully(dir.access(), planets, after.data(), kLength, kOffset));
         name = journal.name();
-        EXPECT_FALSE(journal.finish(false, files()).failure);
+        EXPECT_FALSE(journal.finish(false, files()).unfinished);
     }
     ASSERT_TRUE(dir.exists(name)) << "the removal was meant to fail";
     const Bytes gamesChange(kLength - 16, 0x00);
@@ -408,15 +410,15 @@ class JournalTrustTable : public ::testing::TestWithParam<TrustCase> {};
 TEST_P(JournalTrustTable, AJournalNotTheAccountsAloneIsLeft) {
     MemoryFileAccess files;
     files.setFile("TWPLAN.DAT", Bytes(8192, 0x00));
-    const FileHandle planets = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle planets = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
     const JournalFiles journalled{planets, "TWPLAN.DAT", kNoFile, ""};
     std::string name;
     {
         RecordJournal journal(files);
         const Bytes after = image(0xAA);
         journal.add(JournalTarget::planetFile, kOffset, image(0).data(), after.data(), kLength);
-        ASSERT_FALSE(journal.commit(journalled));
-        ASSERT_EQ(files.writeAt(planets, after.data(), 16, kOffset), 16);
+        ASSERT_TRUE(journal.commit(journalled));
+        ASSERT_EQ(files.writeAt(planets, after.data(), 16, kOffset).valueOr(0), 16u);
         name = journal.name();
     }
     files.setOwnership(name, GetParam().ownership);
@@ -427,7 +429,7 @@ TEST_P(JournalTrustTable, AJournalNotTheAccountsAloneIsLeft) {
     EXPECT_EQ(repair.tally.completed, 0);
     EXPECT_EQ(*files.file("TWPLAN.DAT"), cut);
     EXPECT_TRUE(files.exists(name));
-    files.close(planets);
+    EXPECT_TRUE(files.close(planets));
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, JournalTrustTable, ::testing::ValuesIn(kTrustCases),
@@ -437,10 +439,12 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalTrustTable, ::testing::ValuesIn(kTrustC
 TEST_F(LeftoverJournal, AJournalThatCannotBeOpenedIsLeftWithTheReason) {
     const std::string name = leftBehind();
     FaultyFileAccess refusing(dir.access());
-    refusing.failCall(FileOperation::open, 0, "ORBITRANT", EACCES);
+    refusing.failCall(FileOperation::open, 0, "ORBITRANT", FailureKind::permission);
     const LeftoverRepair repair = repairLeftoverJournal(refusing, name, files());
     EXPECT_EQ(repair.refusal, JournalRefusal::unreadable);
-    EXPECT_EQ(repair.code, EACCES);
+    ASSERT_TRUE(repair.unreadable);
+    EXPECT_EQ(repair.unreadable->kind, FailureKind::permission);
+    EXPECT_EQ(repair.unreadable->file, name);
     EXPECT_EQ(recordOnFile(), cutRecordBytes());
     EXPECT_TRUE(dir.exists(name));
 }
@@ -455,24 +459,25 @@ public:
     WatchedByAnotherRun(FileAccess& next, FileAccess& other) : ForwardingFileAccess(next), other_(other) {}
     int seen() const { return seen_; }
 
-    FileHandle open(const std::string& name, OpenMode mode) override { return look(next().open(name, mode)); }
-    int tryLock(FileHandle file, LockKind kind, ByteRange range) override {
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override {
+        return look(next().open(name, mode));
+    }
+    FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) override {
         return look(next().tryLock(file, kind, range));
     }
-    CallResult renameNew(const std::string& from, const std::string& to) override {
+    FileResult<> renameNew(const std::string& from, const std::string& to) override {
         return look(next().renameNew(from, to));
     }
-    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override {
+    FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override {
         return look(next().writeAt(file, buffer, count, offset));
     }
-    CallResult syncData(FileHandle file) override { return look(next().syncData(file)); }
+    FileResult<> syncData(FileHandle file) override { return look(next().syncData(file)); }
 
 private:
     template <typename T>
     T look(T result) {
-        const int saved = errno;
         seen_ += static_cast<int>(journalsLeft(other_).size());
-        errno = saved;
         return result;
     }
 
@@ -486,9 +491,9 @@ TEST_F(LeftoverJournal, AnotherRunNeverSeesTheJournalUnlocked) {
     RecordJournal journal(watched);
     const Bytes after = image(0xAA);
     journal.add(JournalTarget::planetFile, kOffset, image(0).data(), after.data(), kLength);
-    ASSERT_FALSE(journal.commit(files()));
+    ASSERT_TRUE(journal.commit(files()));
     EXPECT_EQ(watched.seen(), 0) << "another run took the journal of a live run for one left behind";
-    EXPECT_FALSE(journal.finish(false, files()).failure);
+    EXPECT_FALSE(journal.finish(false, files()).unfinished);
 }
 
 // ---- the store's writes through the journal -----------------------------------
@@ -514,7 +519,7 @@ protected:
     }
     std::vector<std::string> journals() const {
         std::vector<std::string> names;
-        for (const std::string& name : dir.access().listDirectory("")) {
+        for (const std::string& name : dir.access().listDirectory("").valueOr({})) {
             if (name.starts_with("ORBITRANT.")) names.push_back(name);
         }
         return names;
@@ -553,12 +558,15 @@ TEST_F(JournalledWrites, TheDataAreSyncedBeforeTheJournalGoes) {
 TEST_F(JournalledWrites, ASyncThatFailsIsTheDataFilesFailure) {
     {
         FaultyFileAccess files(dir.access());
-        files.failCall(FileOperation::syncData, 1, "TWPLAN", EIO);
+        files.failCall(FileOperation::syncData, 1, "TWPLAN", FailureKind::io);
         PlanetStore store(dir.files().through(files));
-        EXPECT_EQ(store.changePair(kSlot, change).status(), StoreStatus::writeFailed);
-        EXPECT_EQ(store.failureDetail().file, "TWPLAN.DAT");
-        EXPECT_EQ(store.failureDetail().reason, "Input/output error");
-        EXPECT_FALSE(store.failureDetail().nothingWritten);
+        const StoreResult<ChangeVerdict> changed = store.changePair(kSlot, change);
+        ASSERT_EQ(changed.status(), StoreStatus::writeFailed);
+        ASSERT_TRUE(changed.failure().cause);
+        EXPECT_EQ(changed.failure().cause->file, "TWPLAN.DAT");
+        EXPECT_EQ(changed.failure().cause->kind, FailureKind::io);
+        EXPECT_EQ(explain(changed.failure()), "TWPLAN.DAT: Input/output error");
+        EXPECT_FALSE(changed.failure().nothingWritten);
     }
     ASSERT_EQ(journals().size(), 1u);
     PlanetStore next(dir.files());
@@ -572,7 +580,7 @@ TEST_F(JournalledWrites, ASyncThatFailsIsTheDataFilesFailure) {
 TEST_F(JournalledWrites, AJournalThatCannotBeWrittenMeansNoWandererWasMoved) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
     FaultyFileAccess files(dir.access());
-    files.failCall(FileOperation::writeAt, 0, "ORBITRANT", ENOSPC);
+    files.failCall(FileOperation::writeAt, 0, "ORBITRANT", FailureKind::noSpace);
     PlanetStore store(dir.files().through(files));
     Random random(1);
     const MoveTally tally = moveAllWanderers(store, 100, random);

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "store/game_config.h"
 #include "store/records.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -224,13 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"last marker byte differs",
                    [](PlanetRecord& r) { r.creatorText[18] = static_cast<std::uint8_t>(r.creatorText[18] + 1); },
                    false, false}),
-    [](const ::testing::TestParamInfo<MarkerCase>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c != '\0'; ++c) {
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        }
-        return name;
-    });
+    NamedBy<&MarkerCase::what>());
 
 TEST(CreatorBeginsWith, ComparesAsManyBytesAsTheMarkerHolds) {
     PlanetRecord record = makeGamePlanet("Terra", 3);
@@ -251,23 +246,25 @@ TEST_F(SectorCountTest, ReadsLittleEndianAt124) {
     config[124] = 0xE8;
     config[125] = 0x03;
     dir.writeFile("TWCFIG.DAT", config);
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(1000));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 1000);
 }
 
 TEST_F(SectorCountTest, NameMatchedWithoutRegardToCase) {
     dir.writeFile("twcfig.dat", configFileBytes(20000));
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(20000));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 20000);
 }
 
 TEST_F(SectorCountTest, NegativeValueIsReadAsSigned) {
     dir.writeFile("TWCFIG.DAT", configFileBytes(-5));
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(-5));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), -5);
 }
 
 TEST_F(SectorCountTest, MissingOrShortFileGivesNothing) {
-    EXPECT_EQ(readSectorCount(dir.files()), std::nullopt);
+    EXPECT_EQ(failureKind(readSectorCount(dir.files())), FailureKind::notFound);
+    EXPECT_EQ(failedFile(readSectorCount(dir.files())), "TWCFIG.DAT");
     dir.writeFile("TWCFIG.DAT", Bytes(125, 1));
-    EXPECT_EQ(readSectorCount(dir.files()), std::nullopt);
+    EXPECT_EQ(failureKind(readSectorCount(dir.files())), FailureKind::pastEnd) << "too short to hold the count";
+    EXPECT_EQ(failedFile(readSectorCount(dir.files())), "TWCFIG.DAT");
     dir.writeFile("TWCFIG.DAT", Bytes(126, 1));
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(0x0101));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 0x0101);
 }

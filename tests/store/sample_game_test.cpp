@@ -16,7 +16,7 @@ TEST(SampleGame, MakesAGameTheStoreServes) {
     options.wanderers = 5;
     ASSERT_EQ(makeSampleGame(dir.path(), options), "");
     EXPECT_EQ(dir.readFile("TWPLAN.DAT").size(), 60 * kPlanetFileRecordSize);
-    EXPECT_EQ(readSectorCount(dir.files()), std::optional<std::int16_t>(1234));
+    EXPECT_EQ(readSectorCount(dir.files()).valueOr(0), 1234);
 
     PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());

@@ -95,7 +95,7 @@ TEST_P(ForeignLockTest, OperationsWaitAndThenAnswerBusyChangingNothing) {
                  "findWanderer");
     expectBusyIf(c.changesBlocked, store.changePair(4, raiseOre).status(), "changePair");
     expectBusyIf(c.passBlocked,
-                 store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreStatus::done; }),
+                 store.withAllRecords(LockKind::exclusive, [](RecordSession&) { return StoreResult<>(); }).status(),
                  "an exclusive pass");
     if (c.changesBlocked) {
         EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
@@ -124,7 +124,7 @@ TEST_F(SharingTest, ARecordLockDoesNotStopChangesOfOtherRecords) {
     EXPECT_TRUE(store.changePair(4, raiseOre).ok());
     EXPECT_EQ(store.changePair(2, raiseOre).status(), StoreStatus::busy);
     // A pass over the whole file needs the locked record too.
-    EXPECT_EQ(store.withAllRecords(LockKind::shared, [](RecordSession&) { return StoreStatus::done; }),
+    EXPECT_EQ(store.withAllRecords(LockKind::shared, [](RecordSession&) { return StoreResult<>(); }).status(),
               StoreStatus::busy);
 }
 
@@ -160,7 +160,7 @@ TEST_F(SharingTest, NoLockIsHeldBetweenOperations) {
 TEST_F(SharingTest, AFailingLockCallIsNoBusyLock) {
     FaultyFileAccess files(dir.access());
     PlanetStore store(dir.files().through(files).withLockWait(kShortWait));
-    files.failCall(FileOperation::lock, 0, "TWPLAN", ENOLCK);
+    files.failCall(FileOperation::lock, 0, "TWPLAN", FailureKind::notSupported);
     EXPECT_EQ(store.readPair(2).status(), StoreStatus::lockFailed);
     EXPECT_EQ(describe(StoreStatus::lockFailed), "Cannot lock TWPLAN.DAT.");
 }
@@ -244,10 +244,12 @@ TEST_F(SharingTest, RecordWritesStopAtTheEndOfTheFile) {
         {length - 2, bytes, 4},  // would reach past the end
         {recordStart(3), bytes, 4},
     };
-    errno = 0;
     RecordCopy copy = RecordCopy::processMemory;
-    EXPECT_EQ(writeRecordsInPlace(fd, writes, copy), 2u);
-    EXPECT_EQ(errno, ENXIO);
+    const RecordsWritten written = writeRecordsInPlace(fd, "TWPLAN.DAT", writes, copy);
+    EXPECT_EQ(written.count, 2u);
+    ASSERT_TRUE(written.failure);
+    EXPECT_EQ(written.failure->kind, FailureKind::pastEnd);
+    EXPECT_EQ(written.failure->file, "TWPLAN.DAT");
     ::close(fd);
     Bytes expected = planetBytes;
     for (std::size_t i = 0; i < 4; ++i) expected[static_cast<std::size_t>(recordStart(1)) + i] = 9;
@@ -261,7 +263,7 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
     dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(3000)));
     PlanetStore store(dir.files());
     const off_t cut = recordStart(1500);
-    const StoreStatus status = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
+    const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
         // Another program that ignores the lock cuts the file in the middle
         // of the pass.
         bool cutDone = false;
@@ -272,10 +274,10 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
             }
             RecordPair after = before;
             after.planet.ore = 5;
-            session.change(slot, before, after);
+            (void)session.change(slot, before, after);
         });
     });
-    EXPECT_NE(status, StoreStatus::done);
+    EXPECT_NE(passed.status(), StoreStatus::done);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT").size(), static_cast<std::size_t>(cut)) << "never lengthened";
 }
 
@@ -325,8 +327,8 @@ public:
     explicit EverNewPlanetFile(FileAccess& next) : ForwardingFileAccess(next) {}
     // From now on.
     void start() { started_ = true; }
-    std::optional<FileStatus> statusOf(const std::string& path) override {
-        std::optional<FileStatus> status = next().statusOf(path);
+    FileResult<FileStatus> statusOf(const std::string& path) override {
+        FileResult<FileStatus> status = next().statusOf(path);
         if (started_ && status && path == "TWPLAN.DAT") status->inode += ++looks_;
         return status;
     }

@@ -5,7 +5,6 @@
 
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "rules/wanderer_listing.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -101,23 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file access under which TWPLAN.DAT opens for reading only: the system
-// refuses to open it for writing with `error`.
+// refuses to open it for writing with a failure of kind `error`.
 class ReadOnlyPlanetFile final : public ForwardingFileAccess {
 public:
-    ReadOnlyPlanetFile(FileAccess& next, int error) : ForwardingFileAccess(next), error_(error) {}
+    ReadOnlyPlanetFile(FileAccess& next, FailureKind error) : ForwardingFileAccess(next), error_(error) {}
     ReadOnlyPlanetFile(const ReadOnlyPlanetFile&) = delete;
     ReadOnlyPlanetFile& operator=(const ReadOnlyPlanetFile&) = delete;
 
-    FileHandle open(const std::string& path, OpenMode mode) override {
-        if (path.find("TWPLAN") != std::string::npos && mode != OpenMode::read) {
-            errno = error_;
-            return kNoFile;
-        }
+    FileResult<FileHandle> open(const std::string& path, OpenMode mode) override {
+        if (path.find("TWPLAN") != std::string::npos && mode != OpenMode::read) return FileFailure::of(error_, path);
         return next().open(path, mode);
     }
 
 private:
-    int error_;
+    FailureKind error_;
 };
 
 // A planet file that may be read but not written: counted and reported, and
@@ -125,7 +122,7 @@ private:
 // system; a user who may not write it is told the system's reason.
 struct NotWritableCase {
     const char* name;
-    int error;           // what opening it for writing answers
+    FailureKind error;   // what opening it for writing answers
     unsigned mode;       // the file's permissions
     StoreStatus status;
     const char* screen;
@@ -135,13 +132,13 @@ struct NotWritableCase {
 void PrintTo(const NotWritableCase& c, std::ostream* out) { *out << c.name; }
 
 const NotWritableCase kNotWritable[] = {
-    {"AnotherOwnersFile", EACCES, 0644, StoreStatus::planetFileNotWritable,
+    {"AnotherOwnersFile", FailureKind::permission, 0644, StoreStatus::planetFileNotWritable,
      "Cannot write TWPLAN.DAT: Permission denied.", "TWPLAN.DAT: Permission denied"},
-    {"NotPermitted", EPERM, 0664, StoreStatus::planetFileNotWritable,
+    {"NotPermitted", FailureKind::notPermitted, 0664, StoreStatus::planetFileNotWritable,
      "Cannot write TWPLAN.DAT: Operation not permitted.", "TWPLAN.DAT: Operation not permitted"},
-    {"ReadOnlyFile", EACCES, 0444, StoreStatus::planetFileReadOnly, "TWPLAN.DAT is read-only.",
+    {"ReadOnlyFile", FailureKind::permission, 0444, StoreStatus::planetFileReadOnly, "TWPLAN.DAT is read-only.",
      "TWPLAN.DAT is read-only"},
-    {"ReadOnlyFileSystem", EROFS, 0644, StoreStatus::planetFileReadOnly, "TWPLAN.DAT is read-only.",
+    {"ReadOnlyFileSystem", FailureKind::readOnly, 0644, StoreStatus::planetFileReadOnly, "TWPLAN.DAT is read-only.",
      "TWPLAN.DAT is read-only"},
 };
 
@@ -167,9 +164,9 @@ TEST_P(ReadOnlyPlanetFileTest, IsCountedAndReportedButNotChanged) {
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT")) << "a reading store leaves the settings alone";
     {
         PlanetStore changing(dir.files().through(access));
-        EXPECT_EQ(changing.openStatus(), c.status);
-        EXPECT_EQ(screenText(changing, changing.openStatus()), c.screen);
-        EXPECT_EQ(explain(changing, changing.openStatus()), c.explained);
+        ASSERT_EQ(changing.openStatus(), c.status);
+        EXPECT_EQ(screenText(openFailureOf(changing)), c.screen);
+        EXPECT_EQ(explain(openFailureOf(changing)), c.explained);
     }
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
     // Writable again, so that the directory can be removed on every system.
@@ -184,15 +181,15 @@ TEST(StoreExplanationTest, NamesTheFileAndTheReason) {
     GameDirectory dir;
     {
         PlanetStore missing(dir.files());
-        EXPECT_EQ(explain(missing, missing.openStatus()), "TWPLAN.DAT: No such file or directory");
+        EXPECT_EQ(explain(openFailureOf(missing)), "TWPLAN.DAT: No such file or directory");
     }
     ASSERT_TRUE(std::filesystem::create_directory(dir.at("TWPLAN.DAT")));
     {
         PlanetStore directory(dir.files());
-        EXPECT_EQ(explain(directory, directory.openStatus()), "TWPLAN.DAT: Is a directory");
-        EXPECT_EQ(screenText(directory, directory.openStatus()), "Cannot open TWPLAN.DAT: Is a directory.");
+        EXPECT_EQ(explain(openFailureOf(directory)), "TWPLAN.DAT: Is a directory");
+        EXPECT_EQ(screenText(openFailureOf(directory)), "Cannot open TWPLAN.DAT: Is a directory.");
         PlanetStore reading(dir.files(), StoreUse::read);
-        EXPECT_EQ(explain(reading, reading.openStatus()), "TWPLAN.DAT: Is a directory");
+        EXPECT_EQ(explain(openFailureOf(reading)), "TWPLAN.DAT: Is a directory");
     }
 }
 

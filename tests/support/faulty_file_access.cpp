@@ -6,13 +6,14 @@ namespace orbitrant {
 
 FaultyFileAccess::FaultyFileAccess(FileAccess& next) : ForwardingFileAccess(next) {}
 
-void FaultyFileAccess::failCall(FileOperation operation, int nth, const std::string& nameContains, int error) {
-    faults_.push_back(Fault{operation, nth, nameContains, false, error, 0});
+void FaultyFileAccess::failCall(FileOperation operation, int nth, const std::string& nameContains,
+                                FailureKind kind) {
+    faults_.push_back(Fault{operation, nth, nameContains, false, kind, 0});
 }
 
 void FaultyFileAccess::shortenCall(FileOperation operation, int nth, std::size_t bytes,
                                    const std::string& nameContains) {
-    faults_.push_back(Fault{operation, nth, nameContains, true, EIO, bytes});
+    faults_.push_back(Fault{operation, nth, nameContains, true, FailureKind::io, bytes});
 }
 
 void FaultyFileAccess::clearFaults() {
@@ -63,84 +64,71 @@ const FaultyFileAccess::Fault* FaultyFileAccess::check(FileOperation operation, 
     return found;
 }
 
-std::int64_t FaultyFileAccess::allowed(const Fault* fault, std::size_t count) {
-    if (fault == nullptr) return static_cast<std::int64_t>(count);
-    if (!fault->shorten) {
-        errno = fault->error;
-        return -1;
-    }
-    return static_cast<std::int64_t>(std::min(count, fault->bytes));
+FileFailure FaultyFileAccess::injected(const Fault& fault, const std::string& name) {
+    return FileFailure::of(fault.kind, name);
 }
 
-std::string FaultyFileAccess::nameOf(FileHandle fd) const {
+FileResult<std::size_t> FaultyFileAccess::allowed(const Fault* fault, std::size_t count, const std::string& name) {
+    if (fault == nullptr) return count;
+    if (!fault->shorten) return injected(*fault, name);
+    return std::min(count, fault->bytes);
+}
+
+std::string FaultyFileAccess::loggedName(FileHandle fd) const {
     const auto at = names_.find(fd);
     return at == names_.end() ? std::string() : at->second;
 }
 
-FileHandle FaultyFileAccess::open(const std::string& path, OpenMode mode) {
-    if (const Fault* fault = check(FileOperation::open, path)) {
-        errno = fault->error;
-        return -1;
-    }
-    const FileHandle fd = next().open(path, mode);
-    if (fd != kNoFile) {
-        names_[fd] = path;
-    }
+FileResult<FileHandle> FaultyFileAccess::open(const std::string& path, OpenMode mode) {
+    if (const Fault* fault = check(FileOperation::open, path)) return injected(*fault, path);
+    const FileResult<FileHandle> fd = next().open(path, mode);
+    if (fd) names_[*fd] = path;
     return fd;
 }
 
-int FaultyFileAccess::close(FileHandle fd) {
-    const std::string name = nameOf(fd);
+FileResult<> FaultyFileAccess::close(FileHandle fd) {
+    const std::string name = loggedName(fd);
     names_.erase(fd);
-    const int result = next().close(fd);  // the descriptor is released either way
-    if (const Fault* fault = check(FileOperation::close, name)) {
-        errno = fault->error;
-        return -1;
-    }
+    const FileResult<> result = next().close(fd);  // the descriptor is released either way
+    if (const Fault* fault = check(FileOperation::close, name)) return injected(*fault, name);
     return result;
 }
 
-std::optional<FileStatus> FaultyFileAccess::status(FileHandle fd) {
-    if (const Fault* fault = check(FileOperation::status, nameOf(fd))) {
-        errno = fault->error;
-        return std::nullopt;
-    }
+FileResult<FileStatus> FaultyFileAccess::status(FileHandle fd) {
+    if (const Fault* fault = check(FileOperation::status, loggedName(fd))) return injected(*fault, nameOf(fd));
     return next().status(fd);
 }
 
-std::optional<FileStatus> FaultyFileAccess::statusOf(const std::string& path) {
-    if (const Fault* fault = check(FileOperation::status, path)) {
-        errno = fault->error;
-        return std::nullopt;
-    }
+FileResult<FileStatus> FaultyFileAccess::statusOf(const std::string& path) {
+    if (const Fault* fault = check(FileOperation::status, path)) return injected(*fault, path);
     return next().statusOf(path);
 }
 
-std::int64_t FaultyFileAccess::readAt(FileHandle fd, void* buffer, std::size_t count, std::int64_t offset) {
-    const std::int64_t allowedCount = allowed(check(FileOperation::readAt, nameOf(fd)), count);
-    if (allowedCount <= 0) return allowedCount;
-    return next().readAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
+FileResult<std::size_t> FaultyFileAccess::readAt(FileHandle fd, void* buffer, std::size_t count, std::int64_t offset) {
+    const FileResult<std::size_t> allowedCount = allowed(check(FileOperation::readAt, loggedName(fd)), count, nameOf(fd));
+    if (!allowedCount || *allowedCount == 0) return allowedCount;
+    return next().readAt(fd, buffer, *allowedCount, offset);
 }
 
-std::int64_t FaultyFileAccess::writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) {
-    const std::int64_t allowedCount = allowed(check(FileOperation::writeAt, nameOf(fd)), count);
-    if (allowedCount <= 0) return allowedCount;
+FileResult<std::size_t> FaultyFileAccess::writeAt(FileHandle fd, const void* buffer, std::size_t count,
+                                                  std::int64_t offset) {
+    const FileResult<std::size_t> allowedCount =
+        allowed(check(FileOperation::writeAt, loggedName(fd)), count, nameOf(fd));
+    if (!allowedCount || *allowedCount == 0) return allowedCount;
     Call& call = log_.back();
-    const std::int64_t moved = next().writeAt(fd, buffer, static_cast<std::size_t>(allowedCount), offset);
-    if (moved > 0) {
-        call.written = static_cast<std::size_t>(moved);
-    }
+    const FileResult<std::size_t> moved = next().writeAt(fd, buffer, *allowedCount, offset);
+    if (moved) call.written = *moved;
     return moved;
 }
 
-std::int64_t FaultyFileAccess::read(FileHandle fd, void* buffer, std::size_t count) {
-    const std::int64_t allowedCount = allowed(check(FileOperation::read, nameOf(fd)), count);
-    if (allowedCount <= 0) return allowedCount;
-    return next().read(fd, buffer, static_cast<std::size_t>(allowedCount));
+FileResult<std::size_t> FaultyFileAccess::read(FileHandle fd, void* buffer, std::size_t count) {
+    const FileResult<std::size_t> allowedCount = allowed(check(FileOperation::read, loggedName(fd)), count, nameOf(fd));
+    if (!allowedCount || *allowedCount == 0) return allowedCount;
+    return next().read(fd, buffer, *allowedCount);
 }
 
-std::size_t FaultyFileAccess::writeRecords(FileHandle fd, std::span<const RecordWrite> records) {
-    const Fault* fault = check(FileOperation::writeRecords, nameOf(fd));
+RecordsWritten FaultyFileAccess::writeRecords(FileHandle fd, std::span<const RecordWrite> records) {
+    const Fault* fault = check(FileOperation::writeRecords, loggedName(fd));
     std::size_t wanted = records.size();
     if (fault != nullptr) {
         // A short write takes the records that fit in the bytes allowed.
@@ -153,45 +141,36 @@ std::size_t FaultyFileAccess::writeRecords(FileHandle fd, std::span<const Record
         wanted = fit;
     }
     Call& call = log_.back();
-    const std::size_t written = next().writeRecords(fd, records.first(wanted));
-    for (std::size_t i = 0; i < written; ++i) call.written += records[i].length;
-    if (fault != nullptr && written == wanted) errno = fault->error;
+    RecordsWritten written = next().writeRecords(fd, records.first(wanted));
+    for (std::size_t i = 0; i < written.count; ++i) call.written += records[i].length;
+    if (fault != nullptr && written.done()) written.failure = injected(*fault, nameOf(fd));
     return written;
 }
 
-int FaultyFileAccess::sync(FileHandle fd) {
-    if (const Fault* fault = check(FileOperation::sync, nameOf(fd))) {
-        errno = fault->error;
-        return -1;
-    }
+FileResult<> FaultyFileAccess::sync(FileHandle fd) {
+    if (const Fault* fault = check(FileOperation::sync, loggedName(fd))) return injected(*fault, nameOf(fd));
     return next().sync(fd);
 }
 
-CallResult FaultyFileAccess::syncData(FileHandle fd) {
-    if (const Fault* fault = check(FileOperation::syncData, nameOf(fd))) return CallResult{fault->error};
+FileResult<> FaultyFileAccess::syncData(FileHandle fd) {
+    if (const Fault* fault = check(FileOperation::syncData, loggedName(fd))) return injected(*fault, nameOf(fd));
     return next().syncData(fd);
 }
 
-int FaultyFileAccess::rename(const std::string& from, const std::string& to) {
-    if (const Fault* fault = check(FileOperation::rename, from, to)) {
-        errno = fault->error;
-        return -1;
-    }
+FileResult<> FaultyFileAccess::rename(const std::string& from, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::rename, from, to)) return injected(*fault, to);
     return next().rename(from, to);
 }
 
-int FaultyFileAccess::link(FileHandle fd, const std::string& to) {
-    if (const Fault* fault = check(FileOperation::link, nameOf(fd), to)) {
-        errno = fault->error;
-        return -1;
-    }
+FileResult<> FaultyFileAccess::link(FileHandle fd, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::link, nameOf(fd), to)) return injected(*fault, to);
     return next().link(fd, to);
 }
 
-CallResult FaultyFileAccess::renameNew(const std::string& from, const std::string& to) {
-    if (const Fault* fault = check(FileOperation::renameNew, from, to)) return CallResult{fault->error};
-    const CallResult renamed = next().renameNew(from, to);
-    if (renamed.done()) {
+FileResult<> FaultyFileAccess::renameNew(const std::string& from, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::renameNew, from, to)) return injected(*fault, to);
+    const FileResult<> renamed = next().renameNew(from, to);
+    if (renamed) {
         for (auto& [fd, name] : names_) {
             if (name == from) name = to;
         }
@@ -199,25 +178,19 @@ CallResult FaultyFileAccess::renameNew(const std::string& from, const std::strin
     return renamed;
 }
 
-int FaultyFileAccess::remove(const std::string& path) {
-    if (const Fault* fault = check(FileOperation::remove, path)) {
-        errno = fault->error;
-        return -1;
-    }
+FileResult<> FaultyFileAccess::remove(const std::string& path) {
+    if (const Fault* fault = check(FileOperation::remove, path)) return injected(*fault, path);
     return next().remove(path);
 }
 
-int FaultyFileAccess::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
-    if (const Fault* fault = check(FileOperation::lock, nameOf(fd))) {
-        errno = fault->error;
-        return -1;
-    }
+FileResult<> FaultyFileAccess::tryLock(FileHandle fd, LockKind kind, ByteRange range) {
+    if (const Fault* fault = check(FileOperation::lock, loggedName(fd))) return injected(*fault, nameOf(fd));
     return next().tryLock(fd, kind, range);
 }
 
-std::vector<std::string> FaultyFileAccess::listDirectory(const std::string& folder) {
-    if (check(FileOperation::listDirectory, folder) != nullptr) {
-        return {};
+FileResult<std::vector<std::string>> FaultyFileAccess::listDirectory(const std::string& folder) {
+    if (const Fault* fault = check(FileOperation::listDirectory, folder)) {
+        return injected(*fault, folder.empty() ? std::string(".") : folder);
     }
     return next().listDirectory(folder);
 }

@@ -8,9 +8,8 @@
 //   files.failCall(FileOperation::rename, 1);                   // first rename fails
 //   files.failCall(FileOperation::writeRecords, 0, "ZORVELIX"); // every record write to ZORVELIX.*
 //   files.shortenCall(FileOperation::readAt, 2, 10);            // second read moves 10 bytes
-//   files.failCall(FileOperation::lock, 1, "", EAGAIN);         // the first lock is held by another
+//   files.failCall(FileOperation::lock, 1, "", FailureKind::heldByAnother);  // the first lock is held by another
 
-#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,11 +43,14 @@ public:
     FaultyFileAccess& operator=(const FaultyFileAccess&) = delete;
 
     // Makes the `nth` matching call of `operation` (1 = the next one; 0 =
-    // every one) fail: -1 (or no record written) with errno `error`. A call
-    // matches when the file's name contains `nameContains` (the name it was
-    // opened by; for rename either name, for link the handle's or the new
-    // one); an empty text matches every call.
-    void failCall(FileOperation operation, int nth, const std::string& nameContains = "", int error = EIO);
+    // every one) fail (or write no record) with a failure of kind `kind`,
+    // which names the call's file as the access would (for rename, link and
+    // renameNew the name being made). A call matches when the file's name
+    // contains `nameContains` (the name it was opened by; for rename either
+    // name, for link the handle's or the new one); an empty text matches
+    // every call.
+    void failCall(FileOperation operation, int nth, const std::string& nameContains = "",
+                  FailureKind kind = FailureKind::io);
     // Makes the `nth` matching readAt, writeAt or read move at most `bytes`
     // bytes (0: a transfer of no bytes); a writeRecords writes only the
     // records that fit wholly in `bytes` and then fails.
@@ -71,22 +73,23 @@ public:
     };
     std::vector<LoggedCall> callLog() const;
 
-    FileHandle open(const std::string& path, OpenMode mode) override;
-    int close(FileHandle fd) override;
-    std::optional<FileStatus> status(FileHandle fd) override;
-    std::optional<FileStatus> statusOf(const std::string& path) override;
-    std::int64_t readAt(FileHandle fd, void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t writeAt(FileHandle fd, const void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t read(FileHandle fd, void* buffer, std::size_t count) override;
-    std::size_t writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
-    int sync(FileHandle fd) override;
-    CallResult syncData(FileHandle fd) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(FileHandle fd, const std::string& to) override;
-    CallResult renameNew(const std::string& from, const std::string& to) override;
-    int remove(const std::string& path) override;
-    int tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
-    std::vector<std::string> listDirectory(const std::string& folder) override;
+    FileResult<FileHandle> open(const std::string& path, OpenMode mode) override;
+    FileResult<> close(FileHandle fd) override;
+    FileResult<FileStatus> status(FileHandle fd) override;
+    FileResult<FileStatus> statusOf(const std::string& path) override;
+    FileResult<std::size_t> readAt(FileHandle fd, void* buffer, std::size_t count, std::int64_t offset) override;
+    FileResult<std::size_t> writeAt(FileHandle fd, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override;
+    FileResult<std::size_t> read(FileHandle fd, void* buffer, std::size_t count) override;
+    RecordsWritten writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
+    FileResult<> sync(FileHandle fd) override;
+    FileResult<> syncData(FileHandle fd) override;
+    FileResult<> rename(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle fd, const std::string& to) override;
+    FileResult<> renameNew(const std::string& from, const std::string& to) override;
+    FileResult<> remove(const std::string& path) override;
+    FileResult<> tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
+    FileResult<std::vector<std::string>> listDirectory(const std::string& folder) override;
 
 private:
     struct Fault {
@@ -94,7 +97,7 @@ private:
         int nth;
         std::string nameContains;
         bool shorten;
-        int error;
+        FailureKind kind;
         std::size_t bytes;
         int seen = 0;
     };
@@ -105,10 +108,13 @@ private:
     };
     // The fault that applies to this call, or nullptr. Records the call.
     const Fault* check(FileOperation operation, const std::string& name, const std::string& otherName = "");
-    // A transfer of at most `count` bytes as the fault allows, or -1 (errno
-    // set) when it fails.
-    static std::int64_t allowed(const Fault* fault, std::size_t count);
-    std::string nameOf(FileHandle fd) const;
+    // A transfer of at most `count` bytes as the fault allows, or the
+    // failure it injects on `name`.
+    static FileResult<std::size_t> allowed(const Fault* fault, std::size_t count, const std::string& name);
+    // The failure that `fault` injects into a call on `name`.
+    static FileFailure injected(const Fault& fault, const std::string& name);
+    // The name a handle was opened by, as the log gives it.
+    std::string loggedName(FileHandle fd) const;
 
     std::vector<Fault> faults_;
     std::vector<Call> log_;

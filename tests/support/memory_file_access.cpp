@@ -1,7 +1,6 @@
 #include "support/memory_file_access.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -50,13 +49,21 @@ std::optional<MemoryFileAccess::Bytes> MemoryFileAccess::file(const std::string&
     return found->second->bytes;
 }
 
-MemoryFileAccess::Handle* MemoryFileAccess::handle(FileHandle file) {
+Expected<MemoryFileAccess::Handle*, FileFailure> MemoryFileAccess::handle(FileHandle file) {
     const auto found = open_.find(file);
-    if (found == open_.end()) {
-        errno = EBADF;
-        return nullptr;
-    }
+    if (found == open_.end()) return FileFailure::of(FailureKind::io, std::string());
     return &found->second;
+}
+
+std::string MemoryFileAccess::nameOf(FileHandle file) const {
+    const auto found = open_.find(file);
+    return found == open_.end() ? std::string() : found->second.name;
+}
+
+void MemoryFileAccess::renamed(const std::string& from, const std::string& to) {
+    for (auto& [file, open] : open_) {
+        if (open.name == from) open.name = to;
+    }
 }
 
 FileStatus MemoryFileAccess::statusOfNode(const Node& node) {
@@ -70,33 +77,23 @@ FileStatus MemoryFileAccess::statusOfNode(const Node& node) {
     return status;
 }
 
-FileHandle MemoryFileAccess::open(const std::string& name, OpenMode mode) {
+FileResult<FileHandle> MemoryFileAccess::open(const std::string& name, OpenMode mode) {
     const auto found = names_.find(name);
     std::shared_ptr<Node> node = found == names_.end() ? nullptr : found->second;
     switch (mode) {
         case OpenMode::read:
         case OpenMode::readWrite:
         case OpenMode::readWriteEntry:  // no links here
-            if (!node) {
-                errno = ENOENT;
-                return kNoFile;
-            }
+            if (!node) return FileFailure::of(FailureKind::notFound, name);
             if (mode != OpenMode::read && node->kind == FileKind::directory) {
-                errno = EISDIR;
-                return kNoFile;
+                return FileFailure::of(FailureKind::isDirectory, name);
             }
             break;
         case OpenMode::createNew:
-            if (node) {
-                errno = EEXIST;
-                return kNoFile;
-            }
+            if (node) return FileFailure::of(FailureKind::exists, name);
             [[fallthrough]];
         case OpenMode::replace:
-            if (node && node->kind == FileKind::directory) {
-                errno = EISDIR;
-                return kNoFile;
-            }
+            if (node && node->kind == FileKind::directory) return FileFailure::of(FailureKind::isDirectory, name);
             if (!node) {
                 node = newNode(FileKind::regular);
                 node->ownership.permissions = 0600;
@@ -106,162 +103,149 @@ FileHandle MemoryFileAccess::open(const std::string& name, OpenMode mode) {
             break;
     }
     const FileHandle file = nextHandle_++;
-    open_[file] = Handle{node, mode != OpenMode::read, 0};
+    open_[file] = Handle{node, mode != OpenMode::read, 0, name};
     return file;
 }
 
-int MemoryFileAccess::close(FileHandle file) {
-    if (handle(file) == nullptr) return -1;
+FileResult<> MemoryFileAccess::close(FileHandle file) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
     std::erase_if(locks_, [&](const Lock& lock) { return lock.file == file; });
     open_.erase(file);
-    return 0;
+    return {};
 }
 
-std::optional<FileStatus> MemoryFileAccess::status(FileHandle file) {
-    const Handle* open = handle(file);
-    if (open == nullptr) return std::nullopt;
-    return statusOfNode(*open->node);
+FileResult<FileStatus> MemoryFileAccess::status(FileHandle file) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
+    return statusOfNode(*(*open)->node);
 }
 
-std::optional<FileStatus> MemoryFileAccess::statusOf(const std::string& name) {
+FileResult<FileStatus> MemoryFileAccess::statusOf(const std::string& name) {
     const auto found = names_.find(name);
-    if (found == names_.end()) {
-        errno = ENOENT;
-        return std::nullopt;
-    }
+    if (found == names_.end()) return FileFailure::of(FailureKind::notFound, name);
     return statusOfNode(*found->second);
 }
 
-std::int64_t MemoryFileAccess::readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) {
-    const Handle* open = handle(file);
-    if (open == nullptr) return -1;
-    if (open->node->kind == FileKind::directory) {
-        errno = EISDIR;
-        return -1;
-    }
-    const Bytes& bytes = open->node->bytes;
-    if (offset < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (offset >= static_cast<std::int64_t>(bytes.size())) return 0;
+FileResult<std::size_t> MemoryFileAccess::readAt(FileHandle file, void* buffer, std::size_t count,
+                                                 std::int64_t offset) {
+    const Expected<Handle*, FileFailure> found = handle(file);
+    if (!found) return found.failure();
+    const Handle& open = **found;
+    if (open.node->kind == FileKind::directory) return FileFailure::of(FailureKind::isDirectory, open.name);
+    const Bytes& bytes = open.node->bytes;
+    if (offset < 0) return FileFailure::of(FailureKind::io, open.name);
+    if (offset >= static_cast<std::int64_t>(bytes.size())) return std::size_t{0};
     const std::size_t moved = std::min(count, bytes.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, bytes.data() + offset, moved);
-    return static_cast<std::int64_t>(moved);
-}
-
-std::int64_t MemoryFileAccess::writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) {
-    Handle* open = handle(file);
-    if (open == nullptr) return -1;
-    if (!open->writable || offset < 0) {
-        errno = open->writable ? EINVAL : EBADF;
-        return -1;
-    }
-    Bytes& bytes = open->node->bytes;
-    const std::size_t end = static_cast<std::size_t>(offset) + count;
-    if (bytes.size() < end) bytes.resize(end);
-    std::memcpy(bytes.data() + offset, buffer, count);
-    return static_cast<std::int64_t>(count);
-}
-
-std::int64_t MemoryFileAccess::read(FileHandle file, void* buffer, std::size_t count) {
-    Handle* open = handle(file);
-    if (open == nullptr) return -1;
-    const std::int64_t moved = readAt(file, buffer, count, open->position);
-    if (moved > 0) open->position += moved;
     return moved;
 }
 
-std::size_t MemoryFileAccess::writeRecords(FileHandle file, std::span<const RecordWrite> records) {
-    Handle* open = handle(file);
-    if (open == nullptr) return 0;
-    if (!open->writable) {
-        errno = EBADF;
-        return 0;
+FileResult<std::size_t> MemoryFileAccess::writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                                  std::int64_t offset) {
+    const Expected<Handle*, FileFailure> found = handle(file);
+    if (!found) return found.failure();
+    Handle& open = **found;
+    if (!open.writable) return FileFailure::of(FailureKind::permission, open.name);
+    if (offset < 0) return FileFailure::of(FailureKind::io, open.name);
+    Bytes& bytes = open.node->bytes;
+    const std::size_t end = static_cast<std::size_t>(offset) + count;
+    if (bytes.size() < end) bytes.resize(end);
+    std::memcpy(bytes.data() + offset, buffer, count);
+    return count;
+}
+
+FileResult<std::size_t> MemoryFileAccess::read(FileHandle file, void* buffer, std::size_t count) {
+    const Expected<Handle*, FileFailure> found = handle(file);
+    if (!found) return found.failure();
+    Handle& open = **found;
+    const FileResult<std::size_t> moved = readAt(file, buffer, count, open.position);
+    if (moved) open.position += static_cast<std::int64_t>(*moved);
+    return moved;
+}
+
+RecordsWritten MemoryFileAccess::writeRecords(FileHandle file, std::span<const RecordWrite> records) {
+    RecordsWritten written;
+    const Expected<Handle*, FileFailure> found = handle(file);
+    if (!found) {
+        written.failure = found.failure();
+        return written;
     }
-    Bytes& bytes = open->node->bytes;
-    std::size_t written = 0;
+    Handle& open = **found;
+    if (!open.writable) {
+        written.failure = FileFailure::of(FailureKind::permission, open.name);
+        return written;
+    }
+    Bytes& bytes = open.node->bytes;
     for (const RecordWrite& record : records) {
         // Never beyond the end of the file.
         if (record.offset < 0 || record.offset + static_cast<std::int64_t>(record.length) >
                                      static_cast<std::int64_t>(bytes.size())) {
-            errno = ENXIO;
+            written.failure = FileFailure::of(FailureKind::pastEnd, open.name);
             return written;
         }
         std::memcpy(bytes.data() + record.offset, record.bytes, record.length);
-        ++written;
+        ++written.count;
     }
     return written;
 }
 
-int MemoryFileAccess::sync(FileHandle file) { return handle(file) == nullptr ? -1 : 0; }
-
-CallResult MemoryFileAccess::syncData(FileHandle file) {
-    return CallResult{handle(file) == nullptr ? EBADF : 0};
-}
-
-int MemoryFileAccess::rename(const std::string& from, const std::string& to) {
-    const auto found = names_.find(from);
-    if (found == names_.end()) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (from == to) return 0;
-    const auto target = names_.find(to);
-    if (target != names_.end() && target->second->kind == FileKind::directory) {
-        errno = EISDIR;
-        return -1;
-    }
-    std::shared_ptr<Node> node = found->second;
-    names_.erase(found);
-    names_[to] = std::move(node);
-    return 0;
-}
-
-int MemoryFileAccess::link(FileHandle file, const std::string& to) {
-    const Handle* open = handle(file);
-    if (open == nullptr) {
-        errno = EBADF;
-        return -1;
-    }
-    if (names_.count(to) != 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    names_[to] = open->node;
-    return 0;
-}
-
-CallResult MemoryFileAccess::renameNew(const std::string& from, const std::string& to) {
-    const auto found = names_.find(from);
-    if (found == names_.end()) return CallResult{ENOENT};
-    if (names_.count(to) != 0) return CallResult{EEXIST};
-    std::shared_ptr<Node> node = found->second;
-    names_.erase(found);
-    names_[to] = std::move(node);
+FileResult<> MemoryFileAccess::sync(FileHandle file) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
     return {};
 }
 
-int MemoryFileAccess::remove(const std::string& name) {
-    const auto found = names_.find(name);
-    if (found == names_.end()) {
-        errno = ENOENT;
-        return -1;
+FileResult<> MemoryFileAccess::syncData(FileHandle file) { return sync(file); }
+
+FileResult<> MemoryFileAccess::rename(const std::string& from, const std::string& to) {
+    const auto found = names_.find(from);
+    if (found == names_.end()) return FileFailure::of(FailureKind::notFound, to);
+    if (from == to) return {};
+    const auto target = names_.find(to);
+    if (target != names_.end() && target->second->kind == FileKind::directory) {
+        return FileFailure::of(FailureKind::isDirectory, to);
     }
-    if (found->second->kind == FileKind::directory) {
-        errno = EISDIR;
-        return -1;
-    }
+    std::shared_ptr<Node> node = found->second;
     names_.erase(found);
-    return 0;
+    names_[to] = std::move(node);
+    renamed(from, to);
+    return {};
 }
 
-int MemoryFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
-    Handle* open = handle(file);
-    if (open == nullptr) return -1;
-    open->node->ownership = like.ownership;
-    open->node->ownership.permissions &= 0666;  // read and write bits only
-    return 0;
+FileResult<> MemoryFileAccess::link(FileHandle file, const std::string& to) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
+    if (names_.count(to) != 0) return FileFailure::of(FailureKind::exists, to);
+    names_[to] = (*open)->node;
+    return {};
+}
+
+FileResult<> MemoryFileAccess::renameNew(const std::string& from, const std::string& to) {
+    const auto found = names_.find(from);
+    if (found == names_.end()) return FileFailure::of(FailureKind::notFound, to);
+    if (names_.count(to) != 0) return FileFailure::of(FailureKind::exists, to);
+    std::shared_ptr<Node> node = found->second;
+    names_.erase(found);
+    names_[to] = std::move(node);
+    renamed(from, to);
+    return {};
+}
+
+FileResult<> MemoryFileAccess::remove(const std::string& name) {
+    const auto found = names_.find(name);
+    if (found == names_.end()) return FileFailure::of(FailureKind::notFound, name);
+    if (found->second->kind == FileKind::directory) return FileFailure::of(FailureKind::isDirectory, name);
+    names_.erase(found);
+    return {};
+}
+
+FileResult<> MemoryFileAccess::copyOwnership(FileHandle file, const FileStatus& like) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
+    (*open)->node->ownership = like.ownership;
+    (*open)->node->ownership.permissions &= 0666;  // read and write bits only
+    return {};
 }
 
 FileTrust MemoryFileAccess::trustOf(const FileStatus& file) {
@@ -270,36 +254,33 @@ FileTrust MemoryFileAccess::trustOf(const FileStatus& file) {
     return FileTrust::own;
 }
 
-int MemoryFileAccess::tryLock(FileHandle file, LockKind kind, ByteRange range) {
-    const Handle* open = handle(file);
-    if (open == nullptr) return -1;
-    const Node* node = open->node.get();
+FileResult<> MemoryFileAccess::tryLock(FileHandle file, LockKind kind, ByteRange range) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
+    const Node* node = (*open)->node.get();
     for (const Lock& lock : locks_) {
         if (lock.file == file || lock.node != node || !overlap(lock.range, range)) continue;
         if (lock.kind == LockKind::exclusive || kind == LockKind::exclusive) {
-            errno = EAGAIN;
-            return -1;
+            return FileFailure::of(FailureKind::heldByAnother, (*open)->name);
         }
     }
     std::erase_if(locks_, [&](const Lock& lock) {
         return lock.file == file && lock.range.start == range.start && lock.range.length == range.length;
     });
     locks_.push_back(Lock{file, node, kind, range});
-    return 0;
+    return {};
 }
 
-int MemoryFileAccess::unlock(FileHandle file, ByteRange range) {
-    if (handle(file) == nullptr) return -1;
+FileResult<> MemoryFileAccess::unlock(FileHandle file, ByteRange range) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
     std::erase_if(locks_, [&](const Lock& lock) { return lock.file == file && within(lock.range, range); });
-    return 0;
+    return {};
 }
 
-std::vector<std::string> MemoryFileAccess::listDirectory(const std::string& folder) {
+FileResult<std::vector<std::string>> MemoryFileAccess::listDirectory(const std::string& folder) {
+    if (!folder.empty()) return FileFailure::of(FailureKind::notFound, folder);
     std::vector<std::string> names;
-    if (!folder.empty()) {
-        errno = ENOENT;
-        return names;
-    }
     for (const auto& [name, node] : names_) {
         if (name.find('/') == std::string::npos) names.push_back(name);
     }

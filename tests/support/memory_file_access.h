@@ -37,34 +37,36 @@ public:
     // How many handles are open.
     std::size_t openHandles() const { return open_.size(); }
 
-    FileHandle open(const std::string& name, OpenMode mode) override;
-    int close(FileHandle file) override;
-    std::optional<FileStatus> status(FileHandle file) override;
-    std::optional<FileStatus> statusOf(const std::string& name) override;
+    FileResult<FileHandle> open(const std::string& name, OpenMode mode) override;
+    FileResult<> close(FileHandle file) override;
+    std::string nameOf(FileHandle file) const override;
+    FileResult<FileStatus> status(FileHandle file) override;
+    FileResult<FileStatus> statusOf(const std::string& name) override;
     // No symbolic links here: an entry's status is its file's.
-    std::optional<FileStatus> statusOfEntry(const std::string& name) override { return statusOf(name); }
-    std::int64_t readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t writeAt(FileHandle file, const void* buffer, std::size_t count, std::int64_t offset) override;
-    std::int64_t read(FileHandle file, void* buffer, std::size_t count) override;
-    std::size_t writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
-    int sync(FileHandle file) override;
-    CallResult syncData(FileHandle file) override;
-    int syncDirectory() override { return 0; }
-    int rename(const std::string& from, const std::string& to) override;
-    int link(FileHandle file, const std::string& to) override;
-    CallResult renameNew(const std::string& from, const std::string& to) override;
-    int remove(const std::string& name) override;
-    int copyOwnership(FileHandle file, const FileStatus& like) override;
+    FileResult<FileStatus> statusOfEntry(const std::string& name) override { return statusOf(name); }
+    FileResult<std::size_t> readAt(FileHandle file, void* buffer, std::size_t count, std::int64_t offset) override;
+    FileResult<std::size_t> writeAt(FileHandle file, const void* buffer, std::size_t count,
+                                    std::int64_t offset) override;
+    FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override;
+    RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    FileResult<> sync(FileHandle file) override;
+    FileResult<> syncData(FileHandle file) override;
+    FileResult<> syncDirectory() override { return {}; }
+    FileResult<> rename(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle file, const std::string& to) override;
+    FileResult<> renameNew(const std::string& from, const std::string& to) override;
+    FileResult<> remove(const std::string& name) override;
+    FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override;
     FileTrust trustOf(const FileStatus& file) override;
     // A lock conflicts with the locks of the other handles of the same file
     // whose ranges overlap it, unless both are shared. A handle's new lock
     // replaces its lock of the same range; an unlock removes the handle's
     // locks that lie within the range.
-    int tryLock(FileHandle file, LockKind kind, ByteRange range) override;
-    int unlock(FileHandle file, ByteRange range) override;
+    FileResult<> tryLock(FileHandle file, LockKind kind, ByteRange range) override;
+    FileResult<> unlock(FileHandle file, ByteRange range) override;
     // The names of the directory; only the game directory ("") is held.
-    std::vector<std::string> listDirectory(const std::string& folder) override;
-    std::optional<std::string> followLinks(const std::string& name) override { return name; }
+    FileResult<std::vector<std::string>> listDirectory(const std::string& folder) override;
+    FileResult<std::string> followLinks(const std::string& name) override { return name; }
 
 private:
     struct Node {
@@ -77,6 +79,7 @@ private:
         std::shared_ptr<Node> node;
         bool writable = false;
         std::int64_t position = 0;
+        std::string name;  // as opened, or renamed to since
     };
     struct Lock {
         FileHandle file;
@@ -86,7 +89,9 @@ private:
     };
 
     std::shared_ptr<Node> newNode(FileKind kind);
-    Handle* handle(FileHandle file);
+    // The open file `file`, or the failure of a call on a handle that is none.
+    Expected<Handle*, FileFailure> handle(FileHandle file);
+    void renamed(const std::string& from, const std::string& to);
     static FileStatus statusOfNode(const Node& node);
 
     std::map<std::string, std::shared_ptr<Node>> names_;

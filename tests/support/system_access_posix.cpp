@@ -8,12 +8,12 @@
 namespace orbitrant {
 
 std::unique_ptr<FileAccess> makeSystemFileAccess(const std::string& directory) {
-    const int opened = openDirectory(kCurrentDirectory, directory);
-    if (opened < 0) {
+    const FileResult<int> opened = openDirectory(kCurrentDirectory, directory);
+    if (!opened) {
         ADD_FAILURE() << "cannot open " << directory;
         return nullptr;
     }
-    return std::make_unique<PosixFileAccess>(opened);
+    return std::make_unique<PosixFileAccess>(*opened);
 }
 
 const char* systemFileAccessName() { return "Posix"; }

@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "support/test_names.h"
 
 using namespace orbitrant;
 
@@ -140,14 +140,7 @@ TEST_P(ConsoleKeysTest, TypesTheKeysOfTheRecord) {
     EXPECT_EQ(typed.interrupt, c.interrupt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ConsoleKeysTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<RecordCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Records, ConsoleKeysTest, ::testing::ValuesIn(kCases), NamedBy<&RecordCase::name>());
 
 TEST(ConsoleKeysTest, AHeldKeyRepeatsABoundedNumberOfTimes) {
     const ConsoleKeys typed = translateKeyRecord(ConsoleKeyRecord{true, 60000, 'A', 30, u'a', 0});

@@ -221,12 +221,11 @@ TEST(WindowsConsolePlatform, CtrlCTypedAsAKeyEndsWithStatus130) {
 }
 
 // A window smaller than 80x24 shows the enlarge message instead of the
-// screen; keys typed meanwhile are dropped, ESC calls the program's ending.
+// screen; keys typed meanwhile are dropped, ESC ends the run.
 TEST(WindowsConsolePlatform, ASmallWindowGetsTheEnlargeMessage) {
     if (inPseudoConsoleChild()) {
-        int escapes = 0;
         ConsoleOptions options;
-        options.onEscapeWhileTooSmall = [&escapes] { ++escapes; };
+        options.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun;
         WindowsConsolePlatform platform(options);
         ASSERT_TRUE(platform.start());
         platform.present(sampleCells(), 5, 3);
@@ -241,8 +240,7 @@ TEST(WindowsConsolePlatform, ASmallWindowGetsTheEnlargeMessage) {
         EXPECT_EQ(cursor.Y, 1);
         typeKey('A', 30, L'a');
         typeKey(VK_ESCAPE, 1, L'\x1b');
-        platform.wait(100);
-        EXPECT_EQ(escapes, 1);
+        EXPECT_THROW(platform.wait(100), EscapeAtEnlargeMessage);
         return;
     }
     expectChildStatus(runInPseudoConsole(79, 24), 0);

@@ -6,18 +6,18 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/system_reason.h"
 #include "platform/windows/file_access.h"
 #include "platform/windows/system_error.h"
 #include "rules/list_file.h"
 #include "store/file_replace.h"
-#include "store/system_reason.h"
+#include "support/failures.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -54,19 +54,18 @@ TEST(WindowsFileAccess, NamesAreMatchedWithoutRegardToCase) {
     GameDirectory dir;
     dir.writeFile("target.dat", Bytes{1, 2, 3});
     FileAccess& files = dir.access();
-    const FileHandle file = files.open("TARGET.DAT", OpenMode::read);
-    ASSERT_NE(file, kNoFile) << systemReason(errno);
-    const std::optional<FileStatus> opened = files.status(file);
-    files.close(file);
+    const FileResult<FileHandle> file = files.open("TARGET.DAT", OpenMode::read);
+    ASSERT_TRUE(file) << file.failure();
+    const FileResult<FileStatus> opened = files.status(*file);
+    EXPECT_TRUE(files.close(*file));
     ASSERT_TRUE(opened);
-    const std::optional<FileStatus> named = files.statusOf("Target.Dat");
+    const FileResult<FileStatus> named = files.statusOf("Target.Dat");
     ASSERT_TRUE(named);
     EXPECT_TRUE(named->sameFileAs(*opened));
     EXPECT_EQ(named->size, 3);
     // The name as it is on disk, which messages show.
     EXPECT_EQ(resolveFileName(files, "TARGET.DAT"), "target.dat");
-    EXPECT_EQ(files.open("TARGET.DAT", OpenMode::createNew), kNoFile);
-    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(failureKind(files.open("TARGET.DAT", OpenMode::createNew)), FailureKind::exists);
 }
 
 TEST(WindowsFileAccess, OpensBesideTheGamesHandleAndSaysWhenSharingIsRefused) {
@@ -77,22 +76,25 @@ TEST(WindowsFileAccess, OpensBesideTheGamesHandleAndSaysWhenSharingIsRefused) {
         // The game keeps its files open for reading and writing, sharing all.
         const OtherHolder game(dir.at("TWPLAN.DAT"), kShareAll);
         ASSERT_TRUE(game.held());
-        const FileHandle file = files.open("TWPLAN.DAT", OpenMode::readWrite);
-        ASSERT_NE(file, kNoFile) << systemReason(errno);
+        const FileResult<FileHandle> file = files.open("TWPLAN.DAT", OpenMode::readWrite);
+        ASSERT_TRUE(file) << file.failure();
         const std::uint8_t byte = 7;
-        EXPECT_EQ(files.writeAt(file, &byte, 1, 171), 1);
-        files.close(file);
+        EXPECT_EQ(files.writeAt(*file, &byte, 1, 171).valueOr(0), 1u);
+        EXPECT_TRUE(files.close(*file));
     }
     {
         // A holder that lets others read only: no writer may open it.
         const OtherHolder exclusive(dir.at("TWPLAN.DAT"), FILE_SHARE_READ, GENERIC_READ);
         ASSERT_TRUE(exclusive.held());
-        errno = 0;
-        EXPECT_EQ(files.open("TWPLAN.DAT", OpenMode::readWrite), kNoFile);
-        EXPECT_EQ(errno, EBUSY);
-        const FileHandle reading = files.open("TWPLAN.DAT", OpenMode::read);
+        const FileResult<FileHandle> writing = files.open("TWPLAN.DAT", OpenMode::readWrite);
+        EXPECT_EQ(failureKind(writing), FailureKind::busy);
+        EXPECT_EQ(failedFile(writing), "TWPLAN.DAT");
+        if (!writing) {
+            EXPECT_EQ(writing.failure().code, static_cast<int>(ERROR_SHARING_VIOLATION)) << "the system's code";
+        }
+        const FileHandle reading = handleOf(files.open("TWPLAN.DAT", OpenMode::read));
         EXPECT_NE(reading, kNoFile) << "reading is shared";
-        files.close(reading);
+        (void)files.close(reading);
     }
     EXPECT_EQ(dir.readFile("TWPLAN.DAT")[171], 7);
 }
@@ -101,7 +103,7 @@ TEST(WindowsFileAccess, OurOwnHandlesShareAsTheGamesDo) {
     GameDirectory dir;
     dir.writeFile("DATA", Bytes(10, 0));
     FileAccess& files = dir.access();
-    const FileHandle one = files.open("DATA", OpenMode::readWrite);
+    const FileHandle one = handleOf(files.open("DATA", OpenMode::readWrite));
     ASSERT_NE(one, kNoFile);
     // A program that asks for the file to itself is refused while we hold it.
     const OtherHolder alone(dir.at("DATA"), 0);
@@ -110,7 +112,7 @@ TEST(WindowsFileAccess, OurOwnHandlesShareAsTheGamesDo) {
     // The game, sharing all, opens it.
     const OtherHolder game(dir.at("DATA"), kShareAll);
     EXPECT_TRUE(game.held());
-    files.close(one);
+    EXPECT_TRUE(files.close(one));
 }
 
 TEST(WindowsFileAccess, ARenameOverAnOpenFileSaysItIsInUseAndKeepsIt) {
@@ -118,32 +120,33 @@ TEST(WindowsFileAccess, ARenameOverAnOpenFileSaysItIsInUseAndKeepsIt) {
     dir.writeFile("ZORVELIX.DAT", Bytes{1, 2, 3});
     dir.writeFile("ZORVELIX.TMP", Bytes{4, 5});
     FileAccess& files = dir.access();
-    const FileHandle kept = files.open("ZORVELIX.DAT", OpenMode::readWrite);
+    const FileHandle kept = handleOf(files.open("ZORVELIX.DAT", OpenMode::readWrite));
     ASSERT_NE(kept, kNoFile);
-    errno = 0;
-    EXPECT_EQ(files.rename("ZORVELIX.TMP", "ZORVELIX.DAT"), -1);
-    EXPECT_EQ(errno, EBUSY);
-    EXPECT_EQ(systemReason(errno), "Device or resource busy");
+    const FileResult<> renamed = files.rename("ZORVELIX.TMP", "ZORVELIX.DAT");
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.failure().kind, FailureKind::busy);
+    EXPECT_EQ(renamed.failure().file, "ZORVELIX.DAT");
+    EXPECT_EQ(systemReason(renamed.failure()), "Device or resource busy");
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), (Bytes{1, 2, 3}));
     EXPECT_TRUE(dir.exists("ZORVELIX.TMP"));
 
     // A whole replacement says the same, keeps the old file and removes
     // its temporary file.
-    const std::optional<FileStatus> like = files.status(kept);
+    const FileResult<FileStatus> like = files.status(kept);
     ASSERT_TRUE(like);
-    const std::optional<FileFailure> failure = replaceFile(
+    const FileResult<> replaced = replaceFile(
         files, TemporaryName{"", "ZORVELIX.", ".NEW"}, "ZORVELIX.DAT",
         [&](FileHandle fd) { return writeFully(files, fd, "new", 3, 0); }, *like);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->file, "ZORVELIX.DAT");
-    EXPECT_EQ(failure->code, EBUSY);
+    EXPECT_EQ(failureKind(replaced), FailureKind::busy);
+    EXPECT_EQ(failedFile(replaced), "ZORVELIX.DAT") << "the rename's failure names the file it would replace";
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), (Bytes{1, 2, 3}));
-    for (const std::string& name : dir.access().listDirectory("")) {
+    for (const std::string& name : dir.access().listDirectory("").valueOr({})) {
         EXPECT_EQ(name.find(".NEW"), std::string::npos) << name << " was left";
     }
 
-    files.close(kept);
-    EXPECT_EQ(files.rename("ZORVELIX.TMP", "ZORVELIX.DAT"), 0) << systemReason(errno);
+    EXPECT_TRUE(files.close(kept));
+    const FileResult<> free = files.rename("ZORVELIX.TMP", "ZORVELIX.DAT");
+    EXPECT_TRUE(free) << free.failure();
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), (Bytes{4, 5}));
 }
 
@@ -151,15 +154,16 @@ TEST(WindowsFileAccess, AFileOpenElsewhereMayBeRenamedAndRemovedItself) {
     GameDirectory dir;
     dir.writeFile("OLD", Bytes{1});
     FileAccess& files = dir.access();
-    const FileHandle held = files.open("OLD", OpenMode::read);
+    const FileHandle held = handleOf(files.open("OLD", OpenMode::read));
     ASSERT_NE(held, kNoFile);
-    EXPECT_EQ(files.link(held, "SECOND"), 0) << systemReason(errno);
-    EXPECT_EQ(files.rename("OLD", "NEW"), 0) << systemReason(errno);
-    EXPECT_EQ(files.remove("SECOND"), 0) << systemReason(errno);
+    EXPECT_TRUE(files.link(held, "SECOND"));
+    EXPECT_TRUE(files.rename("OLD", "NEW"));
+    EXPECT_EQ(files.nameOf(held), "NEW") << "a handle is named as its file is named now";
+    EXPECT_TRUE(files.remove("SECOND"));
     std::uint8_t byte = 0;
-    EXPECT_EQ(files.readAt(held, &byte, 1, 0), 1);
+    EXPECT_EQ(files.readAt(held, &byte, 1, 0).valueOr(0), 1u);
     EXPECT_EQ(byte, 1);
-    files.close(held);
+    EXPECT_TRUE(files.close(held));
     EXPECT_EQ(dir.readFile("NEW"), Bytes{1});
 }
 
@@ -181,22 +185,23 @@ TEST_P(WindowsLocks, OfTwoHandlesConflictAsLockFileExSays) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", Bytes(1000, 0));
     FileAccess& files = dir.access();
-    const FileHandle one = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    const FileHandle two = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle one = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    const FileHandle two = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
     ASSERT_NE(one, kNoFile);
     ASSERT_NE(two, kNoFile);
-    ASSERT_EQ(files.tryLock(one, c.first, c.firstRange), 0) << systemReason(errno);
-    errno = 0;
-    EXPECT_EQ(files.tryLock(two, c.second, c.secondRange), c.conflicts ? -1 : 0);
+    const FileResult<> first = files.tryLock(one, c.first, c.firstRange);
+    ASSERT_TRUE(first) << first.failure();
+    const FileResult<> second = files.tryLock(two, c.second, c.secondRange);
+    EXPECT_EQ(second.ok(), !c.conflicts);
     if (c.conflicts) {
-        EXPECT_EQ(errno, EAGAIN);
+        EXPECT_EQ(failureKind(second), FailureKind::heldByAnother);
     } else {
-        EXPECT_EQ(files.unlock(two, c.secondRange), 0);
+        EXPECT_TRUE(files.unlock(two, c.secondRange));
     }
-    EXPECT_EQ(files.unlock(one, c.firstRange), 0);
-    EXPECT_EQ(files.tryLock(two, c.second, c.secondRange), 0) << "not free after the unlock";
-    files.close(two);
-    files.close(one);
+    EXPECT_TRUE(files.unlock(one, c.firstRange));
+    EXPECT_TRUE(files.tryLock(two, c.second, c.secondRange)) << "not free after the unlock";
+    EXPECT_TRUE(files.close(two));
+    EXPECT_TRUE(files.close(one));
 }
 
 constexpr std::int64_t kBeyond4G = (std::int64_t{1} << 36) + 4096;
@@ -219,36 +224,37 @@ TEST(WindowsFileAccess, AHandlesLocksAreKeptApartAndGivenBackWhole) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", Bytes(1000, 0));
     FileAccess& files = dir.access();
-    const FileHandle one = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    const FileHandle two = files.open("TWPLAN.DAT", OpenMode::readWrite);
-    ASSERT_EQ(files.tryLock(one, LockKind::exclusive, {0, 172}), 0);
-    EXPECT_EQ(files.tryLock(one, LockKind::exclusive, {0, 172}), 0) << "the lock it holds";
+    const FileHandle one = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    const FileHandle two = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
+    ASSERT_TRUE(files.tryLock(one, LockKind::exclusive, {0, 172}));
+    EXPECT_TRUE(files.tryLock(one, LockKind::exclusive, {0, 172})) << "the lock it holds";
     // No lock of one handle is turned into another in place.
-    EXPECT_EQ(files.tryLock(one, LockKind::shared, {0, 172}), -1);
-    EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(files.tryLock(one, LockKind::exclusive, {100, 172}), -1);
-    EXPECT_EQ(errno, EINVAL);
-    ASSERT_EQ(files.tryLock(one, LockKind::exclusive, {344, 172}), 0);
+    const FileResult<> turned = files.tryLock(one, LockKind::shared, {0, 172});
+    EXPECT_EQ(failureKind(turned), FailureKind::other);
+    if (!turned) {
+        EXPECT_EQ(turned.failure().code, static_cast<int>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(failureKind(files.tryLock(one, LockKind::exclusive, {100, 172})), FailureKind::other);
+    ASSERT_TRUE(files.tryLock(one, LockKind::exclusive, {344, 172}));
     // An unlock that would split a lock gives back none of it.
-    EXPECT_EQ(files.unlock(one, {0, 100}), -1);
-    EXPECT_EQ(errno, EINVAL);
-    EXPECT_EQ(files.tryLock(two, LockKind::shared, {0, 1}), -1);
+    EXPECT_EQ(failureKind(files.unlock(one, {0, 100})), FailureKind::other);
+    EXPECT_FALSE(files.tryLock(two, LockKind::shared, {0, 1}));
     // The whole file's unlock gives back every lock inside it.
-    EXPECT_EQ(files.unlock(one, ByteRange::wholeFile()), 0);
-    EXPECT_EQ(files.tryLock(two, LockKind::exclusive, ByteRange::wholeFile()), 0);
-    EXPECT_EQ(files.unlock(two, ByteRange::wholeFile()), 0);
+    EXPECT_TRUE(files.unlock(one, ByteRange::wholeFile()));
+    EXPECT_TRUE(files.tryLock(two, LockKind::exclusive, ByteRange::wholeFile()));
+    EXPECT_TRUE(files.unlock(two, ByteRange::wholeFile()));
     // A closed handle's locks are free at once.
-    ASSERT_EQ(files.tryLock(one, LockKind::exclusive, ByteRange::wholeFile()), 0);
-    files.close(one);
-    EXPECT_EQ(files.tryLock(two, LockKind::exclusive, ByteRange::wholeFile()), 0);
-    files.close(two);
+    ASSERT_TRUE(files.tryLock(one, LockKind::exclusive, ByteRange::wholeFile()));
+    EXPECT_TRUE(files.close(one));
+    EXPECT_TRUE(files.tryLock(two, LockKind::exclusive, ByteRange::wholeFile()));
+    EXPECT_TRUE(files.close(two));
 }
 
 TEST(WindowsFileAccess, RecordWritesPastAShortenedEndAreRefused) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", Bytes(100, 1));
     FileAccess& files = dir.access();
-    const FileHandle file = files.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle file = handleOf(files.open("TWPLAN.DAT", OpenMode::readWrite));
     ASSERT_NE(file, kNoFile);
     {
         // Another program cuts the file to 50 bytes.
@@ -261,11 +267,13 @@ TEST(WindowsFileAccess, RecordWritesPastAShortenedEndAreRefused) {
     }
     const std::uint8_t bytes[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
     const std::vector<RecordWrite> writes = {{40, bytes, 10}, {45, bytes, 10}, {0, bytes, 1}};
-    errno = 0;
-    EXPECT_EQ(files.writeRecords(file, writes), 1u);
-    EXPECT_EQ(errno, ENXIO);
+    const RecordsWritten written = files.writeRecords(file, writes);
+    EXPECT_EQ(written.count, 1u);
+    ASSERT_TRUE(written.failure);
+    EXPECT_EQ(written.failure->kind, FailureKind::pastEnd);
+    EXPECT_EQ(written.failure->file, "TWPLAN.DAT");
     EXPECT_EQ(files.status(file)->size, 50) << "the file was lengthened";
-    files.close(file);
+    EXPECT_TRUE(files.close(file));
     Bytes expected(50, 1);
     std::fill(expected.begin() + 40, expected.end(), 9);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), expected);
@@ -275,22 +283,23 @@ TEST(WindowsFileAccess, AFilesIdentityIsTheSameUnderEveryName) {
     GameDirectory dir;
     dir.writeFile("ZORVELIX.DAT", Bytes(30, 0));
     FileAccess& files = dir.access();
-    const FileHandle settings = files.open("ZORVELIX.DAT", OpenMode::read);
+    const FileHandle settings = handleOf(files.open("ZORVELIX.DAT", OpenMode::read));
     ASSERT_NE(settings, kNoFile);
-    ASSERT_EQ(files.link(settings, "ZORVELIX.BAK"), 0) << systemReason(errno);
-    files.close(settings);
-    const std::optional<FileStatus> first = files.statusOf("ZORVELIX.DAT");
-    const std::optional<FileStatus> second = files.statusOf("zorvelix.bak");
+    const FileResult<> linked = files.link(settings, "ZORVELIX.BAK");
+    ASSERT_TRUE(linked) << linked.failure();
+    EXPECT_TRUE(files.close(settings));
+    const FileResult<FileStatus> first = files.statusOf("ZORVELIX.DAT");
+    const FileResult<FileStatus> second = files.statusOf("zorvelix.bak");
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->inode, 0u);
     EXPECT_TRUE(first->sameFileAs(*second));
-    const FileHandle file = files.open("ZORVELIX.BAK", OpenMode::read);
+    const FileHandle file = handleOf(files.open("ZORVELIX.BAK", OpenMode::read));
     ASSERT_NE(file, kNoFile);
     EXPECT_TRUE(files.status(file)->sameFileAs(*first));
-    files.close(file);
+    EXPECT_TRUE(files.close(file));
     // A file put in its place is another.
     dir.writeFile("ZORVELIX.TMP", Bytes(30, 0));
-    ASSERT_EQ(files.rename("ZORVELIX.TMP", "ZORVELIX.DAT"), 0) << systemReason(errno);
+    ASSERT_TRUE(files.rename("ZORVELIX.TMP", "ZORVELIX.DAT"));
     EXPECT_FALSE(files.statusOf("ZORVELIX.DAT")->sameFileAs(*first));
     EXPECT_TRUE(files.statusOf("ZORVELIX.BAK")->sameFileAs(*first));
 }
@@ -299,40 +308,45 @@ TEST(WindowsFileAccess, ReadGoesOnFromItsOwnPosition) {
     GameDirectory dir;
     dir.writeFile("NAMES", Bytes{1, 2, 3, 4, 5});
     FileAccess& files = dir.access();
-    const FileHandle file = files.open("NAMES", OpenMode::read);
+    const FileHandle file = handleOf(files.open("NAMES", OpenMode::read));
     ASSERT_NE(file, kNoFile);
     std::uint8_t bytes[3] = {};
-    EXPECT_EQ(files.read(file, bytes, 2), 2);
-    EXPECT_EQ(files.readAt(file, bytes, 1, 4), 1) << "a read at an offset moves no position";
-    EXPECT_EQ(files.read(file, bytes, 3), 3);
+    EXPECT_EQ(files.read(file, bytes, 2).valueOr(9), 2u);
+    EXPECT_EQ(files.readAt(file, bytes, 1, 4).valueOr(9), 1u) << "a read at an offset moves no position";
+    EXPECT_EQ(files.read(file, bytes, 3).valueOr(9), 3u);
     EXPECT_EQ(bytes[0], 3);
-    EXPECT_EQ(files.read(file, bytes, 3), 0) << "the end";
-    files.close(file);
-    EXPECT_EQ(files.read(file, bytes, 1), -1);
-    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(files.read(file, bytes, 3).valueOr(9), 0u) << "the end";
+    EXPECT_TRUE(files.close(file));
+    const FileResult<std::size_t> closed = files.read(file, bytes, 1);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.failure().code, static_cast<int>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(systemReason(closed.failure()), "Bad file descriptor");
 }
 
 TEST(WindowsFileAccess, DevicesAreNoFilesAndAreNeverWaitedOn) {
     GameDirectory dir;
     FileAccess& files = dir.access();
     for (const char* device : {"NUL", "\\\\.\\NUL"}) {
-        errno = 0;
-        EXPECT_EQ(files.open(device, OpenMode::read), kNoFile) << device;
-        EXPECT_EQ(errno, EINVAL) << device;
+        EXPECT_EQ(failureKind(files.open(device, OpenMode::read)), FailureKind::notRegular) << device;
         EXPECT_EQ(files.statusOf(device)->kind, FileKind::other) << device;
     }
     // The console, where there is one, is a device as well.
-    EXPECT_EQ(files.open("CON", OpenMode::readWrite), kNoFile);
+    EXPECT_FALSE(files.open("CON", OpenMode::readWrite));
 }
 
 TEST(WindowsFileAccess, NamesInUtf8AndLongPathsWork) {
     GameDirectory dir;
     FileAccess& files = dir.access();
     const std::string name = "Pl\xC3\xA1net \xE2\x98\x85.dat";
-    const FileHandle made = files.open(name, OpenMode::createNew);
-    ASSERT_NE(made, kNoFile) << systemReason(errno);
-    files.close(made);
-    EXPECT_EQ(files.listDirectory(""), std::vector<std::string>{name});
+    const FileResult<FileHandle> made = files.open(name, OpenMode::createNew);
+    ASSERT_TRUE(made) << made.failure();
+    EXPECT_TRUE(files.close(*made));
+    EXPECT_EQ(files.listDirectory("").valueOr({}), std::vector<std::string>{name});
+    // A name that is no UTF-8 is said so, naming it.
+    const FileResult<FileHandle> notUtf8 = files.open("\xC3(", OpenMode::createNew);
+    ASSERT_FALSE(notUtf8);
+    EXPECT_EQ(notUtf8.failure().file, "\xC3(");
+    EXPECT_EQ(systemReason(notUtf8.failure()), "Invalid or incomplete multibyte or wide character");
     EXPECT_TRUE(dir.exists(name));
 
     // A folder deeper than MAX_PATH characters.
@@ -343,12 +357,13 @@ TEST(WindowsFileAccess, NamesInUtf8AndLongPathsWork) {
     }
     ASSERT_GT(dir.at(deep).size(), 300u);
     const std::string file = deep + "/ZORVELIX.DAT";
-    const FileHandle longOne = files.open(file, OpenMode::replace);
-    ASSERT_NE(longOne, kNoFile) << systemReason(errno);
-    EXPECT_EQ(files.writeAt(longOne, "x", 1, 0), 1);
-    files.close(longOne);
-    EXPECT_EQ(files.rename(file, deep + "/ZORVELIX.BAK"), 0) << systemReason(errno);
-    EXPECT_EQ(files.listDirectory(deep), std::vector<std::string>{"ZORVELIX.BAK"});
+    const FileResult<FileHandle> longOne = files.open(file, OpenMode::replace);
+    ASSERT_TRUE(longOne) << longOne.failure();
+    EXPECT_EQ(files.writeAt(*longOne, "x", 1, 0).valueOr(0), 1u);
+    EXPECT_TRUE(files.close(*longOne));
+    const FileResult<> renamed = files.rename(file, deep + "/ZORVELIX.BAK");
+    EXPECT_TRUE(renamed) << renamed.failure();
+    EXPECT_EQ(files.listDirectory(deep).valueOr({}), std::vector<std::string>{"ZORVELIX.BAK"});
     EXPECT_EQ(files.statusOf(dir.at(deep + "/ZORVELIX.BAK"))->size, 1) << "an absolute name";
 }
 
@@ -360,10 +375,10 @@ TEST(WindowsFileAccess, TheDirectoryCannotBeRenamedAwayWhileItIsUsed) {
         WindowsFileAccess files(inside);
         ASSERT_TRUE(files.isOpen());
         EXPECT_FALSE(::MoveFileExW(wide(inside).c_str(), wide(outer.at("MOVED")).c_str(), 0));
-        const FileHandle made = files.open("TWPLAN.DAT", OpenMode::createNew);
-        EXPECT_NE(made, kNoFile) << "files are made inside it all the same";
-        files.close(made);
-        EXPECT_EQ(files.remove("TWPLAN.DAT"), 0);
+        const FileResult<FileHandle> made = files.open("TWPLAN.DAT", OpenMode::createNew);
+        EXPECT_TRUE(made) << "files are made inside it all the same";
+        if (made) (void)files.close(*made);
+        EXPECT_TRUE(files.remove("TWPLAN.DAT"));
     }
     EXPECT_TRUE(::MoveFileExW(wide(inside).c_str(), wide(outer.at("MOVED")).c_str(), 0));
 }
@@ -380,28 +395,52 @@ TEST(WindowsFileAccess, OnlyARegularFileOpensAsAListOfNames) {
     EXPECT_TRUE(ListFile(dir.access(), "NAMES").isOpen());
 }
 
-struct ErrorCase {
-    DWORD error;
-    int expected;
-};
-
-TEST(WindowsErrors, BecomeTheNearestErrnoWithTheTextsOfEverySystem) {
-    const ErrorCase cases[] = {
-        {ERROR_FILE_NOT_FOUND, ENOENT},     {ERROR_PATH_NOT_FOUND, ENOENT},     {ERROR_ACCESS_DENIED, EACCES},
-        {ERROR_SHARING_VIOLATION, EBUSY},   {ERROR_LOCK_VIOLATION, EACCES},     {ERROR_FILE_EXISTS, EEXIST},
-        {ERROR_ALREADY_EXISTS, EEXIST},     {ERROR_DISK_FULL, ENOSPC},          {ERROR_HANDLE_DISK_FULL, ENOSPC},
-        {ERROR_WRITE_PROTECT, EROFS},       {ERROR_NOT_SAME_DEVICE, EXDEV},     {ERROR_NOT_SUPPORTED, ENOTSUP},
-        {ERROR_INVALID_FUNCTION, ENOTSUP},  {ERROR_NOT_LOCKED, ENOLCK},         {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-        {ERROR_DIRECTORY, ENOTDIR},         {ERROR_INVALID_PARAMETER, EINVAL},  {ERROR_CRC, EIO},
-        {ERROR_NETNAME_DELETED, EIO},       {ERROR_PRIVILEGE_NOT_HELD, EPERM},  {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+// Each Win32 error code the file access meets becomes a kind, made in one
+// place; its reason is worded as on every system, and the failure names its
+// file and keeps the system's code.
+TEST(WindowsErrors, BecomeKindsWithTheTextsOfEverySystem) {
+    const struct {
+        DWORD error;
+        FailureKind kind;
+        const char* reason;
+    } cases[] = {
+        {ERROR_FILE_NOT_FOUND, FailureKind::notFound, "No such file or directory"},
+        {ERROR_PATH_NOT_FOUND, FailureKind::notFound, "No such file or directory"},
+        {ERROR_ACCESS_DENIED, FailureKind::permission, "Permission denied"},
+        {ERROR_LOCK_VIOLATION, FailureKind::permission, "Permission denied"},
+        {ERROR_SHARING_VIOLATION, FailureKind::busy, "Device or resource busy"},
+        {ERROR_FILE_EXISTS, FailureKind::exists, "File exists"},
+        {ERROR_ALREADY_EXISTS, FailureKind::exists, "File exists"},
+        {ERROR_DISK_FULL, FailureKind::noSpace, "No space left on device"},
+        {ERROR_HANDLE_DISK_FULL, FailureKind::noSpace, "No space left on device"},
+        {ERROR_WRITE_PROTECT, FailureKind::readOnly, "Read-only file system"},
+        {ERROR_NOT_SUPPORTED, FailureKind::notSupported, "Operation not supported"},
+        {ERROR_INVALID_FUNCTION, FailureKind::notSupported, "Operation not supported"},
+        {ERROR_FILENAME_EXCED_RANGE, FailureKind::nameTooLong, "File name too long"},
+        {ERROR_DIRECTORY, FailureKind::notDirectory, "Not a directory"},
+        {ERROR_PRIVILEGE_NOT_HELD, FailureKind::notPermitted, "Operation not permitted"},
+        {ERROR_CANT_RESOLVE_FILENAME, FailureKind::loop, "Too many levels of symbolic links"},
+        {ERROR_CRC, FailureKind::io, "Input/output error"},
+        {ERROR_NETNAME_DELETED, FailureKind::io, "Input/output error"},
+        {ERROR_NOT_SAME_DEVICE, FailureKind::other, "Invalid cross-device link"},
+        {ERROR_NOT_LOCKED, FailureKind::other, "No locks available"},
+        {ERROR_INVALID_PARAMETER, FailureKind::other, "Invalid argument"},
+        {ERROR_TOO_MANY_OPEN_FILES, FailureKind::other, "Too many open files"},
+        {ERROR_INVALID_HANDLE, FailureKind::other, "Bad file descriptor"},
+        {ERROR_NOT_ENOUGH_MEMORY, FailureKind::other, "Cannot allocate memory"},
     };
-    for (const ErrorCase& c : cases) EXPECT_EQ(errnoFromWindowsError(c.error), c.expected) << c.error;
-    // msvcrt words these otherwise; the program says them as everywhere.
-    EXPECT_EQ(systemReason(EBUSY), "Device or resource busy");
-    EXPECT_EQ(systemReason(ENOENT), "No such file or directory");
-    EXPECT_EQ(systemReason(EACCES), "Permission denied");
-    EXPECT_EQ(systemReason(ENOSPC), "No space left on device");
-    EXPECT_EQ(systemReason(ENOTSUP), "Operation not supported");
+    for (const auto& c : cases) {
+        const FileFailure failure = failureOfWindowsError(c.error, "TWPLAN.DAT");
+        EXPECT_EQ(failure.kind, c.kind) << c.error;
+        EXPECT_EQ(failure.code, static_cast<int>(c.error));
+        EXPECT_EQ(failure.file, "TWPLAN.DAT");
+        EXPECT_EQ(systemReason(failure), c.reason) << c.error;
+    }
+    // What GetLastError() holds when the failure is made.
+    ::SetLastError(ERROR_DISK_FULL);
+    const FileFailure last = lastFailure("KESTRUM.RPT");
+    EXPECT_EQ(last.kind, FailureKind::noSpace);
+    EXPECT_EQ(last.file, "KESTRUM.RPT");
 }
 
 }  // namespace
@@ -426,28 +465,25 @@ TEST(WindowsFileAccess, LinksAreFollowedToTheFileTheyLeadTo) {
         GTEST_SKIP() << "no symbolic links for this account";
     }
     FileAccess& files = dir.access();
-    EXPECT_EQ(files.followLinks("ZORVELIX.DAT"), std::optional<std::string>("SETTINGS/REAL.DAT"));
-    EXPECT_EQ(files.followLinks("SETTINGS/REAL.DAT"), std::optional<std::string>("SETTINGS/REAL.DAT"));
-    EXPECT_EQ(files.followLinks("MISSING.DAT"), std::optional<std::string>("MISSING.DAT"));
+    EXPECT_EQ(files.followLinks("ZORVELIX.DAT").valueOr(""), "SETTINGS/REAL.DAT");
+    EXPECT_EQ(files.followLinks("SETTINGS/REAL.DAT").valueOr(""), "SETTINGS/REAL.DAT");
+    EXPECT_EQ(files.followLinks("MISSING.DAT").valueOr(""), "MISSING.DAT");
 
     // Outside the directory: an absolute name, whose folder the store finds
     // at its last '/'.
     ASSERT_TRUE(symbolicLink(elsewhere.at("FAR.DAT"), dir.at("KESTRUM.RPT")));
-    const std::optional<std::string> outside = files.followLinks("KESTRUM.RPT");
+    const FileResult<std::string> outside = files.followLinks("KESTRUM.RPT");
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->substr(outside->rfind('/') + 1), "FAR.DAT") << *outside;
     EXPECT_TRUE(files.statusOf(*outside)->sameFileAs(*files.statusOf(elsewhere.at("FAR.DAT")))) << *outside;
 
     // One that leads nowhere.
     ASSERT_TRUE(symbolicLink(dir.at("GONE.DAT"), dir.at("BROKEN.DAT")));
-    errno = 0;
-    EXPECT_FALSE(files.followLinks("BROKEN.DAT"));
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(failureKind(files.followLinks("BROKEN.DAT")), FailureKind::notFound);
+    EXPECT_EQ(failedFile(files.followLinks("BROKEN.DAT")), "BROKEN.DAT");
 
     // A replacement never goes through a link.
-    errno = 0;
-    EXPECT_EQ(files.open("ZORVELIX.DAT", OpenMode::replace), kNoFile);
-    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(failureKind(files.open("ZORVELIX.DAT", OpenMode::replace)), FailureKind::loop);
     EXPECT_EQ(dir.readFile("SETTINGS/REAL.DAT"), Bytes(30, 0));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/windows/game_directory.h"
+#include "rules/status_texts.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -26,22 +27,20 @@ bool sameDirectory(const std::string& a, const std::string& b) {
 TEST(WindowsGameDirectory, EachDirectoryIsEnteredFromTheOneBefore) {
     GameDirectory dir;
     std::filesystem::create_directories(pathOf(dir.at("BBS/TW2")));
-    std::string problem = "left over";
-    const std::optional<std::string> entered = enterDirectories({dir.path(), "BBS", "..", "BBS", "TW2"}, problem);
-    ASSERT_TRUE(entered) << problem;
-    EXPECT_EQ(problem, "");
+    const DirectoryResult<std::string> entered = enterDirectories({dir.path(), "BBS", "..", "BBS", "TW2"});
+    ASSERT_TRUE(entered) << texts::cannotEnterLine(entered.failure());
     EXPECT_TRUE(sameDirectory(*entered, dir.at("BBS/TW2"))) << *entered;
     EXPECT_TRUE(pathOf(*entered).is_absolute()) << *entered;
     EXPECT_EQ(entered->find('/'), std::string::npos) << "a name as Windows writes it: " << *entered;
 
     // An absolute directory starts anew.
-    const std::optional<std::string> again = enterDirectories({dir.at("BBS/TW2"), "..", dir.at("BBS/TW2")}, problem);
-    ASSERT_TRUE(again) << problem;
+    const DirectoryResult<std::string> again = enterDirectories({dir.at("BBS/TW2"), "..", dir.at("BBS/TW2")});
+    ASSERT_TRUE(again) << texts::cannotEnterLine(again.failure());
     EXPECT_TRUE(sameDirectory(*again, dir.at("BBS/TW2")));
 
     // None: the current directory.
-    const std::optional<std::string> current = enterDirectories({}, problem);
-    ASSERT_TRUE(current) << problem;
+    const DirectoryResult<std::string> current = enterDirectories({});
+    ASSERT_TRUE(current) << texts::cannotEnterLine(current.failure());
     const std::u8string here = std::filesystem::current_path().u8string();
     EXPECT_TRUE(sameDirectory(*current, std::string(here.begin(), here.end()))) << *current;
 }
@@ -60,9 +59,11 @@ TEST(WindowsGameDirectory, OneThatCannotBeEnteredIsSaidAsOnEverySystem) {
         {"", "orbitrant: cannot enter the directory '': No such file or directory"},
     };
     for (const Refusal& refusal : refusals) {
-        std::string problem;
-        EXPECT_FALSE(enterDirectories({dir.path(), refusal.name}, problem)) << refusal.name;
-        EXPECT_EQ(problem, refusal.problem);
+        const DirectoryResult<std::string> entered = enterDirectories({dir.path(), refusal.name});
+        ASSERT_FALSE(entered) << refusal.name;
+        EXPECT_FALSE(entered.failure().current);
+        EXPECT_EQ(entered.failure().failure.file, refusal.name);
+        EXPECT_EQ(texts::cannotEnterLine(entered.failure()), refusal.problem);
     }
 }
 

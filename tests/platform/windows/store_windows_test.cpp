@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "support/game_dir.h"
 
@@ -56,10 +57,12 @@ TEST(WindowsStore, ASettingsFileThatAnotherRunKeepsOpenIsInUseAndKeptWhole) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(5)));
     {
         PlanetStore move(dir.files());
-        EXPECT_EQ(move.openStatus(), StoreStatus::regenFileNotReady);
-        const FailureDetail detail = move.failureDetail();
-        EXPECT_EQ(detail.file, "ZORVELIX.DAT");
-        EXPECT_EQ(detail.reason, "Device or resource busy");
+        ASSERT_EQ(move.openStatus(), StoreStatus::regenFileNotReady);
+        const StoreFailure& failure = *move.openFailure();
+        ASSERT_TRUE(failure.cause);
+        EXPECT_EQ(failure.cause->file, "ZORVELIX.DAT");
+        EXPECT_EQ(failure.cause->kind, FailureKind::busy);
+        EXPECT_EQ(explain(failure), "ZORVELIX.DAT: Device or resource busy");
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
     EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());

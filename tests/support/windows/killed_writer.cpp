@@ -39,7 +39,8 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     WindowsFileAccess access(utf8FromWide(std::wstring_view(folder, length)));
-    const FileHandle planets = access.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileResult<FileHandle> opened = access.open("TWPLAN.DAT", OpenMode::readWrite);
+    const FileHandle planets = opened ? *opened : kNoFile;
     std::vector<std::uint8_t> before(after.size());
     if (planets == kNoFile || !readFully(access, planets, before.data(), before.size(), offset)) {
         std::fputs("killed-writer: cannot read TWPLAN.DAT\n", stderr);
@@ -48,7 +49,7 @@ int wmain(int argc, wchar_t** argv) {
     const JournalFiles files{planets, "TWPLAN.DAT", kNoFile, ""};
     RecordJournal journal(access);
     journal.add(JournalTarget::planetFile, offset, before.data(), after.data(), after.size());
-    if (journal.commit(files) || !writeFully(access, planets, after.data(), cut, offset)) {
+    if (!journal.commit(files) || !writeFully(access, planets, after.data(), cut, offset)) {
         std::fputs("killed-writer: cannot journal or write the record\n", stderr);
         return 1;
     }

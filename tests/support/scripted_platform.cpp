@@ -1,4 +1,4 @@
-#include "console/scripted_platform.h"
+#include "support/scripted_platform.h"
 
 #include <cstdio>
 #include <cstdlib>
