@@ -12,6 +12,7 @@
 #include "store/game_config.h"
 #include "store/game_files.h"
 #include "store/records.h"
+#include "store/regen_file.h"
 
 namespace orbitrant {
 
@@ -75,6 +76,10 @@ MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount, Random&
         // Nor does it list moves that went into a file no longer under the name.
         const StoreResult<> named = session.confirmPlanetFile();
         if (!named) return named;
+        // Under the exclusive lock no other run writes a report or rebuilds
+        // the settings: their temporary files here are killed runs'.
+        removeLeftReportFiles(store.files().access());
+        removeLeftRebuildFiles(store.files().access());
         report = writeReportFile(store.files().access(), rows, session.planetFile());
         return {};
     });
