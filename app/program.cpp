@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <new>
@@ -10,9 +11,11 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/random_seed.h"
 #include "console/console.h"
 #include "console/plain_platform.h"
 #include "console/screen_stack.h"
+#include "platform/system.h"
 #include "rules/random.h"
 #include "rules/wanderer_listing.h"
 #include "screens/location_report.h"
@@ -170,8 +173,8 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
         host.errorLines().writeLine(Severity::error, problem);
         return exit_status::usage;
     }
-    // Seeded from the clock at start.
-    Random random(static_cast<std::uint16_t>(std::time(nullptr)));
+    // Seeded once, from the system's randomness (a test may fix the seed).
+    Random random(randomSeed(std::getenv(kRandomSeedVariable), randomBits(), std::time(nullptr)));
     // The program's one console: the model that every screen draws into.
     Console console;
     switch (command.action) {

@@ -136,4 +136,25 @@ TEST(CommandLineInATerminal, DirectoryOptionOpensTheMenuOnThatGame) {
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
 }
 
+// Moves of two copies of one game, started together (within the same
+// second): the sectors are drawn from the system's randomness, so they part;
+// a seed fixed through the environment (as the tests that compare the
+// Windows build with this one fix it) draws the same in both.
+TEST(RandomSectors, TwoMovesInTheSameSecondDrawApartUnlessTheSeedIsFixed) {
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "a fixed seed" : "the system's randomness");
+        GameDirectory first;
+        GameDirectory second;
+        writeSmallGame(first, 20, 60);
+        writeSmallGame(second, 20, 60);
+        const std::string seed = fixed ? "ORBITRANT_RANDOM_SEED=4242 " : "";
+        const auto move = [&](const GameDirectory& dir) {
+            return "(cd " + shellQuote(dir.path()) + " && " + seed + shellQuote(programPath()) + " MOVE >/dev/null)";
+        };
+        runCommand(move(first) + " & " + move(second) + "; wait");
+        ASSERT_TRUE(first.exists("KESTRUM.RPT") && second.exists("KESTRUM.RPT"));
+        EXPECT_EQ(first.readFile("TWPLAN.DAT") == second.readFile("TWPLAN.DAT"), fixed);
+    }
+}
+
 }  // namespace

@@ -45,11 +45,13 @@ std::string linuxCommand(const std::string& arguments = "") {
     return shellQuote(programPath()) + (arguments.empty() ? "" : " " + arguments);
 }
 
-// A clock that stands still at one moment for both programs (and their
-// random numbers, seeded from it), in UTC; the steady clock runs on, so that
-// waits end.
-std::string onTheFixedClock(const std::string& command) {
-    return "TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-05 10:30:00' " + command;
+// One seed of the random numbers for both programs (ORBITRANT_RANDOM_SEED,
+// the tests' switch), so that they draw the same sectors, and a clock that
+// stands still at one moment for both (their lines' time stamps), in UTC;
+// the steady clock runs on, so that waits end.
+std::string withTheFixedSeedAndClock(const std::string& command) {
+    return "ORBITRANT_RANDOM_SEED=4242 TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-05 10:30:00' " +
+           command;
 }
 
 struct ProgramRun {
@@ -187,8 +189,8 @@ TEST_F(WindowsEndToEnd, TheMoveLeavesTheBytesOfTheLinuxBuild) {
             }
         }
         for (int move = 1; move <= 2; ++move) {
-            const ProgramRun onLinux = runIn(linuxDir, onTheFixedClock(linuxCommand("MOVE")));
-            const ProgramRun onWindows = runIn(windowsDir, onTheFixedClock(windowsCommand("MOVE")));
+            const ProgramRun onLinux = runIn(linuxDir, withTheFixedSeedAndClock(linuxCommand("MOVE")));
+            const ProgramRun onWindows = runIn(windowsDir, withTheFixedSeedAndClock(windowsCommand("MOVE")));
             ASSERT_EQ(onLinux.status, 0) << onLinux.errors;
             EXPECT_EQ(onWindows.status, 0) << onWindows.errors;
             EXPECT_EQ(withLinuxLineEnds(onWindows.output), onLinux.output);
