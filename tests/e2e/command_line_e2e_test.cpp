@@ -157,4 +157,33 @@ TEST(RandomSectors, TwoMovesInTheSameSecondDrawApartUnlessTheSeedIsFixed) {
     }
 }
 
+// The sample game maker's own command line: help asked for goes to the
+// standard output with status 0, a usage error to the error output with 2.
+TEST(SampleGameTool, HelpGoesToTheOutputAndAUsageErrorToTheErrorOutput) {
+    struct Case {
+        const char* arguments;
+        int status;
+        bool onOutput;  // the usage on the standard output, else on the error output
+    };
+    for (const Case& c : {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--bogus", 2, false},
+                          Case{"--records", 2, false}}) {
+        SCOPED_TRACE(c.arguments);
+        GameDirectory dir;
+        int status = -1;
+        const std::string output = runCommand("cd " + shellQuote(dir.path()) + " && " +
+                                                  shellQuote(ORBITRANT_SAMPLE_GAME_TOOL) + " " + c.arguments +
+                                                  " 2>errors.txt",
+                                              &status);
+        const std::string errors = dir.readText("errors.txt");
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(output.find("usage: make-sample-game") == 0, c.onOutput) << output;
+        EXPECT_EQ(errors.find("usage: make-sample-game") != std::string::npos, !c.onOutput) << errors;
+        if (c.onOutput) {
+            EXPECT_EQ(errors, "");
+            EXPECT_NE(output.find("--wanderers N"), std::string::npos) << output;
+        }
+        EXPECT_FALSE(dir.exists("TWPLAN.DAT"));
+    }
+}
+
 }  // namespace
