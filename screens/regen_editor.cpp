@@ -37,17 +37,10 @@ constexpr std::array<const char*, 10> kLabels = {
 // The row of a field on the form: one a row, from A.
 int rowOf(SettingsField field) { return kFirstFieldRow + static_cast<int>(field); }
 
-// How many characters an amount takes as typed: enough for its limit, and a
-// sign.
+// How many characters an amount takes as typed: enough for the longest
+// number of its range, its sign included.
 int entryWidthOf(SettingsField field) {
-    switch (field) {
-    case SettingsField::fighterAmount:
-        return 7;
-    case SettingsField::creditAmount:
-        return 10;
-    default:
-        return 6;
-    }
+    return field == SettingsField::creditAmount ? 10 : 6;
 }
 
 int blankWidth(SettingsField field) { return isNarrow(field) ? 7 : 10; }

@@ -433,7 +433,8 @@ const EntryCase kEntryCases[] = {
     {'H', "32768", kKept, kFighters},        // the field is 16 bits wide
     {'H', "-32768", -32768},
     {'H', "-32769", kKept, kFighters},
-    {'H', "12345678", kKept, kFighters, 1},  // 1234567 is refused
+    {'H', "12345678", kKept, kFighters, 2},  // 123456 is refused
+    {'H', "-327689", -32768, "", 1},         // the seventh character rings
     {'J', "1000000000", 1000000000},
     {'J', "1000000001", kKept, kCredits},
     {'J', "9999999999", kKept, kCredits},    // beyond 32 bits: no wrap
