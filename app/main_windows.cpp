@@ -6,7 +6,8 @@
 //   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
 //   orbitrant.exe [-C DIR] REPORT   the location report, unattended
 //   orbitrant.exe --help | /? | --version
-// Switches may be typed with a slash: /C DIR, /H, /V.
+// Switches may be typed with a slash: /C DIR, /H, /V, /?; any other slashed
+// argument is an unknown option.
 
 #include <windows.h>
 
@@ -72,14 +73,16 @@ int wmain(int argc, wchar_t** argv) {
     // in progress and with the console given back.
     orbitrant::installEndingHandlers();
     // The arguments as UTF-8, Windows' own switches (/C DIR, /H, /V, /?) as
-    // the options they stand for.
+    // the options they stand for; any other slashed switch is an unknown
+    // option, named as it was typed.
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(orbitrant::utf8FromWide(argv[i]));
+    const std::optional<std::string> switchProblem = orbitrant::slashSwitchProblem(arguments);
     arguments = orbitrant::dashSwitches(std::move(arguments));
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     pointers.push_back(nullptr);
 
     orbitrant::WindowsHost host;
-    return orbitrant::runProgram(argc, pointers.data(), host);
+    return orbitrant::runProgram(argc, pointers.data(), host, switchProblem);
 }

@@ -115,12 +115,18 @@ UnattendedRun unattendedReport(Console& console, const GameFiles& game) {
     return run;
 }
 
+// The menu asked for where there is no screen for it: a terminal, or on
+// Windows a console window.
+std::string menuNeedsAScreen(HelpSystem system) {
+    return std::string("orbitrant: the menu needs ") +
+           (system == HelpSystem::windows ? "a console window" : "a terminal") +
+           "; use \"orbitrant MOVE\" to move the wanderers unattended.";
+}
+
 int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost& host) {
     ScreenPlatform& screen = host.menuScreen();
     if (!screen.start()) {
-        host.errorLines().writeLine(
-            Severity::error,
-            "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
+        host.errorLines().writeLine(Severity::error, menuNeedsAScreen(host.helpSystem()));
         return exit_status::failed;
     }
     const ScreenGivenBack givenBack(&screen);
@@ -141,8 +147,13 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
 }
 
 // The run of the command line, for runProgram.
-int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
-    const CommandLine command = parseCommandLine(argc, argv);
+int runCommandLine(int argc, const char* const* argv, ProgramHost& host,
+                   const std::optional<std::string>& switchProblem) {
+    CommandLine command = parseCommandLine(argc, argv);
+    if (switchProblem) {
+        command.action = CommandLine::Action::usageError;
+        command.message = *switchProblem;
+    }
     switch (command.action) {
         case CommandLine::Action::help:
             return host.writeOut(helpText(host.helpSystem())) ? exit_status::done : exit_status::failed;
@@ -189,11 +200,12 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
 
 }  // namespace
 
-int runProgram(int argc, const char* const* argv, ProgramHost& host) {
+int runProgram(int argc, const char* const* argv, ProgramHost& host,
+               const std::optional<std::string>& switchProblem) {
     // Memory runs out only on a machine in trouble: the screen has been given
     // back by the time this is caught, and every record written is whole.
     try {
-        return runCommandLine(argc, argv, host);
+        return runCommandLine(argc, argv, host, switchProblem);
     } catch (const std::bad_alloc&) {
         host.errorLines().writeLine(Severity::error, "orbitrant: out of memory; the operation was not finished.");
         return exit_status::failed;

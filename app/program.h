@@ -7,6 +7,7 @@
 // app/main_windows.cpp on Windows) over what both make alike
 // (app/system_host.h).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,11 @@ public:
 };
 
 // Runs the program for the arguments (argv[0] is its name); the exit status.
-// Memory run out is said on the error output, after the screen has been
-// given back.
-int runProgram(int argc, const char* const* argv, ProgramHost& host);
+// `switchProblem` is a usage error that the system's own reading of the
+// arguments found before (a Windows switch that stands for no option), said
+// as any other. Memory run out is said on the error output, after the screen
+// has been given back.
+int runProgram(int argc, const char* const* argv, ProgramHost& host,
+               const std::optional<std::string>& switchProblem = std::nullopt);
 
 }  // namespace orbitrant

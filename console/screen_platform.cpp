@@ -6,8 +6,8 @@
 
 namespace orbitrant {
 
-ScreenPlatform::ScreenPlatform(const ScreenOptions& options)
-    : escapeWhileTooSmall_(options.escapeWhileTooSmall) {}
+ScreenPlatform::ScreenPlatform(const ScreenOptions& options, ScreenKind kind)
+    : escapeWhileTooSmall_(options.escapeWhileTooSmall), kind_(kind) {}
 
 bool ScreenPlatform::start() {
     if (started_) return false;
@@ -55,7 +55,7 @@ void ScreenPlatform::show() {
         messageShown_ = false;
         drawCells(lastCells_, lastColumn_, lastRow_, shownRows(size_));
     } else if (!messageShown_) {
-        drawMessage(enlargeMessage(size_));
+        drawMessage(enlargeMessage(size_, kind_));
         messageShown_ = true;
     }
 }

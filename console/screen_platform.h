@@ -77,7 +77,8 @@ public:
     void problem(Severity severity, std::string_view line) final;
 
 protected:
-    explicit ScreenPlatform(const ScreenOptions& options);
+    // `kind` is what the enlarge message calls the screen.
+    explicit ScreenPlatform(const ScreenOptions& options, ScreenKind kind = ScreenKind::terminal);
     ScreenPlatform(const ScreenPlatform&) = delete;
     ScreenPlatform& operator=(const ScreenPlatform&) = delete;
 
@@ -119,6 +120,7 @@ private:
     std::optional<Key> takePendingKey();
 
     EscapeWhileTooSmall escapeWhileTooSmall_;
+    ScreenKind kind_;
     bool started_ = false;
     ScreenSize size_{};
     std::deque<Key> pending_;

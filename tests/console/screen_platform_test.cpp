@@ -127,6 +127,15 @@ TEST(ScreenPlatform, TheProgramNeedsEightyColumnsAndTwentyFourRows) {
     }
 }
 
+// The message names the screen as its system calls it.
+TEST(ScreenPlatform, TheEnlargeMessageNamesTheTerminalOrTheConsoleWindow) {
+    EXPECT_EQ(enlargeMessage({70, 20}),
+              (std::vector<std::string>{"Please enlarge the terminal to 80x24 (now 70x20).", "ESC ends the program."}));
+    EXPECT_EQ(enlargeMessage({70, 20}, ScreenKind::consoleWindow),
+              (std::vector<std::string>{"Please enlarge the console window to 80x24 (now 70x20).",
+                                        "ESC ends the program."}));
+}
+
 // The message is drawn once for a size, again for every change of size (or
 // a redraw the system asks for at the same size); once the screen is large
 // enough the last cells come back without a new present.

@@ -121,7 +121,6 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
         {"help with a slash switch", "/h", "--help"},
         {"unknown option", "--frobnicate", "--frobnicate"},
         {"missing -C argument", "-C", "-C"},
-        {"missing /C argument", "/C", "-C"},
         {"a folder for an argument", "game", "game"},
     };
     GameDirectory dir;
@@ -137,6 +136,43 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
             << c.name;
         EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors) << c.name;
     }
+}
+
+// A slashed switch that stands for no option is refused as an unknown one,
+// named as typed (status 2, nothing done: not the menu, not a wait for a
+// console), and /C without its folder is named as typed too; the menu asked
+// for without a console speaks of a console window.
+TEST_F(WindowsEndToEnd, SwitchesOfNoMeaningAreUnknownOptions) {
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string problem;  // what the one line on the error output holds
+    };
+    const std::string usage = " (usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT])";
+    const Case cases[] = {
+        {"/X", 2, "orbitrant: unknown option '/X'" + usage},
+        {"/help", 2, "orbitrant: unknown option '/help'" + usage},
+        {"/VERSION", 2, "orbitrant: unknown option '/VERSION'" + usage},
+        {"'/CZ:\\dir' MOVE", 2, "orbitrant: unknown option '/CZ:\\dir'" + usage},
+        {"'/C:Z:\\dir' MOVE", 2, "orbitrant: unknown option '/C:Z:\\dir'" + usage},
+        {"/C", 2, "orbitrant: option '/C' needs an argument" + usage},
+        {"MOVE /c", 2, "orbitrant: option '/c' needs an argument" + usage},
+        {"-x", 2, "orbitrant: unknown option '-x'" + usage},
+        {"", 1, "orbitrant: the menu needs a console window; use \"orbitrant MOVE\" to move the wanderers unattended."},
+    };
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = runIn(dir, windowsCommand(c.arguments) + " </dev/null");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        EXPECT_NE(withLinuxLineEnds(run.errors).find(c.problem + "\n"), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+    EXPECT_TRUE(dir.readFile("TWPLAN.DAT") == before);
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 }
 
 // A scheduled task's command line typed the Windows way moves, as -C does.
