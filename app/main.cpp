@@ -43,7 +43,7 @@ std::unique_ptr<LineOutput> descriptorLines(OutputStream stream, LineStamp stamp
 
 class PosixHost final : public SystemHost {
 public:
-    PosixHost() : SystemHost(descriptorLines) {}
+    PosixHost() : SystemHost(descriptorLines, {isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0}) {}
 
     bool writeOut(std::string_view text) override { return writeAll(STDOUT_FILENO, text); }
     HelpSystem helpSystem() const override { return HelpSystem::posix; }

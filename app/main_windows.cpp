@@ -35,9 +35,15 @@ std::unique_ptr<LineOutput> standardLines(OutputStream stream, LineStamp stamp) 
         stream == OutputStream::output ? StandardStream::output : StandardStream::error, stamp);
 }
 
+// Whether a standard stream is a console (a file, a pipe and NUL are not).
+bool isConsole(DWORD stream) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(stream), &mode) != 0;
+}
+
 class WindowsHost final : public SystemHost {
 public:
-    WindowsHost() : SystemHost(standardLines) {}
+    WindowsHost() : SystemHost(standardLines, {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}) {}
 
     bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
     HelpSystem helpSystem() const override { return HelpSystem::windows; }

@@ -30,10 +30,12 @@ public:
     // Whether `name` (as given on the command line, from the directory the
     // program was started in) is a directory.
     virtual bool isDirectory(const std::string& name) const = 0;
-    // Log lines on the standard output and the error output: `lines` bare
-    // (after the screen was given back), `stampedLines` with the date and
-    // time, as a log kept by a scheduler wants them (or as the system's log
-    // takes them).
+    // Log lines on the standard output and the error output: `lines` as
+    // their stream takes them, bare on a terminal or console (the lines said
+    // before a run starts, and those said after the screen was given back),
+    // else with the date and time; `stampedLines` with the date and time
+    // always, as a log kept by a scheduler wants them. A stream that is the
+    // system's log (the systemd journal) takes either in its own form.
     virtual LineOutput& outputLines() = 0;
     virtual LineOutput& errorLines() = 0;
     virtual LineOutput& stampedOutputLines() = 0;

@@ -4,9 +4,15 @@
 
 namespace orbitrant {
 
-SystemHost::SystemHost(MakeLines makeLines)
-    : output_(makeLines(OutputStream::output, LineStamp::none)),
-      errorOutput_(makeLines(OutputStream::error, LineStamp::none)),
+namespace {
+
+LineStamp stampUnless(bool screen) { return screen ? LineStamp::none : LineStamp::localTime; }
+
+}  // namespace
+
+SystemHost::SystemHost(MakeLines makeLines, StreamScreens screens)
+    : output_(makeLines(OutputStream::output, stampUnless(screens.output))),
+      errorOutput_(makeLines(OutputStream::error, stampUnless(screens.error))),
       stampedOutput_(makeLines(OutputStream::output, LineStamp::localTime)),
       stampedErrorOutput_(makeLines(OutputStream::error, LineStamp::localTime)) {}
 

@@ -36,7 +36,14 @@ public:
 protected:
     // The system's log lines of a stream, stamped as `stamp` says.
     using MakeLines = std::unique_ptr<LineOutput> (*)(OutputStream stream, LineStamp stamp);
-    explicit SystemHost(MakeLines makeLines);
+    // Whether the standard output and the error output are each a terminal
+    // or console, on which a line stands bare; a line to a file, a pipe or a
+    // scheduler's log is stamped, as every line of a run is there.
+    struct StreamScreens {
+        bool output = false;
+        bool error = false;
+    };
+    SystemHost(MakeLines makeLines, StreamScreens screens);
 
     // The game's files: the directory that messages name `directoryName`,
     // reached through `access`. The host keeps both for the run.

@@ -26,7 +26,6 @@ struct RunCase {
     const char* problem;   // what the one line on the error output must hold ("" for no line)
     bool menu;             // the menu opened
     bool moved;            // the move ran in game/
-    bool moveRan = false;  // the move ran (its lines carry the time)
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << "orbitrant " << c.arguments; }
@@ -77,8 +76,9 @@ TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.back(), '\n') << errors;
         EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
-        // A line of the move's log carries the time; a usage line does not.
-        EXPECT_EQ(hasTimeStamp(errors), c.moveRan) << errors;
+        // Every line to the error output, not a terminal here, carries the
+        // time: a usage line said before the run as well as the move's.
+        EXPECT_TRUE(hasTimeStamp(errors)) << errors;
         EXPECT_EQ(withoutTimeStamp(errors).rfind("orbitrant: ", 0), 0u) << errors;
     }
     EXPECT_EQ(errors.find(kMenuNeedsATerminal) != std::string::npos, c.menu) << errors;
@@ -104,7 +104,7 @@ const RunCase kRunCases[] = {
     {"move --directory=game", 0, "; KESTRUM.RPT written.\n", "", false, true},
     {"-C . --directory game Move", 0, "; KESTRUM.RPT written.\n", "", false, true},
     // Here, above the game, the move finds no game to move.
-    {"-- MOVE", 1, "", "no TWPLAN.DAT in this directory", false, false, true},
+    {"-- MOVE", 1, "", "no TWPLAN.DAT in this directory", false, false},
     {"-C game", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game REPORT MOVE", 1, "", kMenuNeedsATerminal, true, false},
@@ -117,6 +117,15 @@ const RunCase kRunCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineEndToEnd, ::testing::ValuesIn(kRunCases));
+
+// On a terminal a usage line stands bare, as the shell's own lines do.
+TEST(CommandLineInATerminal, AUsageLineOnATerminalHasNoTimeStamp) {
+    GameDirectory dir;
+    TmuxSession session(shellQuote(programPath()) + " --bogus; echo \"exit status $?\"; sleep 60", dir.path());
+    ASSERT_TRUE(session.waitFor("exit status 2")) << session.screenText();
+    EXPECT_EQ(rowOf(session, 1).rfind("orbitrant: unknown option '--bogus' (usage: orbitrant", 0), 0u)
+        << session.screenText();
+}
 
 TEST(CommandLineInATerminal, DirectoryOptionOpensTheMenuOnThatGame) {
     GameDirectory dir;

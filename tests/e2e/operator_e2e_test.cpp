@@ -485,7 +485,7 @@ TEST(NightlyLog, AWaitForTheGamesLockIsOneLineBeforeTheSummary) {
     EXPECT_EQ(linesOf(output).size(), 1u) << "no wait, no line: " << output;
 }
 
-// What an unattended run says, by situation: its status, and the lines on
+// What a run without a terminal says, by situation: its status, and the lines on
 // its output and error output (the time stamp left out, "<n>" where the
 // stream is the journal).
 struct MessageCase {
@@ -563,6 +563,15 @@ const MessageCase kMessages[] = {
      "JOURNAL_STREAM=$(stat -L -c %d:%i \"$OUT\") %s", 1,
      {"<6>Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written."},
      {"orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved"}},
+    // Lines said before the run starts take the same forms as the run's.
+    {"AUsageError", [](const GameDirectory&) {}, "%s --bogus", 2, {},
+     {"orbitrant: unknown option '--bogus' (usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT])"}},
+    {"AUsageErrorToTheJournal", [](const GameDirectory&) {}, "JOURNAL_STREAM=$(stat -L -c %d:%i \"$ERR\") %s --bogus", 2,
+     {}, {"<3>orbitrant: unknown option '--bogus' (usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT])"}},
+    {"ADirectoryThatCannotBeEntered", [](const GameDirectory&) {}, "%s -C nowhere", 2, {},
+     {"orbitrant: cannot enter the directory 'nowhere': No such file or directory"}},
+    {"TheMenuWithoutATerminal", [](const GameDirectory&) {}, "%s extra", 1, {},
+     {"orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(NightlyLog, MessagesEndToEnd, ::testing::ValuesIn(kMessages),

@@ -134,7 +134,8 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
         const bool help = onLinux.output == helpText(HelpSystem::posix);
         EXPECT_EQ(withLinuxLineEnds(onWindows.output), help ? helpText(HelpSystem::windows) : onLinux.output)
             << c.name;
-        EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors) << c.name;
+        // (Stamped, each at its own second.)
+        EXPECT_EQ(withoutTimeStamp(withLinuxLineEnds(onWindows.errors)), withoutTimeStamp(onLinux.errors)) << c.name;
     }
 }
 
