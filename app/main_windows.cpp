@@ -25,7 +25,9 @@
 #include "platform/windows/file_access.h"
 #include "platform/windows/game_directory.h"
 #include "platform/windows/log_output.h"
+#include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
+#include "store/system_reason.h"
 
 namespace orbitrant {
 namespace {
@@ -45,7 +47,11 @@ class WindowsHost final : public SystemHost {
 public:
     WindowsHost() : SystemHost(standardLines, {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}) {}
 
-    bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
+    bool writeOut(std::string_view text) override {
+        if (writeStandard(StandardStream::output, text)) return true;
+        noteUnwritten(OutputStream::output);
+        return false;
+    }
     HelpSystem helpSystem() const override { return HelpSystem::windows; }
     bool isDirectory(const std::string& name) const override {
         const std::optional<std::wstring> wide = wideFromUtf8(name);
@@ -61,6 +67,7 @@ public:
     }
 
 private:
+    std::string lastWriteFailure() const override { return systemReason(errnoFromWindowsError(::GetLastError())); }
     bool outputIsScreen() const override { return WindowsConsolePlatform::outputIsConsole(); }
     std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
         ConsoleOptions options;

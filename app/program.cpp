@@ -198,6 +198,17 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host,
     }
 }
 
+// A run that could not write all it had to say does not end as if all went
+// well: what it did stands, a line on the error output (where it can still
+// be written) names the stream and the system's reason, and a status of 0
+// becomes 1.
+int afterLinesLost(ProgramHost& host, int status) {
+    const std::string lost = host.unwrittenOutput();
+    if (lost.empty()) return status;
+    host.errorLines().writeLine(Severity::error, "orbitrant: " + lost + "; not every line of this run was written there");
+    return status == exit_status::done ? exit_status::failed : status;
+}
+
 }  // namespace
 
 int runProgram(int argc, const char* const* argv, ProgramHost& host,
@@ -205,7 +216,7 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host,
     // Memory runs out only on a machine in trouble: the screen has been given
     // back by the time this is caught, and every record written is whole.
     try {
-        return runCommandLine(argc, argv, host, switchProblem);
+        return afterLinesLost(host, runCommandLine(argc, argv, host, switchProblem));
     } catch (const std::bad_alloc&) {
         host.errorLines().writeLine(Severity::error, "orbitrant: out of memory; the operation was not finished.");
         return exit_status::failed;

@@ -40,6 +40,11 @@ public:
     virtual LineOutput& errorLines() = 0;
     virtual LineOutput& stampedOutputLines() = 0;
     virtual LineOutput& stampedErrorLines() = 0;
+    // The first write to the standard output or the error output that
+    // failed (a line, help or the version): the stream and the system's
+    // reason, as "the standard output: No space left on device"; empty while
+    // every write succeeded.
+    virtual std::string unwrittenOutput() const = 0;
     // Opens the game directory: the current one, then each of `directories`
     // entered in turn. Its files, or nullptr with the line that says why in
     // `problem`. The files stay the host's.

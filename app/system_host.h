@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "console/line_output.h"
@@ -29,6 +30,7 @@ public:
     LineOutput& errorLines() final { return *errorOutput_; }
     LineOutput& stampedOutputLines() final { return *stampedOutput_; }
     LineOutput& stampedErrorLines() final { return *stampedErrorOutput_; }
+    std::string unwrittenOutput() const final { return unwritten_; }
 
     ScreenPlatform& menuScreen() final;
     ScreenPlatform* moveScreen() final;
@@ -49,7 +51,15 @@ protected:
     // reached through `access`. The host keeps both for the run.
     const GameFiles* keepGame(std::string directoryName, std::unique_ptr<FileAccess> access);
 
+    // A write to `stream` failed just now: kept, with the system's reason,
+    // for unwrittenOutput() (the first failure only).
+    void noteUnwritten(OutputStream stream);
+
 private:
+    class NotedLines;
+
+    // The system's reason for the write that failed just now.
+    virtual std::string lastWriteFailure() const = 0;
     // Whether the standard output is a terminal or console, which a screen
     // can take.
     virtual bool outputIsScreen() const = 0;
@@ -60,6 +70,7 @@ private:
     std::unique_ptr<LineOutput> errorOutput_;
     std::unique_ptr<LineOutput> stampedOutput_;
     std::unique_ptr<LineOutput> stampedErrorOutput_;
+    std::string unwritten_;
     SystemClock clock_;
     std::unique_ptr<FileAccess> access_;
     std::optional<GameFiles> game_;

@@ -620,4 +620,51 @@ TEST(NightlyLog, AMissingConfigurationIsSaidWithTheSystemsReason) {
               "moved");
 }
 
+// A run whose lines cannot all be written (a log on a full disk) does not
+// end as if all went well: its work stands, a line on the error output says
+// which stream failed and why, and the status is 1 where it would have been
+// 0. With the error output full as well, the status alone says it.
+TEST(NightlyLog, LinesThatCannotBeWrittenAreSaidAndEndWithStatus1) {
+    struct Case {
+        const char* command;  // the program's words after it, and its redirections
+        int status;
+        const char* errors;   // the error output's one line (its stamp left out), "" for none
+        bool reportWritten;
+        bool moved;
+    };
+    const std::string lost =
+        "orbitrant: the standard output: No space left on device; not every line of this run was written there";
+    const Case cases[] = {
+        {"MOVE >/dev/full", 1, lost.c_str(), true, true},
+        {"REPORT >/dev/full", 1, lost.c_str(), true, false},
+        {"MOVE >/dev/full 2>/dev/full", 1, "", true, true},
+        {"--help >/dev/full", 1, lost.c_str(), false, false},
+        {"--version >/dev/full", 1, lost.c_str(), false, false},
+        {"MOVE", 0, "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        GameDirectory dir;
+        writeSmallGame(dir, 2);
+        const Bytes before = dir.readFile("TWPLAN.DAT");
+        const std::string errorFile = dir.path() + "/../orbitrant-e2e-errors-" + std::to_string(::getpid());
+        int status = -1;
+        runCommand("cd " + shellQuote(dir.path()) + " && (" + shellQuote(programPath()) + " " + c.command +
+                       ") </dev/null >/dev/null 2>" + shellQuote(errorFile),
+                   &status);
+        const std::vector<std::string> errors = linesOf(dir.readText(errorFile));
+        std::remove(errorFile.c_str());
+        EXPECT_EQ(status, c.status);
+        if (*c.errors == '\0') {
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+            EXPECT_TRUE(hasTimeStamp(errors[0])) << errors[0];
+            EXPECT_EQ(withoutTimeStamp(errors[0]), c.errors);
+        }
+        EXPECT_EQ(dir.exists("KESTRUM.RPT"), c.reportWritten);
+        EXPECT_EQ(dir.readFile("TWPLAN.DAT") != before, c.moved);
+    }
+}
+
 }  // namespace
