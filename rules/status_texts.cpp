@@ -1,5 +1,7 @@
 #include "rules/status_texts.h"
 
+#include <algorithm>
+
 #include "store/planet_store.h"
 
 namespace orbitrant {
@@ -187,7 +189,9 @@ std::string settingsNotice(StoreStatus status, const FailureDetail& detail, Edit
 }
 
 std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(waited).count();
+    // To the nearest second, and 1 for the first: the line shows after half
+    // a second.
+    const auto seconds = std::max<long long>(1, (waited.count() + 500) / 1000);
     return "Waiting for the game: " + std::string(file) + " locked (" + std::to_string(seconds) + " s)";
 }
 

@@ -82,7 +82,8 @@ std::string noPlanetFileIn(const std::string& directory);
 std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode);
 
 // A wait for the lock on the planet file (`file`, as found), while it
-// lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", never more than 46
+// lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", the seconds to the
+// nearest and at least 1, never more than 46
 // characters (the narrowest place that shows it); and, for a run's log, one
 // that was over: "Waited 2.4 seconds for the lock on TWPLAN.DAT, which
 // another program held.".

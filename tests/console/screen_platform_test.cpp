@@ -229,6 +229,46 @@ TEST(ScreenPlatform, KeysTypedDuringAWaitStayUntilTheScreenIsTooSmall) {
     EXPECT_EQ(screen.readKey(), Key('v'));
 }
 
+// Keys typed while keys are dropped (a wait for the game's lock shows) go,
+// an extended key whole; those typed before stay, and those typed after are
+// read. ESC typed at the enlarge message meanwhile ends the run at the next
+// read if the message still shows, and is dropped if it does not.
+TEST(ScreenPlatform, KeysTypedWhileDroppingAreDroppedAndThoseBeforeStay) {
+    ScriptedScreen screen({80, 25}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(screen.start());
+    screen.present(cellsStartingWith('A'), 1, 1);
+    screen.type({'a'});
+    screen.startDroppingKeys();
+    screen.type({'b', Key(ExtendedKey::f1), keys::escape});
+    screen.type({'c'});
+    screen.stopDroppingKeys();
+    EXPECT_EQ(screen.stepsLeft(), 0u);
+    screen.type({'d'});
+    EXPECT_EQ(screen.readKey(), Key('a'));
+    EXPECT_EQ(screen.readKey(), Key('d'));
+
+}
+
+TEST(ScreenPlatform, EscAtTheEnlargeMessageWhileDroppingEndsTheRunIfTheMessageStillShows) {
+    ScriptedScreen small({70, 20}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(small.start());
+    small.present(cellsStartingWith('A'), 1, 1);
+    small.startDroppingKeys();
+    small.type({keys::escape});
+    small.stopDroppingKeys();
+    EXPECT_THROW(small.readKey(), EscapeAtEnlargeMessage);
+
+    ScriptedScreen enlarged({70, 20}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(enlarged.start());
+    enlarged.present(cellsStartingWith('A'), 1, 1);
+    enlarged.startDroppingKeys();
+    enlarged.type({keys::escape});
+    enlarged.resize({80, 25});
+    enlarged.stopDroppingKeys();
+    enlarged.type({'k'});
+    EXPECT_EQ(enlarged.readKey(), Key('k'));
+}
+
 // Problem lines wait until the screen has been given back, then are written
 // in order with their severities, once; also from a screen never taken.
 TEST(ScreenPlatform, ProblemLinesAreWrittenAfterTheScreenIsGivenBack) {

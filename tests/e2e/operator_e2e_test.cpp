@@ -143,9 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Operator, CountAfterTheBox,
 // ---- a wait for the game's lock -----------------------------------------------
 
 // The game holds TWPLAN.DAT locked (a process of its own): the move's box
-// says that it waits, counting the seconds, until the busy message takes the
-// line's place. Given back while the report waits: the line goes and the
-// report is written.
+// says that it waits, counting the seconds from 1, until the busy message
+// takes the line's place. Given back while the report waits: the line goes
+// and the report is written. A key typed while the wait shows is dropped:
+// the box that follows waits for a key of its own.
 TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
@@ -157,14 +158,20 @@ TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
         ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
         ASSERT_TRUE(lock.held());
         session->sendKeys("F");
-        ASSERT_TRUE(session->waitFor(waiting + "0 s)", 5000)) << session->screenText();
+        ASSERT_TRUE(session->waitFor(waiting + "1 s)", 5000)) << session->screenText();
+        EXPECT_EQ(session->screenText().find(waiting + "0 s)"), std::string::npos);
         EXPECT_EQ(brokenFrame(session->screen()), "");
+        session->sendKeys("Space");
         ASSERT_TRUE(session->waitFor(waiting + "2 s)", 5000)) << "the seconds are counted\n" << session->screenText();
         ASSERT_TRUE(session->waitFor("The game files are busy; try again.", 15000)) << session->screenText();
         EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
         EXPECT_EQ(brokenFrame(session->screen()), "");
         lock.release();
     }
+    // The space typed during the wait did not close the box.
+    usleep(500000);
+    EXPECT_NE(session->screenText().find("The game files are busy; try again."), std::string::npos)
+        << session->screenText();
     session->sendKeys("Space");
     ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
@@ -173,10 +180,14 @@ TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
         ASSERT_TRUE(lock.held());
         session->sendKeys("G");
         ASSERT_TRUE(session->waitFor(waiting + "1 s)", 5000)) << session->screenText();
+        session->sendKeys("x");  // typed while the wait shows; the program reads it when the wait is over
+        usleep(300000);
         lock.release();
         ASSERT_TRUE(session->waitFor("Done.", 5000)) << session->screenText();
         EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
         EXPECT_EQ(brokenFrame(session->screen()), "");
+        usleep(500000);
+        EXPECT_NE(session->screenText().find("Done."), std::string::npos) << "the x closed the box";
     }
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     session->sendKeys("Space");

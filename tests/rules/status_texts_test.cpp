@@ -186,4 +186,21 @@ TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
     EXPECT_EQ(texts::noPlanetFileIn("/srv/game"), "TWPLAN.DAT was not found in /srv/game.");
 }
 
+// The line of a wait for the lock counts its seconds to the nearest, from
+// 1 at the half second after which it first shows; at the ten seconds'
+// bound it still fits the narrowest place that shows it.
+TEST(StatusTexts, TheLockWaitLineCountsItsSecondsFromOne) {
+    using std::chrono::milliseconds;
+    const std::pair<milliseconds, const char*> cases[] = {
+        {milliseconds(500), "(1 s)"},   {milliseconds(501), "(1 s)"},   {milliseconds(1000), "(1 s)"},
+        {milliseconds(1499), "(1 s)"},  {milliseconds(2003), "(2 s)"},  {milliseconds(9001), "(9 s)"},
+        {milliseconds(10000), "(10 s)"},
+    };
+    for (const auto& [waited, seconds] : cases) {
+        EXPECT_EQ(texts::lockWaitLine("TWPLAN.DAT", waited), std::string("Waiting for the game: TWPLAN.DAT locked ") + seconds)
+            << waited.count();
+    }
+    EXPECT_LE(texts::lockWaitLine("TWPLAN.DAT", milliseconds(10000)).size(), 46u);
+}
+
 }  // namespace
