@@ -182,6 +182,16 @@ std::vector<std::string> plantingFailure(StoreStatus status, const std::string& 
 
 std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }
 
+std::string moreNoticesLine(std::size_t count, bool journals) {
+    std::string line = std::to_string(count) + " more ";
+    if (!journals) {
+        line += count == 1 ? "notice" : "notices";
+    } else {
+        line += count == 1 ? "record journal left where it is" : "record journals left where they are";
+    }
+    return line + "; the nightly log lists them all.";
+}
+
 std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode) {
     if (status == StoreStatus::writeFailed) return std::string(describe(status));
     if (status == StoreStatus::slotGone && mode == EditorMode::defaults) return "TWPLAN.DAT holds no planet record.";

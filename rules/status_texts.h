@@ -76,6 +76,12 @@ std::vector<std::string> plantingFailure(StoreStatus status, const std::string& 
 // A directory without a planet file, as the menu's count says it.
 std::string noPlanetFileIn(const std::string& directory);
 
+// The line under the menu's notices for `count` more that it has no room
+// for, record journals left for the operator (`journals`) or notices of any
+// kind, and where they are all listed: "3 more record journals left where
+// they are; the nightly log lists them all."
+std::string moreNoticesLine(std::size_t count, bool journals);
+
 // The settings form's notice row, which is short: a failed write is said as
 // such, and the default settings live beside slot 0, which an empty planet
 // file lacks.
