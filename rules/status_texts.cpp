@@ -198,6 +198,10 @@ std::string settingsNotice(StoreStatus status, const FailureDetail& detail, Edit
     return screenText(status, detail);
 }
 
+std::string settingsNotSaved(StoreStatus status, const FailureDetail& detail, EditorMode mode) {
+    return "Not saved. " + settingsNotice(status, detail, mode);
+}
+
 std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {
     // To the nearest second, and 1 for the first: the line shows after half
     // a second.

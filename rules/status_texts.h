@@ -86,6 +86,9 @@ std::string moreNoticesLine(std::size_t count, bool journals);
 // such, and the default settings live beside slot 0, which an empty planet
 // file lacks.
 std::string settingsNotice(StoreStatus status, const FailureDetail& detail, EditorMode mode);
+// The same for edits that could not be saved: "Not saved. The game files
+// are busy; try again."
+std::string settingsNotSaved(StoreStatus status, const FailureDetail& detail, EditorMode mode);
 
 // A wait for the lock on the planet file (`file`, as found), while it
 // lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", the seconds to the

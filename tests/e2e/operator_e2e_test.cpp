@@ -195,6 +195,118 @@ TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
     session->sendKeys("Escape");
 }
 
+// ---- a save that the game's lock keeps from the file --------------------------
+
+// The settings form of the defaults, its edits made, ESC while the game holds
+// TWPLAN.DAT past the wait: the form stays with the edits, says they were
+// not saved and asks whether to leave without them; a key but Y keeps them,
+// and ESC saves them once the game gives the lock back.
+TEST(BusySaveEndToEnd, TheFormKeepsItsEditsUntilTheyAreSaved) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("C");
+    ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
+    session->sendKeys("A");
+    ASSERT_TRUE(session->waitFor("Revive: Yes")) << session->screenText();
+    session->sendText("C");
+    session->sendText("4321");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Ore: 4321")) << session->screenText();
+    const Bytes settingsBefore = dir.readFile("ZORVELIX.DAT");
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        session->sendKeys("Escape");
+        ASSERT_TRUE(session->waitFor("Not saved. The game files are busy; try again.", 15000)) << session->screenText();
+        ASSERT_TRUE(session->waitFor("Select: Leave without saving? (y/N)")) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+        session->sendText("n");
+        ASSERT_TRUE(session->waitForGone("Leave without saving?")) << session->screenText();
+        EXPECT_NE(session->screenText().find("Revive: Yes"), std::string::npos) << session->screenText();
+        EXPECT_NE(session->screenText().find("Ore: 4321"), std::string::npos) << session->screenText();
+        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settingsBefore);
+    }
+    session->sendKeys("Escape");
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    const RegenRecord saved = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
+    EXPECT_EQ(saved.revive, 1);
+    EXPECT_EQ(saved.oreAmount, 4321);
+    session->sendKeys("Escape");
+}
+
+// ---- a game whose files the operator may not change --------------------------
+
+// Where a text touches a frame from inside its box on a captured screen:
+// the cell inside a side (a left or a right one, by the corner above it)
+// that is neither blank nor a frame. Empty when every text keeps its margin.
+std::string textAtAFrame(const std::vector<std::string>& rows) {
+    const auto cell = [&](int column, int row) { return columnsOf(rows[static_cast<std::size_t>(row - 1)], column, column); };
+    const auto frame = [](const std::string& c) {
+        return c == "\u2550" || c == "\u2551" || c == "\u2554" || c == "\u2557" || c == "\u255a" || c == "\u255d";
+    };
+    for (int row = 2; row <= static_cast<int>(rows.size()); ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            if (cell(column, row) != "\u2551") continue;
+            int top = row - 1;
+            while (top > 1 && cell(column, top) == "\u2551") --top;
+            const std::string corner = cell(column, top);
+            const int inside = corner == "\u2554" ? column + 1 : corner == "\u2557" ? column - 1 : 0;
+            if (inside < 1 || inside > 80) continue;
+            const std::string next = cell(inside, row);
+            if (next != " " && !next.empty() && !frame(next)) return "row " + std::to_string(row) + ": " + rows[static_cast<std::size_t>(row - 1)];
+        }
+    }
+    return "";
+}
+
+struct NotToBeChangedCase {
+    const char* name;
+    const char* key;
+    const char* said;  // whole, on one row
+};
+
+void PrintTo(const NotToBeChangedCase& c, std::ostream* out) { *out << c.name; }
+
+class NotToBeChanged : public ::testing::TestWithParam<NotToBeChangedCase> {};
+
+// Run as an account that may not write TWPLAN.DAT: every action that would
+// change the files says why at once, in a box that holds the text whole, a
+// blank inside each frame, on 80x24; the settings form takes no edit.
+TEST_P(NotToBeChanged, EachActionSaysWhyAtOnceInsideItsBox) {
+    const NotToBeChangedCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 24, "setpriv --reuid=65534 --regid=65534 --clear-groups " + shellQuote(programPath()));
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys(c.key);
+    ASSERT_TRUE(session->waitFor(c.said, 10000)) << session->screenText();
+    const std::vector<std::string> screen = session->screen();
+    EXPECT_EQ(brokenFrame(screen), "");
+    EXPECT_EQ(textAtAFrame(screen), "");
+    // Keys of the form's fields take nothing: the box's key closes it.
+    session->sendKeys("Space");
+    ASSERT_TRUE(session->waitFor("Select ([ESC] to Exit):")) << session->screenText();
+    session->sendKeys("Escape");
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operator, NotToBeChanged,
+    ::testing::Values(NotToBeChangedCase{"CreateOne", "A", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"CreateBatch", "B", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"EditDefaults", "C", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"EditWanderers", "D", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"Revive", "E", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"Move", "F", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"Report", "G", "Cannot write KESTRUM.RPT: Permission denied."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a terminal too small ---------------------------------------------------
 
 // Whether the program has read every key sent to its terminal: the input

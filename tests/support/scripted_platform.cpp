@@ -36,7 +36,17 @@ Key ScriptedPlatform::readKey() {
                    stderr);
         std::abort();
     }
-    return exhaustedReads % 2 == 1 ? keys::escape : keys::enter;
+    // ESC and Enter in turn, every fourth a Y: a form whose save keeps
+    // failing is left only by Y to its question.
+    switch (exhaustedReads % 4) {
+        case 1:
+        case 3:
+            return keys::escape;
+        case 2:
+            return keys::enter;
+        default:
+            return Key('y');
+    }
 }
 
 ScriptedConsole::ScriptedConsole() {
