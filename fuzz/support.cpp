@@ -321,7 +321,10 @@ int FuzzPlatform::nextCode() {
     }
     ++exhaustedReads_;
     FUZZ_CHECK(exhaustedReads_ <= 10000, "the program reads keys without end");
-    return exhaustedReads_ % 2 == 1 ? 27 : 13;
+    // ESC and Enter in turn, every fourth a y: a form whose save keeps
+    // failing is left only by y to its question.
+    constexpr int kCodes[] = {'y', 27, 13, 27};
+    return kCodes[exhaustedReads_ % 4];
 }
 
 FuzzConsole::FuzzConsole() {

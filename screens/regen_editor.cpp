@@ -171,7 +171,9 @@ Outcome EditSession::run() {
     return Outcome::done;
 }
 
-void EditSession::setFormWindow() { out_ << setWindow(kFormLeft + 1, kFormTop + 1, kFormLeft + formWidth_ - 1, kFormTop + kFormHeight - 1); }
+void EditSession::setFormWindow() {
+    out_ << setWindow(kFormLeft + 1, kFormTop + 1, kFormLeft + formWidth_ - 1, kFormTop + kFormHeight - 1);
+}
 
 void EditSession::drawForm() {
     out_ << foreground(colours::white) << background(colours::blue);
@@ -401,24 +403,24 @@ void EditSession::deleteWanderer() {
     const char* said = "Planet deleted.";
     if (!deleted.ok()) {
         said = "Could not delete.";
-        showFailure(deleted.status(), false);
     } else if (*deleted == ChangeVerdict::decline) {
         said = "Not a wanderer now.";
-        showNotice("The planet is no longer a wanderer.");
     } else {
         clearNotice();
     }
     out_ << foreground(colours::lightRed) << moveTo(5, 4) << said;
-    // What was deleted (or is no wanderer now) leaves the form.
+    pause(console_, 1000);
+    // The small box goes before the form says more: a message may widen the
+    // form, which takes an entry of the stack of its own.
+    screenStack_.pop();
     if (!deleted.ok()) {
-        pause(console_, 1000);
-        screenStack_.pop();
+        showFailure(deleted.status(), false);
         return;
     }
+    if (*deleted == ChangeVerdict::decline) showNotice("The planet is no longer a wanderer.");
+    // What was deleted (or is no wanderer now) leaves the form.
     edits_.saved();
     chooseAfterDeletion();
-    pause(console_, 1000);
-    screenStack_.pop();
 }
 
 // The next wanderer takes the deleted one's place in the count; without one,
