@@ -602,14 +602,16 @@ TEST_F(WindowsEndToEnd, TheMenuAndItsScreensLookAsOnLinux) {
     EXPECT_EQ(text.find("Orbitrant"), std::string::npos) << text;
 }
 
-// A pane smaller than 80x24 gets the enlarge message; ESC there ends the
-// program and gives the shell's screen back.
+// A pane smaller than 80x24 gets the enlarge message, which speaks of the
+// console window; ESC there ends the program and gives the shell's screen
+// back.
 TEST_F(WindowsEndToEnd, ASmallConsoleIsAskedToGrow) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
     TmuxSession session(windowsCommand() + "; echo \"exit status $?\"; sleep 60", dir.path(), "xterm-256color",
                         "C.UTF-8", 80, 20);
-    ASSERT_TRUE(session.waitFor("(now 80x20)", 20000)) << session.screenText();
+    ASSERT_TRUE(session.waitFor("Please enlarge the console window to 80x24 (now 80x20).", 20000))
+        << session.screenText();
     EXPECT_EQ(session.screenText().find("Select ([ESC] to Exit):"), std::string::npos);
     session.sendKeys("Escape");
     ASSERT_TRUE(session.waitFor("exit status 0", 20000)) << session.screenText();
