@@ -51,7 +51,9 @@ public:
 
     bool writeOut(std::string_view text) override {
         if (writeAll(STDOUT_FILENO, text)) return true;
-        noteUnwritten(OutputStream::output);
+        // A write that took no byte and said nothing is a full device's.
+        noteUnwritten(OutputStream::output,
+                      errno == 0 ? FileFailure::of(FailureKind::noSpace, {}) : lastFailure({}));
         return false;
     }
     HelpSystem helpSystem() const override { return HelpSystem::posix; }
@@ -77,7 +79,6 @@ public:
     }
 
 private:
-    std::string lastWriteFailure() const override { return systemReason(lastFailure({})); }
     bool outputIsScreen() const override { return isatty(STDOUT_FILENO) != 0; }
     std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
         TerminalOptions options;

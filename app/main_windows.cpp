@@ -48,8 +48,9 @@ public:
     WindowsHost() : SystemHost(standardLines, {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}) {}
 
     bool writeOut(std::string_view text) override {
-        if (writeStandard(StandardStream::output, text)) return true;
-        noteUnwritten(OutputStream::output);
+        const FileResult<> written = writeStandard(StandardStream::output, text);
+        if (written) return true;
+        noteUnwritten(OutputStream::output, written.failure());
         return false;
     }
     HelpSystem helpSystem() const override { return HelpSystem::windows; }
@@ -70,7 +71,6 @@ public:
     }
 
 private:
-    std::string lastWriteFailure() const override { return systemReason(lastFailure({})); }
     bool outputIsScreen() const override { return WindowsConsolePlatform::outputIsConsole(); }
     std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
         ConsoleOptions options;

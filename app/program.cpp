@@ -26,6 +26,11 @@
 namespace orbitrant {
 namespace {
 
+// A line of the run's log. One that cannot be written is noted by the host's
+// lines, and said at the end of the run where it still can be
+// (afterLinesLost).
+void sayLine(LineOutput& lines, Severity severity, std::string_view text) { (void)lines.writeLine(severity, text); }
+
 // The console shows on `platform` while one of these lives, however the
 // scope is left.
 class AttachedConsole {
@@ -79,7 +84,7 @@ int runUnattended(Console& console, ProgramHost& host, const std::string& accoun
     // line.
     if (!accountLine.empty()) {
         if (screen != nullptr) {
-            host.outputLines().writeLine(Severity::info, accountLine);
+            sayLine(host.outputLines(), Severity::info, accountLine);
         } else {
             plain.line(accountLine, Severity::info);
         }
@@ -97,7 +102,7 @@ int runUnattended(Console& console, ProgramHost& host, const std::string& accoun
     // report failed).
     const auto say = [&](std::string_view line, Severity severity) {
         if (onScreen) {
-            host.outputLines().writeLine(severity, line);
+            sayLine(host.outputLines(), severity, line);
         } else {
             plain.line(line, severity);
         }
@@ -140,9 +145,9 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
     ScreenPlatform& screen = host.menuScreen();
     // Said before the screen is taken, so that the menu's screen shows
     // nothing more: the line stays on the terminal's own screen.
-    if (!accountLine.empty()) host.outputLines().writeLine(Severity::info, accountLine);
+    if (!accountLine.empty()) sayLine(host.outputLines(), Severity::info, accountLine);
     if (!screen.start()) {
-        host.errorLines().writeLine(Severity::error, menuNeedsAScreen(host.helpSystem()));
+        sayLine(host.errorLines(), Severity::error, menuNeedsAScreen(host.helpSystem()));
         return exit_status::failed;
     }
     const ScreenGivenBack givenBack(&screen);
@@ -176,7 +181,7 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host,
         case CommandLine::Action::version:
             return host.writeOut(versionLine() + "\n") ? exit_status::done : exit_status::failed;
         case CommandLine::Action::usageError:
-            host.errorLines().writeLine(Severity::error, command.message);
+            sayLine(host.errorLines(), Severity::error, command.message);
             return exit_status::usage;
         case CommandLine::Action::menu:
         case CommandLine::Action::move:
@@ -190,14 +195,14 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host,
         const std::optional<std::string> problem =
             directoryOperand(command.arguments, [&](const std::string& name) { return host.isDirectory(name); });
         if (problem) {
-            host.errorLines().writeLine(Severity::error, *problem);
+            sayLine(host.errorLines(), Severity::error, *problem);
             return exit_status::usage;
         }
     }
     const GameOpening opened = host.openGame(command.directories, command.account);
     if (!opened) {
         const GameRefusal& refusal = opened.failure();
-        host.errorLines().writeLine(Severity::error,
+        sayLine(host.errorLines(), Severity::error,
                                     refusal.directory ? texts::cannotEnterLine(*refusal.directory) : refusal.line);
         return refusal.directory || refusal.usage ? exit_status::usage : exit_status::failed;
     }
@@ -226,7 +231,7 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host,
 int afterLinesLost(ProgramHost& host, int status) {
     const std::string lost = host.unwrittenOutput();
     if (lost.empty()) return status;
-    host.errorLines().writeLine(Severity::error, "orbitrant: " + lost + "; not every line of this run was written there");
+    sayLine(host.errorLines(), Severity::error, "orbitrant: " + lost + "; not every line of this run was written there");
     return status == exit_status::done ? exit_status::failed : status;
 }
 
@@ -239,7 +244,7 @@ int runProgram(int argc, const char* const* argv, ProgramHost& host,
     try {
         return afterLinesLost(host, runCommandLine(argc, argv, host, switchProblem));
     } catch (const std::bad_alloc&) {
-        host.errorLines().writeLine(Severity::error, "orbitrant: out of memory; the operation was not finished.");
+        sayLine(host.errorLines(), Severity::error, "orbitrant: out of memory; the operation was not finished.");
         return exit_status::failed;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/system_reason.h"
+
 namespace orbitrant {
 
 namespace {
@@ -15,10 +17,10 @@ class SystemHost::NotedLines final : public LineOutput {
 public:
     NotedLines(SystemHost& host, OutputStream stream, std::unique_ptr<LineOutput> lines)
         : host_(host), stream_(stream), lines_(std::move(lines)) {}
-    bool writeLine(Severity severity, std::string_view text) override {
-        if (lines_->writeLine(severity, text)) return true;
-        host_.noteUnwritten(stream_);
-        return false;
+    FileResult<> writeLine(Severity severity, std::string_view text) override {
+        FileResult<> written = lines_->writeLine(severity, text);
+        if (!written) host_.noteUnwritten(stream_, written.failure());
+        return written;
     }
 
 private:
@@ -37,11 +39,10 @@ SystemHost::SystemHost(MakeLines makeLines, StreamScreens screens)
       stampedErrorOutput_(std::make_unique<NotedLines>(*this, OutputStream::error,
                                                        makeLines(OutputStream::error, LineStamp::localTime))) {}
 
-void SystemHost::noteUnwritten(OutputStream stream) {
-    // The reason first, before anything else can change it.
-    const std::string reason = lastWriteFailure();
+void SystemHost::noteUnwritten(OutputStream stream, const FileFailure& failure) {
     if (!unwritten_.empty()) return;
-    unwritten_ = std::string(stream == OutputStream::output ? "the standard output" : "the error output") + ": " + reason;
+    unwritten_ = std::string(stream == OutputStream::output ? "the standard output" : "the error output") + ": " +
+                 systemReason(failure);
 }
 
 const GameFiles* SystemHost::keepGame(std::string directoryName, std::unique_ptr<FileAccess> access) {

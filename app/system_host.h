@@ -51,15 +51,13 @@ protected:
     // reached through `access`. The host keeps both for the run.
     const GameFiles* keepGame(std::string directoryName, std::unique_ptr<FileAccess> access);
 
-    // A write to `stream` failed just now: kept, with the system's reason,
-    // for unwrittenOutput() (the first failure only).
-    void noteUnwritten(OutputStream stream);
+    // A write to `stream` failed as `failure` says: kept, with the system's
+    // reason, for unwrittenOutput() (the first failure only).
+    void noteUnwritten(OutputStream stream, const FileFailure& failure);
 
 private:
     class NotedLines;
 
-    // The system's reason for the write that failed just now.
-    virtual std::string lastWriteFailure() const = 0;
     // Whether the standard output is a terminal or console, which a screen
     // can take.
     virtual bool outputIsScreen() const = 0;

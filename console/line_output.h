@@ -8,15 +8,16 @@
 #include <string_view>
 
 #include "console/log_line.h"
+#include "platform/file_failure.h"
 
 namespace orbitrant {
 
 class LineOutput {
 public:
     virtual ~LineOutput() = default;
-    // Writes `text` as one line of the given severity. False when the write
-    // failed.
-    virtual bool writeLine(Severity severity, std::string_view text) = 0;
+    // Writes `text` as one line of the given severity: done, or how the
+    // write failed (the system's reason; the stream is the caller's to name).
+    virtual FileResult<> writeLine(Severity severity, std::string_view text) = 0;
 };
 
 }  // namespace orbitrant

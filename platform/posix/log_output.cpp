@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/local_time.h"
+#include "platform/posix/system_failure.h"
 #include "platform/posix/write_all.h"
 
 namespace orbitrant {
@@ -35,13 +36,15 @@ bool isJournalStream(int fd, const char* journalStream) {
            static_cast<unsigned long long>(file.st_ino) == id->inode;
 }
 
-bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp) {
+FileResult<> writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp) {
     // Each stream by what it is: systemd may give the journal one of them
     // and a file the other.
     const LineDestination destination = isJournalStream(fd, std::getenv("JOURNAL_STREAM")) ? LineDestination::journal
                                         : stamp == LineStamp::localTime                    ? LineDestination::stampedLog
                                                                                            : LineDestination::plain;
-    return writeAll(fd, logLineBytes(text, severity, destination, localTime(std::time(nullptr))));
+    if (writeAll(fd, logLineBytes(text, severity, destination, localTime(std::time(nullptr))))) return {};
+    // A write that took no byte and said nothing is a full device's.
+    return errno == 0 ? FileFailure::of(FailureKind::noSpace, {}) : lastFailure({});
 }
 
 }  // namespace orbitrant

@@ -25,14 +25,14 @@ std::optional<StreamId> parseJournalStream(const char* value);
 bool isJournalStream(int fd, const char* journalStream);
 
 // Writes one line to `fd`: in the journal's form when `fd` is the journal,
-// otherwise stamped as `stamp` says. False when the write failed.
-bool writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp = LineStamp::none);
+// otherwise stamped as `stamp` says: done, or how the write failed.
+FileResult<> writeLogLine(int fd, Severity severity, std::string_view text, LineStamp stamp = LineStamp::none);
 
 // The lines of one descriptor, each written whole by writeLogLine.
 class DescriptorLineOutput : public LineOutput {
 public:
     DescriptorLineOutput(int fd, LineStamp stamp) : fd_(fd), stamp_(stamp) {}
-    bool writeLine(Severity severity, std::string_view text) override {
+    FileResult<> writeLine(Severity severity, std::string_view text) override {
         return writeLogLine(fd_, severity, text, stamp_);
     }
 

@@ -57,7 +57,8 @@ void TerminalPlatform::giveScreenBack() {
 }
 
 void TerminalPlatform::writeProblemLine(Severity severity, std::string_view line) {
-    writeLogLine(STDERR_FILENO, severity, line);
+    // Said as the screen is given back: nothing is left to tell of a failure.
+    (void)writeLogLine(STDERR_FILENO, severity, line);
 }
 
 bool TerminalPlatform::send(std::string_view bytes) {

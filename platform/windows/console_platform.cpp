@@ -231,7 +231,8 @@ void WindowsConsolePlatform::giveScreenBack() {
 }
 
 void WindowsConsolePlatform::writeProblemLine(Severity severity, std::string_view line) {
-    StandardLineOutput(StandardStream::error, LineStamp::none).writeLine(severity, line);
+    // Said as the screen is given back: nothing is left to tell of a failure.
+    (void)StandardLineOutput(StandardStream::error, LineStamp::none).writeLine(severity, line);
 }
 
 bool WindowsConsolePlatform::readSize() {

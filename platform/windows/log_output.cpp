@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/local_time.h"
+#include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 
 namespace orbitrant {
@@ -22,7 +23,9 @@ bool writeConsole(HANDLE console, std::wstring_view text) {
         // A surrogate pair stays in one write.
         if (chunk < text.size() && chunk > 1 && text[chunk - 1] >= 0xD800 && text[chunk - 1] <= 0xDBFF) --chunk;
         DWORD written = 0;
-        if (!::WriteConsoleW(console, text.data(), static_cast<DWORD>(chunk), &written, nullptr) || written == 0) {
+        if (!::WriteConsoleW(console, text.data(), static_cast<DWORD>(chunk), &written, nullptr)) return false;
+        if (written == 0) {
+            ::SetLastError(ERROR_SUCCESS);
             return false;
         }
         text.remove_prefix(std::min<std::size_t>(written, text.size()));
@@ -34,7 +37,11 @@ bool writeFile(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
         const auto count = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-        if (!::WriteFile(file, bytes.data(), count, &written, nullptr) || written == 0) return false;
+        if (!::WriteFile(file, bytes.data(), count, &written, nullptr)) return false;
+        if (written == 0) {
+            ::SetLastError(ERROR_SUCCESS);
+            return false;
+        }
         bytes.remove_prefix(written);
     }
     return true;
@@ -52,18 +59,22 @@ std::string windowsLineEndings(std::string_view text) {
     return out;
 }
 
-bool writeStandard(StandardStream stream, std::string_view text) {
+FileResult<> writeStandard(StandardStream stream, std::string_view text) {
     HANDLE handle = ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == nullptr) return failureOfWindowsError(ERROR_INVALID_HANDLE, {});
+    if (handle == INVALID_HANDLE_VALUE) return lastFailure({});
     const std::string bytes = windowsLineEndings(text);
     DWORD mode = 0;
     // A console takes UTF-16 whatever its code page; NUL, which is a
     // character device too, is not a console.
-    if (::GetConsoleMode(handle, &mode)) return writeConsole(handle, wideFromUtf8Replacing(bytes));
-    return writeFile(handle, bytes);
+    const bool written = ::GetConsoleMode(handle, &mode) ? writeConsole(handle, wideFromUtf8Replacing(bytes))
+                                                           : writeFile(handle, bytes);
+    if (written) return {};
+    // A write that took no byte and said nothing is a full device's.
+    return ::GetLastError() == ERROR_SUCCESS ? FileFailure::of(FailureKind::noSpace, {}) : lastFailure({});
 }
 
-bool StandardLineOutput::writeLine(Severity severity, std::string_view text) {
+FileResult<> StandardLineOutput::writeLine(Severity severity, std::string_view text) {
     const LineDestination destination = stamp_ == LineStamp::localTime ? LineDestination::stampedLog
                                                                        : LineDestination::plain;
     return writeStandard(stream_, logLineBytes(text, severity, destination, localTime(std::time(nullptr))));

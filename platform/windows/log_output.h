@@ -18,14 +18,14 @@ enum class StandardStream { output, error };
 // `text` with every line feed that no carriage return precedes made CR LF.
 std::string windowsLineEndings(std::string_view text);
 
-// Writes `text` (UTF-8) whole to the stream, its line feeds as CR LF; false
-// when a write failed or the stream is not there.
-bool writeStandard(StandardStream stream, std::string_view text);
+// Writes `text` (UTF-8) whole to the stream, its line feeds as CR LF: done,
+// or how the write failed (also when the stream is not there).
+FileResult<> writeStandard(StandardStream stream, std::string_view text);
 
 class StandardLineOutput final : public LineOutput {
 public:
     StandardLineOutput(StandardStream stream, LineStamp stamp) : stream_(stream), stamp_(stamp) {}
-    bool writeLine(Severity severity, std::string_view text) override;
+    FileResult<> writeLine(Severity severity, std::string_view text) override;
 
 private:
     StandardStream stream_;

@@ -19,9 +19,9 @@ public:
         std::string text;
         bool operator==(const Line&) const = default;
     };
-    bool writeLine(Severity severity, std::string_view text) override {
+    FileResult<> writeLine(Severity severity, std::string_view text) override {
         lines.push_back(Line{severity, std::string(text)});
-        return true;
+        return {};
     }
     std::vector<Line> lines;
 };

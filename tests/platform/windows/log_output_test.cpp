@@ -61,7 +61,7 @@ TEST(WindowsLogOutput, NulTakesTheLines) {
     ASSERT_NE(nul, INVALID_HANDLE_VALUE);
     HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
     ::SetStdHandle(STD_OUTPUT_HANDLE, nul);
-    const bool written = writeStandard(StandardStream::output, "line\n");
+    const bool written = writeStandard(StandardStream::output, "line\n").ok();
     ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
     ::CloseHandle(nul);
     EXPECT_TRUE(written);
@@ -70,7 +70,7 @@ TEST(WindowsLogOutput, NulTakesTheLines) {
 TEST(WindowsLogOutput, AMissingStreamIsAFailedWrite) {
     HANDLE saved = ::GetStdHandle(STD_ERROR_HANDLE);
     ::SetStdHandle(STD_ERROR_HANDLE, nullptr);
-    const bool written = writeStandard(StandardStream::error, "line\n");
+    const bool written = writeStandard(StandardStream::error, "line\n").ok();
     ::SetStdHandle(STD_ERROR_HANDLE, saved);
     EXPECT_FALSE(written);
 }
