@@ -1,14 +1,18 @@
 // Times the move and the menu's wanderer count on a full planet file
 // (32767 records, every slot but 0 a wanderer) against plain file work on
-// the same files: copying both data files, and reading the planet file.
+// the same files: the floor of the move's way of writing records
+// (bench/record_floor.cpp: read the planet file, write each wanderer's moved
+// bytes through process_vm_writev into a shared mapping, nothing else),
+// copying both data files, and reading the planet file.
 //
 //   move_bench [runs]
 //
-// Prints the times and the ratios move/copy (goal: at most 6) and
-// count/read (goal: at most 3). The move is timed as the command line runs
-// it and the copy as an operator makes it, each started the same way: as a
-// process of its own, straight from this one (no shell in between), waited
-// for. The move in this process is timed too, for comparison.
+// Prints the medians and the ratios: orbitrant MOVE against the floor (goal:
+// at most 1.5), the move in this process against a copy of both files in
+// this process (goal: at most 2), orbitrant MOVE against cp of both files
+// (goal: at most 6), and count/read (goal: at most 3). The programs (the
+// move, the floor, cp) are each started the same way: as a process of their
+// own, straight from this one (no shell in between), waited for.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
     int moveStatus = 0;
     Random random(1);
     const double move = medianTime(runs, [&] { moveStatus |= runProgram({ORBITRANT_BINARY, "MOVE"}) != 0; });
+    int floorStatus = 0;
+    const double floor = medianTime(runs, [&] { floorStatus |= runProgram({ORBITRANT_RECORD_FLOOR, directory}) != 0; });
     // The same move run inside this process: no program start, and memory
     // that earlier runs have already touched, as for the copy below.
     const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, game, random, MoveForm::unattended).result.outcome == Outcome::done ? 0 : 1; });
@@ -175,20 +181,24 @@ int main(int argc, char** argv) {
 
     std::printf("medians of %d runs (ms)\n", runs);
     std::printf("  orbitrant MOVE            %10.2f%s\n", move, moveStatus != 0 ? "  (a run failed)" : "");
+    std::printf("  record_floor              %10.2f%s\n", floor, floorStatus != 0 ? "  (a run failed)" : "");
     std::printf("  moveWanderers in-process  %10.2f\n", moveInProcess);
     std::printf("  copy both data files      %10.2f\n", copy);
     std::printf("  showWandererCount         %10.2f\n", count);
     std::printf("  read TWPLAN.DAT (%zu bytes) %8.2f\n", readBytes, read);
     std::printf("  cp of both data files     %10.2f%s\n", copyCommand, copyStatus != 0 ? "  (a run failed)" : "");
-    std::printf("ratio move/copy   %6.2f  (goal <= 6; orbitrant MOVE against cp of each file, all as processes)\n",
+    std::printf("ratio move/floor  %6.2f  (goal <= 1.5; orbitrant MOVE against record_floor, both as processes)\n",
+                move / floor);
+    std::printf("ratio in-process move/copy %6.2f  (goal <= 2; moveWanderers against a copy of both files)\n",
+                moveInProcess / copy);
+    std::printf("ratio move/cp     %6.2f  (goal <= 6; orbitrant MOVE against cp of each file, all as processes)\n",
                 move / copyCommand);
     std::printf("  orbitrant MOVE/in-process copy %6.2f\n", move / copy);
-    std::printf("  in-process move/copy %6.2f\n", moveInProcess / copy);
     std::printf("ratio count/read  %6.2f  (goal <= 3)\n", count / read);
 
     if (::chdir("/") == 0) {
         std::error_code error;
         std::filesystem::remove_all(directory, error);
     }
-    return moveStatus != 0 ? 1 : 0;
+    return moveStatus != 0 || floorStatus != 0 ? 1 : 0;
 }
