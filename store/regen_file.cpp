@@ -15,7 +15,6 @@ namespace orbitrant {
 
 namespace {
 
-constexpr const char* kRegenFileName = "ZORVELIX.DAT";
 constexpr const char* kRegenTempName = "ZORVELIX.TMP";
 constexpr const char* kBackupFileName = "ZORVELIX.BAK";
 constexpr const char* kBackupTempName = "ZORVELIX.BTM";
@@ -51,9 +50,10 @@ void RegenFile::close() {
 
 FileResult<RegenFile::State> RegenFile::check(std::int32_t planetSlots) {
     FileAccess& files = files_;
-    if (name_.empty()) name_ = resolveFileName(files, kRegenFileName);
+    const bool knownName = !name_.empty();
+    if (!knownName) name_ = resolveFileName(files, kRegenFileName);
     FileResult<FileStatus> named = files.statusOf(name_);
-    if (!named && named.failure().is(FailureKind::notFound)) {
+    if (!named && named.failure().is(FailureKind::notFound) && knownName) {
         // Gone, or there under another letter case now.
         name_ = resolveFileName(files, kRegenFileName);
         named = files.statusOf(name_);

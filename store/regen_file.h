@@ -20,6 +20,9 @@
 
 namespace orbitrant {
 
+// The settings file's name, in the letter case the program makes it in.
+inline constexpr const char* kRegenFileName = "ZORVELIX.DAT";
+
 class RegenFile {
 public:
     // The file in the directory of `files`.
@@ -45,7 +48,7 @@ public:
 
     FileHandle fd() const { return fd_; }
     // The name the file stands under (ZORVELIX.DAT in some letter case).
-    std::string name() const { return name_.empty() ? std::string("ZORVELIX.DAT") : name_; }
+    std::string name() const { return name_.empty() ? std::string(kRegenFileName) : name_; }
     // How many settings records the file held that the last rebuild
     // replaced (kept in ZORVELIX.BAK), once; nothing when no rebuild replaced
     // settings since (a new file, or an empty one, holds none).

@@ -581,9 +581,8 @@ TEST_F(JournalledWrites, AJournalThatCannotBeWrittenMeansNoWandererWasMoved) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
     FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeAt, 0, "ORBITRANT", FailureKind::noSpace);
-    PlanetStore store(dir.files().through(files));
     Random random(1);
-    const MoveTally tally = moveAllWanderers(store, 100, random);
+    const MoveTally tally = moveAllWanderers(dir.files().through(files), random);
     EXPECT_FALSE(tally.passDone);
     const std::string& problem = tally.result.problem;
     EXPECT_TRUE(problem.starts_with("ORBITRANT.") &&
