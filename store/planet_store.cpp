@@ -443,17 +443,22 @@ StoreResult<> PlanetStore::withAllRecords(LockKind kind, const std::function<Sto
     RecordSession session(*this, *before);
     const StoreResult<> worked = work(session);
     const StoreResult<> flushed = session.flush();
+    // The records go to the disk while what follows them runs; the
+    // journal's end waits for them.
+    if (flushed) journal_.startSync(journalFiles());
+    // Another program that ignores the lock may have shortened the file
+    // meanwhile; writes beyond its new end were refused, but the pass did not
+    // reach every record.
+    StoreResult<> whole;
+    if (kind == LockKind::exclusive) {
+        const FileResult<FileStatus> after = files_.access().status(planetFd_);
+        if (!after || after->size < before->size) whole = failure(StoreStatus::slotGone);
+    }
+    if (worked && flushed && whole && onceWritten) onceWritten(*before);
     const StoreResult<> finished = finishJournal(!flushed);
     if (!flushed) return flushed;
     if (!finished) return finished;
-    if (kind == LockKind::exclusive) {
-        // Another program that ignores the lock may have shortened the file
-        // meanwhile; writes beyond its new end were refused, but the pass did
-        // not reach every record.
-        const FileResult<FileStatus> after = files_.access().status(planetFd_);
-        if (!after || after->size < before->size) return failure(StoreStatus::slotGone);
-    }
-    if (worked && onceWritten) onceWritten(*before);
+    if (!whole) return whole;
     if (kind == LockKind::shared) return worked;
     // Or it may have put another file under the name: what was written went
     // into the file that it replaced. Looked at once the lock is given back,

@@ -179,12 +179,13 @@ public:
     // Runs `work` with both files under the lock of the whole of TWPLAN.DAT.
     // An exclusive pass runs with the ending signals held, so that it is
     // either not begun or finished. What it changed is written when it
-    // returns (the journal first, the data files synced after), and then,
-    // when `work` and the writes were done, `onceWritten` runs under the same
-    // lock, given TWPLAN.DAT's status as the pass found it. An exclusive pass
-    // makes sure, once the lock is given back, that the name TWPLAN.DAT still
-    // leads to the file it wrote (planetFileReplaced when it does not). The
-    // result is `work`'s unless a write or that check failed.
+    // returns (the journal first); then, when `work` and the writes were
+    // done, `onceWritten` runs under the same lock, given TWPLAN.DAT's status
+    // as the pass found it, while the data files go to the disk; then the
+    // data files are synced and the journal ends. An exclusive pass makes
+    // sure, once the lock is given back, that the name TWPLAN.DAT still leads
+    // to the file it wrote (planetFileReplaced when it does not). The result
+    // is `work`'s unless a write, a sync or that check failed.
     StoreResult<> withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work,
                                  const std::function<void(const FileStatus&)>& onceWritten = {});
 
