@@ -9,7 +9,8 @@
 //
 // Prints the medians and the ratios: orbitrant MOVE against the floor (goal:
 // at most 1.5), the move in this process against a copy of both files in
-// this process (goal: at most 2), orbitrant MOVE against cp of both files
+// this process (goal: at most 2; beside it the floor in this process against
+// the same copy, which bounds it), orbitrant MOVE against cp of both files
 // (goal: at most 6), and count/read (goal: at most 3). The programs (the
 // move, the floor, cp) are each started the same way: as a process of their
 // own, straight from this one (no shell in between), waited for.
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/record_floor.h"
 #include "platform/posix/file_access.h"
 #include "platform/system_clock.h"
 #include "screens/location_report.h"
@@ -164,6 +166,10 @@ int main(int argc, char** argv) {
     // The same move run inside this process: no program start, and memory
     // that earlier runs have already touched, as for the copy below.
     const double moveInProcess = medianTime(runs, [&] { moveStatus |= moveWanderers(console, game, random, MoveForm::unattended).result.outcome == Outcome::done ? 0 : 1; });
+    // The floor run inside this process too: the writes' own share of the
+    // move in this process.
+    const double floorInProcess =
+        medianTime(runs, [&] { floorStatus |= record_floor::writeMovedBytes(directory).empty() ? 0 : 1; });
     const double count = medianTime(runs, [&] { showWandererCount(console, game); });
     const double copy = medianTime(runs, [] {
         writeWhole("copy-TWPLAN.DAT", readWhole("TWPLAN.DAT"));
@@ -183,6 +189,7 @@ int main(int argc, char** argv) {
     std::printf("  orbitrant MOVE            %10.2f%s\n", move, moveStatus != 0 ? "  (a run failed)" : "");
     std::printf("  record_floor              %10.2f%s\n", floor, floorStatus != 0 ? "  (a run failed)" : "");
     std::printf("  moveWanderers in-process  %10.2f\n", moveInProcess);
+    std::printf("  record_floor in-process   %10.2f\n", floorInProcess);
     std::printf("  copy both data files      %10.2f\n", copy);
     std::printf("  showWandererCount         %10.2f\n", count);
     std::printf("  read TWPLAN.DAT (%zu bytes) %8.2f\n", readBytes, read);
@@ -191,6 +198,8 @@ int main(int argc, char** argv) {
                 move / floor);
     std::printf("ratio in-process move/copy %6.2f  (goal <= 2; moveWanderers against a copy of both files)\n",
                 moveInProcess / copy);
+    std::printf("  in-process floor/copy %6.2f, in-process move/floor %6.2f\n", floorInProcess / copy,
+                moveInProcess / floorInProcess);
     std::printf("ratio move/cp     %6.2f  (goal <= 6; orbitrant MOVE against cp of each file, all as processes)\n",
                 move / copyCommand);
     std::printf("  orbitrant MOVE/in-process copy %6.2f\n", move / copy);
