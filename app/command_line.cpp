@@ -104,6 +104,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {"directory", required_argument, nullptr, 'C'},
+        {"user", required_argument, nullptr, 'u'},
         {nullptr, 0, nullptr, 0},
     };
     // '-': every argument comes back in its order, the non-options as 1, so
@@ -135,6 +136,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 break;
             case 'C':
                 result.directories.emplace_back(optarg);
+                break;
+            case 'u':
+                // (A long option only: 'u' is not in the short ones.)
+                if (*optarg == '\0' && result.message.empty()) {
+                    result.message = usageProblem("option", optionName(copies[current].c_str()),
+                                                  " needs the name of an account");
+                }
+                result.account = optarg;
                 break;
             case ':':
                 if (result.message.empty()) {
@@ -202,9 +211,17 @@ constexpr std::string_view kWindowsLines =
     "MOVE and REPORT begin with the date and time. Switches may be typed with a\n"
     "slash: /C DIR, /H, /V and /? answer as -C DIR, -h, -V and --help.\n";
 
+// The account a run by root works as: a POSIX matter (a Windows task runs as
+// the account it is registered for).
+constexpr std::string_view kAccountOption =
+    "      --user=NAME      run by root: work as the account NAME (its groups, its\n"
+    "                       group, its user); without it, root becomes the owner of\n"
+    "                       the game's directory before it opens anything there\n";
+
 std::string helpText(HelpSystem system) {
     std::string text(kHelp);
     const bool windows = system == HelpSystem::windows;
+    if (!windows) text.insert(text.find("  -h, --help "), kAccountOption);
     text.insert(text.find("\nOptions:\n") + 1, std::string(windows ? kWindowsLines : kPosixLines) + "\n");
     // Before the last paragraph (where to report problems): where to read on.
     const std::size_t report = text.rfind("\nReport problems to ");
@@ -222,6 +239,12 @@ std::optional<std::string> directoryOperand(const std::vector<std::string>& argu
         return line;
     }
     return std::nullopt;
+}
+
+std::string accountOptionRefused() {
+    return usageProblem("option", "--user",
+                        " is for POSIX systems; on Windows, register the task as the account that owns the "
+                        "game's folder");
 }
 
 }  // namespace orbitrant

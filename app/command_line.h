@@ -6,6 +6,7 @@
 //   orbitrant [-C DIR] REPORT          the location report, unattended
 //   orbitrant -h | --help              the usage text
 //   orbitrant -V | --version           the version line
+//   orbitrant --user NAME ...          as root: work as the account NAME
 //
 // Arguments that begin with '-' are options, wherever they stand (getopt_long
 // in the order the arguments come; "--" ends the options). Of the others,
@@ -29,6 +30,9 @@ struct CommandLine {
     // The -C directories, to be entered in turn (each relative to the one
     // before) before the menu or an unattended command. Not entered for help or version.
     std::vector<std::string> directories;
+    // --user: the account to work as in the game directory, when root runs
+    // the program (see platform/posix/account_switch.h); none when not given.
+    std::optional<std::string> account;
     // For usageError: the line for the error output (no line feed).
     std::string message;
     // The arguments that are no options, in their order.
@@ -74,5 +78,10 @@ std::string helpText(HelpSystem system = HelpSystem::posix);
 // to use -C. None when no argument does.
 std::optional<std::string> directoryOperand(const std::vector<std::string>& arguments,
                                             const std::function<bool(const std::string&)>& isDirectory);
+
+// The usage error of --user on a system where a run takes the account it was
+// started as (Windows: a scheduled task runs as the account it is
+// registered for).
+std::string accountOptionRefused();
 
 }  // namespace orbitrant

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -52,9 +53,11 @@ public:
         return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     }
 
-    DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) override {
-        const DirectoryResult<int> directory = enterDirectories(directories);
-        if (!directory) return directory.failure();
+    GameOpening openGame(const std::vector<std::string>& directories,
+                         const std::optional<std::string>& account) override {
+        const std::string name = enteredDirectoryName(currentDirectoryName(), directories);
+        const Expected<EnteredDirectory, NotEntered> entered = enterGameDirectory(directories, name, account);
+        if (!entered) return GameRefusal{entered.failure().directory, entered.failure().accountRefused, false};
         // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
         // records the way a system that refuses process_vm_writev makes them go.
         RecordCopy recordCopy = RecordCopy::processMemory;
@@ -62,8 +65,8 @@ public:
             copy != nullptr && std::string_view(copy) == "pipe") {
             recordCopy = RecordCopy::pipe;
         }
-        return keepGame(enteredDirectoryName(currentDirectoryName(), directories),
-                        std::make_unique<PosixFileAccess>(*directory, recordCopy));
+        return OpenedGame{keepGame(name, std::make_unique<PosixFileAccess>(entered->descriptor, recordCopy)),
+                          entered->accountLine};
     }
 
 private:

@@ -47,10 +47,13 @@ public:
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
 
-    DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) override {
+    GameOpening openGame(const std::vector<std::string>& directories,
+                         const std::optional<std::string>& account) override {
+        // A task runs as the account it is registered for.
+        if (account) return GameRefusal{std::nullopt, accountOptionRefused(), true};
         const DirectoryResult<std::string> directory = enterDirectories(directories);
-        if (!directory) return directory.failure();
-        return keepGame(*directory, std::make_unique<WindowsFileAccess>(*directory));
+        if (!directory) return GameRefusal{directory.failure(), "", false};
+        return OpenedGame{keepGame(*directory, std::make_unique<WindowsFileAccess>(*directory)), ""};
     }
 
 private:

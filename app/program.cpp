@@ -67,9 +67,20 @@ struct UnattendedRun {
 // says what it did on the normal screen afterwards; otherwise (a scheduler)
 // it writes log lines, each with the date and time (or as the system's log
 // takes them).
-int runUnattended(Console& console, ProgramHost& host, const std::function<UnattendedRun(Console&)>& work) {
+int runUnattended(Console& console, ProgramHost& host, const std::string& accountLine,
+                  const std::function<UnattendedRun(Console&)>& work) {
     ScreenPlatform* screen = host.moveScreen();
     PlainPlatform plain(host.stampedOutputLines(), host.stampedErrorLines());
+    // Whose run it is comes first: on a terminal before its screen is taken
+    // (the line stays on the terminal's own screen), in a log as its first
+    // line.
+    if (!accountLine.empty()) {
+        if (screen != nullptr) {
+            host.outputLines().writeLine(Severity::info, accountLine);
+        } else {
+            plain.line(accountLine, Severity::info);
+        }
+    }
     const bool onScreen = screen != nullptr && screen->start();
     UnattendedRun run;
     {
@@ -113,8 +124,12 @@ UnattendedRun unattendedReport(Console& console, const GameFiles& game) {
     return run;
 }
 
-int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost& host) {
+int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost& host,
+            const std::string& accountLine) {
     ScreenPlatform& screen = host.menuScreen();
+    // Said before the screen is taken, so that the menu's screen shows
+    // nothing more: the line stays on the terminal's own screen.
+    if (!accountLine.empty()) host.outputLines().writeLine(Severity::info, accountLine);
     if (!screen.start()) {
         host.errorLines().writeLine(
             Severity::error,
@@ -165,23 +180,28 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
             return exit_status::usage;
         }
     }
-    const DirectoryResult<const GameFiles*> opened = host.openGame(command.directories);
+    const GameOpening opened = host.openGame(command.directories, command.account);
     if (!opened) {
-        host.errorLines().writeLine(Severity::error, texts::cannotEnterLine(opened.failure()));
-        return exit_status::usage;
+        const GameRefusal& refusal = opened.failure();
+        host.errorLines().writeLine(Severity::error,
+                                    refusal.directory ? texts::cannotEnterLine(*refusal.directory) : refusal.line);
+        return refusal.directory || refusal.usage ? exit_status::usage : exit_status::failed;
     }
-    const GameFiles* game = *opened;
+    const GameFiles* game = opened->files;
+    const std::string& accountLine = opened->accountLine;
     // Seeded from the clock at start.
     Random random(static_cast<std::uint16_t>(std::time(nullptr)));
     // The program's one console: the model that every screen draws into.
     Console console;
     switch (command.action) {
         case CommandLine::Action::move:
-            return runUnattended(console, host, [&](Console& shown) { return unattendedMove(shown, *game, random); });
+            return runUnattended(console, host, accountLine,
+                                 [&](Console& shown) { return unattendedMove(shown, *game, random); });
         case CommandLine::Action::report:
-            return runUnattended(console, host, [&](Console& shown) { return unattendedReport(shown, *game); });
+            return runUnattended(console, host, accountLine,
+                                 [&](Console& shown) { return unattendedReport(shown, *game); });
         default:
-            return runMenu(console, *game, random, host);
+            return runMenu(console, *game, random, host, accountLine);
     }
 }
 

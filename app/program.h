@@ -7,17 +7,39 @@
 // app/main_windows.cpp on Windows) over what both make alike
 // (app/system_host.h).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exit_status.h"
 #include "console/line_output.h"
 #include "console/screen_platform.h"
 #include "platform/game_directory.h"
 #include "store/game_files.h"
 
 namespace orbitrant {
+
+// The game directory opened for the run, and the account it works as there.
+struct OpenedGame {
+    const GameFiles* files = nullptr;
+    // "orbitrant: working as gameop, the owner of /srv/bbs/tw2" when the run
+    // became another account there; empty when it works as it was started.
+    std::string accountLine;
+};
+
+// Why the run has no game directory to work in: a directory that could not
+// be entered (a usage error), or else the line that says why: the account
+// to work as could not be taken (the run failed), or the system takes no
+// such option (--user on Windows: a usage error).
+struct GameRefusal {
+    std::optional<DirectoryFailure> directory;
+    std::string line;
+    bool usage = false;
+};
+
+using GameOpening = Expected<OpenedGame, GameRefusal>;
 
 class ProgramHost {
 public:
@@ -39,9 +61,12 @@ public:
     virtual LineOutput& stampedOutputLines() = 0;
     virtual LineOutput& stampedErrorLines() = 0;
     // Opens the game directory: the current one, then each of `directories`
-    // entered in turn. Its files (which stay the host's), or the directory
-    // that could not be entered.
-    virtual DirectoryResult<const GameFiles*> openGame(const std::vector<std::string>& directories) = 0;
+    // entered in turn, and takes the account the run works as there (run by
+    // root in a directory of another account's, that account, or the one
+    // `account` names: --user), before anything in it is opened. Its files
+    // (which stay the host's), or why there are none.
+    virtual GameOpening openGame(const std::vector<std::string>& directories,
+                                 const std::optional<std::string>& account) = 0;
     // The screen for the menu: ESC while it asks for a larger window ends
     // the run (EscapeWhileTooSmall::endsTheRun).
     virtual ScreenPlatform& menuScreen() = 0;

@@ -196,8 +196,9 @@ void StoreRun::firstStore(const std::function<void(PlanetStore&)>& use) {
     // The line-up. A planet file without a whole record never calls for a
     // rebuild (a missing settings file is created empty); otherwise a missing
     // settings file is created with the built-in defaults in every slot, and
-    // one with another number of records is rebuilt with copies of its
-    // record 0 (the built-in defaults when it has none).
+    // one with another number of records is rebuilt: the records of the slots
+    // that both counts have kept, each new slot a copy of its record 0 (the
+    // built-in defaults when it has none).
     bool rebuilt = false;
     if (s_.planetPresent) {
         if (!oldRegen) {
@@ -205,7 +206,11 @@ void StoreRun::firstStore(const std::function<void(PlanetStore&)>& use) {
         } else if (count_ > 0 && static_cast<std::int32_t>(oldRegen->size() / kRegen) != count_) {
             const Bytes first = oldRegen->size() >= kRegen ? Bytes(oldRegen->begin(), oldRegen->begin() + kRegen)
                                                            : builtInDefaultsImage();
-            regenFile_ = copies(first, count_);
+            const std::size_t kept = std::min(oldRegen->size() / kRegen, static_cast<std::size_t>(count_)) * kRegen;
+            Bytes rebuiltFile(oldRegen->begin(), oldRegen->begin() + static_cast<long>(kept));
+            const Bytes fresh = copies(first, count_);
+            rebuiltFile.insert(rebuiltFile.end(), fresh.begin() + static_cast<long>(kept), fresh.end());
+            regenFile_ = rebuiltFile;
             rebuilt = true;
         }
     }

@@ -100,9 +100,9 @@ FileResult<> WatchedFiles::rename(const std::string& from, const std::string& to
     return next().rename(from, to);
 }
 
-FileResult<> WatchedFiles::link(const std::string& from, const std::string& to) {
-    checkReplacementLock("link " + from + " as " + to, to);
-    return next().link(from, to);
+FileResult<> WatchedFiles::link(FileHandle fd, const std::string& to) {
+    checkReplacementLock("link " + nameOf(fd) + " as " + to, to);
+    return next().link(fd, to);
 }
 
 std::string WatchedFiles::watchedName(int fd) const {

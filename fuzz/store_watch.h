@@ -139,7 +139,7 @@ public:
     RecordsWritten writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
     FileResult<> tryLock(FileHandle fd, LockKind kind, ByteRange range) override;
     FileResult<> rename(const std::string& from, const std::string& to) override;
-    FileResult<> link(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle fd, const std::string& to) override;
 
 private:
     // The upper-case base name that `fd` was opened by.

@@ -142,9 +142,12 @@ public:
     // The calls that make a name: a failure names the name being made (`to`).
     // Puts the file of `from` under the name `to`, replacing what was there.
     virtual FileResult<> rename(const std::string& from, const std::string& to) = 0;
-    // Gives the file of `from` the second name `to` (which must not exist);
-    // FailureKind::notSupported where the file system gives no second names.
-    virtual FileResult<> link(const std::string& from, const std::string& to) = 0;
+    // Gives the open file the second name `to`, which must not exist
+    // (FailureKind::exists when anything stands there; a link is neither
+    // followed nor replaced); FailureKind::notSupported where the file
+    // system gives no second names. The file is the one the handle holds,
+    // whatever its name leads to now.
+    virtual FileResult<> link(FileHandle file, const std::string& to) = 0;
     // Puts the file of `from` under the name `to` only when nothing stands
     // there yet: FailureKind::exists when anything does (a link is neither
     // followed nor replaced).
@@ -152,7 +155,8 @@ public:
     virtual FileResult<> remove(const std::string& name) = 0;
     // Gives the open file the owner, group and permissions of `like`, as far
     // as the running user may: owner and group where it may set them, else
-    // the group alone, else neither; then the permissions.
+    // the group alone, else neither; then the read and write permissions
+    // alone (never an execute, set-user-ID, set-group-ID or sticky bit).
     virtual FileResult<> copyOwnership(FileHandle file, const FileStatus& like) = 0;
     // What the running account may make of a file whose status this access
     // gave. A system whose files tell no owner trusts them all.
@@ -202,7 +206,7 @@ public:
     FileResult<> startSync(FileHandle file) override { return next_.startSync(file); }
     FileResult<> syncDirectory() override { return next_.syncDirectory(); }
     FileResult<> rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
-    FileResult<> link(const std::string& from, const std::string& to) override { return next_.link(from, to); }
+    FileResult<> link(FileHandle file, const std::string& to) override { return next_.link(file, to); }
     FileResult<> renameNew(const std::string& from, const std::string& to) override {
         return next_.renameNew(from, to);
     }

@@ -1,7 +1,6 @@
 #pragma once
 // What the store and the reports ask of the system besides files: the
-// program's process number (temporary files are named after it), whether
-// another process still runs, the page size of the file cache, and bits that
+// program's process number, the page size of the file cache, and bits that
 // no other program can foresee (for the names of new files).
 
 #include <cstdint>
@@ -10,8 +9,6 @@
 namespace orbitrant {
 
 std::int64_t processId();
-// Whether the process `id` has ended (false when that cannot be told).
-bool processHasEnded(std::int64_t id);
 // The unit in which the system copies a write into a file: a write that
 // crosses one of its boundaries can be cut there by a kill.
 std::int64_t pageSize();

@@ -11,6 +11,7 @@
 #include "store/game_config.h"
 #include "store/planet_store.h"
 #include "store/records.h"
+#include "store/regen_file.h"
 
 namespace orbitrant {
 
@@ -74,7 +75,14 @@ MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
             return !read ? read : written;
         },
         // The report lists what is on file: the moves, once written.
-        [&](const FileStatus& planetFile) { report = writeReportFile(game.access(), rows, planetFile); });
+        [&](const FileStatus& planetFile) {
+            // Under the exclusive lock no other run writes a report or
+            // rebuilds the settings: their temporary files here are killed
+            // runs'.
+            removeLeftReportFiles(game.access());
+            removeLeftRebuildFiles(game.access());
+            report = writeReportFile(game.access(), rows, planetFile);
+        });
     run.notices = store.takeNotices();
     if (!passed) {
         // Nothing of a pass that did not finish is told as done.

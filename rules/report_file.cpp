@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/file_access.h"
-#include "platform/system.h"
 #include "rules/status_texts.h"
 #include "store/file_replace.h"
+#include "store/new_file.h"
 #include "store/records.h"
 
 namespace orbitrant {
@@ -29,25 +29,9 @@ void appendRow(std::string& text, const ReportRow& row) {
     text += "\r\n";
 }
 
-std::string temporaryName(std::int64_t pid) { return "KESTRUM." + std::to_string(pid) + ".TMP"; }
-
-// Removes the temporary reports of runs that are gone (a process that no
-// longer exists); a run that still works keeps its own.
-void removeLeftTemporaryFiles(FileAccess& files, const std::string& directory) {
-    for (const std::string& entry : files.listDirectory(directory).valueOr({})) {
-        const std::string_view name = entry;
-        constexpr std::string_view kPrefix = "KESTRUM.";
-        constexpr std::string_view kSuffix = ".TMP";
-        if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
-            continue;
-        }
-        const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-        std::int64_t pid = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0 || pid == processId()) continue;
-        if (processHasEnded(pid)) (void)files.remove(directory + std::string(name));
-    }
-}
+// The report's temporary file: KESTRUM.<random>.TMP beside the report.
+constexpr std::string_view kTemporaryPrefix = "KESTRUM.";
+constexpr std::string_view kTemporarySuffix = ".TMP";
 
 }  // namespace
 
@@ -67,7 +51,8 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     // the link leads; anything but a regular file is left alone.
     std::string target = resolveFileName(files, kReportName);
     const std::string shownName = target;
-    // Every failure is said as the report's, under the name it has here.
+    // A failure before the temporary file is said as the report's, under
+    // the name it has here.
     const auto failed = [&](const FileFailure& failure) { return texts::reportNotWritten(failure.namedAs(shownName)); };
     const FileResult<std::string> resolved = files.followLinks(target);
     if (!resolved) return failed(resolved.failure());  // a link that leads nowhere
@@ -83,16 +68,21 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     // Two runs may write a report at the same time (each under a shared
-    // lock): each writes a temporary file of its own, named after its
-    // process. What a killed run left is removed.
-    removeLeftTemporaryFiles(files, directory);
-    const std::string tempName = directory + temporaryName(processId());
+    // lock): each writes a temporary file of its own, under a name that no
+    // other program can foresee.
     const std::string text = reportText(rows);
     const FileResult<> replaced = replaceFile(
-        files, tempName, target, [&](FileHandle fd) { return writeFully(files, fd, text.data(), text.size(), 0); },
-        planetFile, TemporaryName::shared);
-    if (!replaced) return failed(replaced.failure());
+        files, TemporaryName{directory, kTemporaryPrefix, kTemporarySuffix}, target,
+        [&](FileHandle fd) { return writeFully(files, fd, text.data(), text.size(), 0); }, planetFile);
+    if (!replaced) {
+        // The file that failed: the temporary one under its own name, the
+        // report under the name it was found by.
+        const FileFailure& failure = replaced.failure();
+        return texts::reportNotWritten(failure.file == target ? failure.namedAs(shownName) : failure);
+    }
     return Result::ok();
 }
+
+void removeLeftReportFiles(FileAccess& files) { removeLeftNewFiles(files, kTemporaryPrefix, kTemporarySuffix); }
 
 }  // namespace orbitrant

@@ -56,6 +56,38 @@ FileResult<NewFile> createNewFile(FileAccess& files, const std::string& folder, 
     return *taken;  // the last name taken
 }
 
+FileResult<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
+                                         std::string_view prefix, std::string_view suffix) {
+    std::optional<FileFailure> taken;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = folder;
+        name.append(prefix).append(hexDigits(randomPart(attempt))).append(suffix);
+        const FileResult<> linked = files.link(file, name);
+        if (linked) return name;
+        if (!linked.failure().is(FailureKind::exists)) return linked.failure();
+        taken = linked.failure();
+    }
+    return *taken;  // the last name taken
+}
+
+std::string newFileForm(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+    std::string form = folder;
+    form.append(prefix).append("*").append(suffix);
+    return form;
+}
+
+void removeLeftNewFiles(FileAccess& files, std::string_view prefix, std::string_view suffix) {
+    for (const std::string& name : files.listDirectory("").valueOr({})) {
+        if (!isNewFileName(name, prefix, suffix)) continue;
+        // The entry itself: a link is told as one, never followed.
+        const FileResult<FileStatus> entry = files.statusOfEntry(name);
+        if (!entry || !entry->isRegular() || files.trustOf(*entry) == FileTrust::otherOwner) continue;
+        // A name is removed, never a file through it: what the account put
+        // under the name meanwhile is its own.
+        (void)files.remove(name);
+    }
+}
+
 bool isNewFileName(std::string_view name, std::string_view prefix, std::string_view suffix) {
     if (name.size() != prefix.size() + kRandomDigits + suffix.size()) return false;
     if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;

@@ -26,8 +26,27 @@ struct NewFile {
 FileResult<NewFile> createNewFile(FileAccess& files, const std::string& folder, std::string_view prefix,
                                   std::string_view suffix);
 
+// Gives the open file `file` a second name of that form in `folder`, made
+// again under another such name when one of that name exists already: the
+// name, or why it cannot be given (FailureKind::notSupported where the file
+// system gives no second names).
+FileResult<std::string> linkUnderNewName(FileAccess& files, FileHandle file, const std::string& folder,
+                                         std::string_view prefix, std::string_view suffix);
+
 // Whether `name` (without a folder) has the form that createNewFile() gives
 // with `prefix` and `suffix`.
 bool isNewFileName(std::string_view name, std::string_view prefix, std::string_view suffix);
+
+// The form of those names, as a line names one that could not be made
+// ("settings/ZORVELIX.*.TMP").
+std::string newFileForm(const std::string& folder, std::string_view prefix, std::string_view suffix);
+
+// Removes from the game directory what killed runs left under names of the
+// form: regular files (never a link, a FIFO or a directory) that the account
+// the program works as made. Anything else under such a name is left as it
+// is. The caller holds what keeps every live run from such files meanwhile
+// (the exclusive lock on the whole planet file, which every run that makes
+// them holds while they exist).
+void removeLeftNewFiles(FileAccess& files, std::string_view prefix, std::string_view suffix);
 
 }  // namespace orbitrant

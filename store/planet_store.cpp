@@ -171,15 +171,14 @@ StoreResult<FileStatus> PlanetStore::lockUntil(FileLock& held, LockKind kind, By
             // settings file that it wrote.
             if (leftovers_ != Leftovers::none) repairLeftovers();
             if (*settings == RegenFile::State::inLine) return *opened;
+            // A rebuild's failures name the file they were on: a temporary
+            // file, ZORVELIX.BAK or the settings file itself.
             const FileResult<RegenFile::State> rebuilt = regen_.rebuild(slots, *opened);
-            if (!rebuilt) return notReady(rebuilt.failure());
+            if (!rebuilt) return failure(StoreStatus::regenFileNotReady, rebuilt.failure());
             // Not in line after all: another program changed it meanwhile.
             if (*rebuilt != RegenFile::State::inLine) return failure(StoreStatus::regenFileNotReady);
-            if (const std::optional<std::int64_t> before = regen_.takeReplacedRecords()) {
-                notices_.push_back(StoreNotice{
-                    NoticeKind::settingsRebuilt,
-                    "Planet slots changed from " + std::to_string(*before) + " to " + std::to_string(slots) +
-                        ": settings reset to the defaults; the old settings are in ZORVELIX.BAK."});
+            if (const std::optional<SettingsRebuilt> done = regen_.takeRebuilt()) {
+                notices_.push_back(StoreNotice{NoticeKind::settingsRebuilt, rebuildNotice(*done)});
             }
             return *opened;
         }

@@ -9,15 +9,20 @@
 #include "platform/file_access.h"
 #include "platform/signal_hold.h"
 #include "store/file_replace.h"
+#include "store/new_file.h"
 #include "store/records.h"
 
 namespace orbitrant {
 
 namespace {
 
-constexpr const char* kRegenTempName = "ZORVELIX.TMP";
 constexpr const char* kBackupFileName = "ZORVELIX.BAK";
-constexpr const char* kBackupTempName = "ZORVELIX.BTM";
+// The temporary files: ZORVELIX.<random>.TMP, the new file while it is
+// written; ZORVELIX.<random>.BTM, the old one's second name on its way to
+// ZORVELIX.BAK.
+constexpr std::string_view kTemporaryPrefix = "ZORVELIX.";
+constexpr std::string_view kNewFileSuffix = ".TMP";
+constexpr std::string_view kBackupSuffix = ".BTM";
 
 // A rebuilt file never holds more records than a planet file has slots.
 constexpr std::int64_t kMostRebuiltRecords = kMaxSlots;
@@ -37,7 +42,36 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// "slot 7" or "slots 7 to 9".
+std::string slotsText(std::int64_t first, std::int64_t last) {
+    if (first == last) return "slot " + std::to_string(first);
+    return "slots " + std::to_string(first) + " to " + std::to_string(last);
+}
+
 }  // namespace
+
+std::string rebuildNotice(const SettingsRebuilt& rebuilt) {
+    const std::int64_t before = rebuilt.oldRecords;
+    const std::int64_t now = rebuilt.newRecords;
+    // Records 0 to kept - 1 are the old file's.
+    const std::int64_t kept = std::min(before, now);
+    std::string text = "Planet slots changed from " + std::to_string(before) + " to " + std::to_string(now) + ": ";
+    text += kept >= 2 ? "the settings of " + slotsText(1, kept - 1) + " were kept" : std::string("the defaults were kept");
+    if (now > before) {
+        text += kept >= 2 ? ", new slots take the defaults" : ", new slots take them";
+    } else {
+        text += std::string(kept >= 2 ? ", those" : ", the settings") + " of " + slotsText(now, before - 1) +
+                " were dropped";
+    }
+    text += rebuilt.backupIsTheOldFile ? "; the old file is in ZORVELIX.BAK."
+                                       : "; the old file held only the defaults, and ZORVELIX.BAK was left as it was.";
+    return text;
+}
+
+void removeLeftRebuildFiles(FileAccess& files) {
+    removeLeftNewFiles(files, kTemporaryPrefix, kNewFileSuffix);
+    removeLeftNewFiles(files, kTemporaryPrefix, kBackupSuffix);
+}
 
 RegenFile::~RegenFile() { close(); }
 
@@ -85,24 +119,28 @@ FileResult<RegenFile::State> RegenFile::check(std::int32_t planetSlots) {
 
 FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const FileStatus& planetFile) {
     FileAccess& files = files_;
-    // Every slot gets the old record 0, or the built-in defaults when the
-    // old file has none (or there is no old file).
-    RegenRecord defaults = RegenRecord::builtInDefaults();
+    // The records of the slots that both counts have are kept as they are;
+    // every new slot gets the old record 0, or the built-in defaults when
+    // the old file has none (or there is no old file).
+    const auto slots = static_cast<std::int64_t>(std::max<std::int32_t>(planetSlots, 0));
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(slots) * kRegenRecordSize);
     const bool exists = fd_ != kNoFile;
     std::int64_t oldRecords = 0;
+    std::int64_t kept = 0;
+    RegenRecord defaults = RegenRecord::builtInDefaults();
     if (exists) {
         const FileResult<FileStatus> opened = files.status(fd_);
         if (!opened) return opened.failure();
         oldRecords = recordsIn(opened->size);
-        if (oldRecords > 0) {
-            std::array<std::uint8_t, kRegenRecordSize> bytes{};
-            const FileResult<> read = readFully(files, fd_, bytes.data(), bytes.size(), 0);
+        kept = std::min(oldRecords, slots);
+        if (kept > 0) {
+            const FileResult<> read =
+                readFully(files, fd_, image.data(), static_cast<std::size_t>(kept) * kRegenRecordSize, 0);
             if (!read) return read.failure();
-            defaults = RegenRecord::decode(bytes.data());
+            defaults = RegenRecord::decode(image.data());
         }
     }
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(planetSlots) * kRegenRecordSize);
-    for (std::int32_t slot = 0; slot < planetSlots; ++slot) {
+    for (std::int64_t slot = kept; slot < slots; ++slot) {
         defaults.encode(image.data() + static_cast<std::size_t>(slot) * kRegenRecordSize);
     }
 
@@ -111,8 +149,9 @@ FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const 
     const std::string path = replacedPath(files, name_);
     const std::string folder = folderOf(path);
     const SignalHold hold;
+    bool backupIsTheOldFile = true;
     if (exists) {
-        const FileResult<> setAside = setAsideAsBackup(path, folder);
+        const FileResult<> setAside = setAsideAsBackup(folder, planetFile, backupIsTheOldFile);
         if (!setAside) return setAside.failure();
     }
     // Some systems replace no file that a handle keeps open, this
@@ -121,65 +160,70 @@ FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const 
     // replacement failed).
     close();
     const FileResult<> written = replaceFile(
-        files, folder + kRegenTempName, path,
+        files, TemporaryName{folder, kTemporaryPrefix, kNewFileSuffix}, path,
         [&](FileHandle fd) {
             return image.empty() ? FileResult<>() : writeFully(files, fd, image.data(), image.size(), 0);
         },
         planetFile);
     if (!written) return written.failure();
-    if (oldRecords > 0) replacedRecords_ = oldRecords;
+    if (oldRecords > 0) rebuilt_ = SettingsRebuilt{oldRecords, planetSlots, backupIsTheOldFile};
     return check(planetSlots);
 }
 
-std::optional<std::int64_t> RegenFile::takeReplacedRecords() {
-    std::optional<std::int64_t> taken = replacedRecords_;
-    replacedRecords_.reset();
+std::optional<SettingsRebuilt> RegenFile::takeRebuilt() {
+    std::optional<SettingsRebuilt> taken = rebuilt_;
+    rebuilt_.reset();
     return taken;
 }
 
 // The file about to be replaced becomes ZORVELIX.BAK, without a copy: a second
-// name for the same file, put in place by a rename. Where the file system
-// gives no second names (FAT, exFAT, some network shares), ZORVELIX.BAK is a
-// copy, replaced whole in the same way. A file that holds nothing but copies
-// of its record 0 (as a rebuild leaves it) carries no setting that the new
+// name for the file this program holds open (never one that a name leads to
+// by now), put in place by a rename, which replaces whatever stood under
+// ZORVELIX.BAK without following it. Where the file system gives no second
+// names, ZORVELIX.BAK is a copy, replaced whole in the same way. A file that
+// holds nothing but copies of its record 0 carries no setting that the new
 // file lacks, so the backup it would replace is kept.
-FileResult<> RegenFile::setAsideAsBackup(const std::string& path, const std::string& folder) {
+FileResult<> RegenFile::setAsideAsBackup(const std::string& folder, const FileStatus& planetFile,
+                                         bool& backupIsTheOldFile) {
     FileAccess& files = files_;
     const std::string backupName = folder.empty() ? resolveFileName(files, kBackupFileName) : folder + kBackupFileName;
-    const std::string backupTemp = folder + kBackupTempName;
-    if (const FileResult<FileStatus> backup = files.statusOf(backupName)) {
+    if (const FileResult<FileStatus> backup = files.statusOfEntry(backupName); backup && backup->isRegular()) {
         const FileResult<FileStatus> current = files.status(fd_);
         // Set aside already, by a rebuild that did not get further.
         if (current && backup->sameFileAs(*current)) return {};
-        if (holdsOnlyItsDefaults()) return {};
+        if (holdsOnlyItsDefaults()) {
+            backupIsTheOldFile = false;
+            return {};
+        }
     }
-    (void)files.remove(backupTemp);
-    const FileResult<> linked = files.link(path, backupTemp);
-    if (!linked) {
-        if (!linked.failure().is(FailureKind::notSupported)) return linked;
-        return copyAsBackup(backupTemp, backupName);
+    const FileResult<std::string> second = linkUnderNewName(files, fd_, folder, kTemporaryPrefix, kBackupSuffix);
+    if (!second) {
+        if (second.failure().is(FailureKind::notSupported)) return copyAsBackup(folder, backupName, planetFile);
+        // No name was given: the form of the names tried is the one said.
+        return second.failure().namedAs(newFileForm(folder, kTemporaryPrefix, kBackupSuffix));
     }
-    const FileResult<> renamed = files.rename(backupTemp, backupName);
+    const FileResult<> renamed = files.rename(*second, backupName);
     if (!renamed) {
-        (void)files.remove(backupTemp);
+        (void)files.remove(*second);
         return renamed;
     }
     (void)files.syncDirectory();
     return {};
 }
 
-FileResult<> RegenFile::copyAsBackup(const std::string& tempName, const std::string& backupName) {
+FileResult<> RegenFile::copyAsBackup(const std::string& folder, const std::string& backupName,
+                                     const FileStatus& planetFile) {
     const FileResult<FileStatus> opened = files_.status(fd_);
     if (!opened) return opened.failure();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size));
     const FileResult<> read = readFully(files_, fd_, bytes.data(), bytes.size(), 0);
     if (!read) return read;
     return replaceFile(
-        files_, tempName, backupName,
+        files_, TemporaryName{folder, kTemporaryPrefix, kBackupSuffix}, backupName,
         [&](FileHandle fd) {
             return bytes.empty() ? FileResult<>() : writeFully(files_, fd, bytes.data(), bytes.size(), 0);
         },
-        *opened);
+        planetFile);
 }
 
 bool RegenFile::holdsOnlyItsDefaults() {

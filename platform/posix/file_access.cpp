@@ -63,18 +63,24 @@ int readableDirectory(int directory, const std::string& folder) {
 
 }  // namespace
 
-FileResult<int> openDirectory(int from, const std::string& name) {
+FileResult<int> openDirectory(int from, const std::string& name, SearchCheck check) {
     // An empty name is no directory, as chdir(2) says.
     if (name.empty()) return FileFailure{FailureKind::notFound, ENOENT, name};
     const int fd = ::openat(from, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return lastFailure(name);
-    // Entering a directory needs the right to search it.
-    if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
-        FileFailure failure = lastFailure(name);
-        ::close(fd);
-        return failure;
+    if (check == SearchCheck::now) {
+        if (FileResult<> searchable = checkSearchable(fd, name); !searchable) {
+            ::close(fd);
+            return std::move(searchable).failure();
+        }
     }
     return fd;
+}
+
+FileResult<> checkSearchable(int directory, const std::string& name) {
+    // Entering a directory needs the right to search it.
+    if (::faccessat(directory, ".", X_OK, AT_EACCESS) != 0) return lastFailure(name);
+    return {};
 }
 
 PosixFileAccess::PosixFileAccess(int directory, RecordCopy copy)
@@ -203,10 +209,18 @@ FileResult<> PosixFileAccess::rename(const std::string& from, const std::string&
     return {};
 }
 
-FileResult<> PosixFileAccess::link(const std::string& from, const std::string& to) {
-    if (::linkat(directory_, from.c_str(), directory_, to.c_str(), 0) == 0) return {};
-    // A file system without second names answers EPERM (Linux) or ENOTSUP.
-    if (errno == EPERM) return FileFailure{FailureKind::notSupported, EPERM, to};
+FileResult<> PosixFileAccess::link(FileHandle file, const std::string& to) {
+    // The descriptor's entry in /proc, followed to the file itself: no name
+    // in the game directory is looked up again. (linkat with AT_EMPTY_PATH
+    // would need CAP_DAC_READ_SEARCH.)
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (::linkat(AT_FDCWD, self.c_str(), directory_, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    // No second name here: a file system without them answers EPERM (Linux)
+    // or ENOTSUP, a system without /proc ENOENT, a file that may not have
+    // more EMLINK.
+    if (errno == EPERM || errno == ENOENT || errno == EMLINK || errno == EXDEV) {
+        return FileFailure{FailureKind::notSupported, errno, to};
+    }
     return lastFailure(to);
 }
 
@@ -235,7 +249,10 @@ FileResult<> PosixFileAccess::copyOwnership(FileHandle file, const FileStatus& l
     if (::fchown(file, owner, group) != 0 && ::fchown(file, static_cast<uid_t>(-1), group) != 0) {
         // Neither: the file stays the running user's, in the user's group.
     }
-    if (::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 07777)) != 0) return failureOn(file, errno);
+    // Read and write bits only: a data file is never run, and a set-user-ID,
+    // set-group-ID or sticky bit on the planet file (a link to a program,
+    // say) must not reach a file this program made.
+    if (::fchmod(file, static_cast<mode_t>(like.ownership.permissions & 0666)) != 0) return failureOn(file, errno);
     return {};
 }
 

@@ -17,10 +17,22 @@ namespace orbitrant {
 // The descriptor that stands for the process's current directory.
 inline constexpr int kCurrentDirectory = -100;  // AT_FDCWD
 
+// When a directory's right to be searched is checked.
+enum class SearchCheck {
+    now,    // by openDirectory()
+    later,  // by the caller, with checkSearchable() (after the account the
+            // run works as was taken: platform/posix/account_switch.h)
+};
+
 // Opens the directory `name`, relative to the directory `from`, as the game
 // directory (chdir(2)'s rules: it must exist, be a directory and be
-// searchable): its descriptor, or the failure, which names `name`.
-FileResult<int> openDirectory(int from, const std::string& name);
+// searchable): its descriptor (an O_PATH one, which opening needs no right
+// to), or the failure, which names `name`.
+FileResult<int> openDirectory(int from, const std::string& name, SearchCheck check = SearchCheck::now);
+
+// Done when the running account may search the directory `directory`; the
+// failure names `name`.
+FileResult<> checkSearchable(int directory, const std::string& name);
 
 class PosixFileAccess final : public FileAccess {
 public:
@@ -51,7 +63,7 @@ public:
     FileResult<> startSync(FileHandle file) override;
     FileResult<> syncDirectory() override;
     FileResult<> rename(const std::string& from, const std::string& to) override;
-    FileResult<> link(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle file, const std::string& to) override;
     FileResult<> renameNew(const std::string& from, const std::string& to) override;
     FileResult<> remove(const std::string& name) override;
     FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override;

@@ -3,22 +3,49 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/posix/account_switch.h"
 #include "platform/posix/file_access.h"
 #include "platform/posix/system_failure.h"
 
 namespace orbitrant {
 
-DirectoryResult<int> enterDirectories(const std::vector<std::string>& directories) {
+DirectoryResult<int> openDirectories(const std::vector<std::string>& directories) {
     // The current directory as it is, as the program would find it without -C.
     int entered = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (entered < 0) return DirectoryFailure{true, lastFailure(".")};
-    for (const std::string& directory : directories) {
-        const FileResult<int> next = openDirectory(entered, directory);
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+        const bool last = i + 1 == directories.size();
+        const FileResult<int> next =
+            openDirectory(entered, directories[i], last ? SearchCheck::later : SearchCheck::now);
         ::close(entered);
         if (!next) return DirectoryFailure{false, next.failure()};
         entered = *next;
     }
     return entered;
+}
+
+DirectoryResult<void> mayEnter(int directory, const std::vector<std::string>& directories) {
+    const FileResult<> searchable = checkSearchable(directory, directories.empty() ? "." : directories.back());
+    if (!searchable) return DirectoryFailure{directories.empty(), searchable.failure()};
+    return {};
+}
+
+Expected<EnteredDirectory, NotEntered> enterGameDirectory(const std::vector<std::string>& directories,
+                                                          const std::string& directoryName,
+                                                          const std::optional<std::string>& account) {
+    const DirectoryResult<int> opened = openDirectories(directories);
+    if (!opened) return NotEntered{opened.failure(), ""};
+    const WorkingAccount working = takeTheGamesAccount(*opened, directoryName, account);
+    if (working.outcome == WorkingAccount::Outcome::refused) {
+        ::close(*opened);
+        return NotEntered{std::nullopt, working.line};
+    }
+    if (const DirectoryResult<void> entered = mayEnter(*opened, directories); !entered) {
+        ::close(*opened);
+        return NotEntered{entered.failure(), ""};
+    }
+    return EnteredDirectory{*opened,
+                            working.outcome == WorkingAccount::Outcome::switched ? working.line : std::string()};
 }
 
 }  // namespace orbitrant

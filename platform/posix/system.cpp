@@ -4,13 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 namespace orbitrant {
 
 std::int64_t processId() { return ::getpid(); }
-
-bool processHasEnded(std::int64_t id) { return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH; }
 
 std::int64_t pageSize() {
     const long size = ::sysconf(_SC_PAGESIZE);

@@ -373,8 +373,11 @@ FileResult<> WindowsFileAccess::rename(const std::string& from, const std::strin
     return failureOfWindowsError(error, to);
 }
 
-FileResult<> WindowsFileAccess::link(const std::string& from, const std::string& to) {
-    const FileResult<std::wstring> source = pathOf(from);
+FileResult<> WindowsFileAccess::link(FileHandle file, const std::string& to) {
+    const Expected<Slot*, FileFailure> open = slot(file);
+    if (!open) return open.failure();
+    // The file the handle holds, by the path Windows has for it now.
+    const FileResult<std::wstring> source = finalPath((*open)->handle, nameOf(file));
     if (!source) return source.failure();
     const FileResult<std::wstring> target = pathOf(to);
     if (!target) return target.failure();

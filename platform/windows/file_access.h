@@ -45,7 +45,7 @@ public:
     FileResult<> startSync(FileHandle file) override;
     FileResult<> syncDirectory() override;
     FileResult<> rename(const std::string& from, const std::string& to) override;
-    FileResult<> link(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle file, const std::string& to) override;
     FileResult<> renameNew(const std::string& from, const std::string& to) override;
     FileResult<> remove(const std::string& name) override;
     FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override;

@@ -8,14 +8,6 @@ namespace orbitrant {
 
 std::int64_t processId() { return static_cast<std::int64_t>(::GetCurrentProcessId()); }
 
-bool processHasEnded(std::int64_t id) {
-    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-    if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
-    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    ::CloseHandle(process);
-    return ended;
-}
-
 std::int64_t pageSize() {
     SYSTEM_INFO info{};
     ::GetSystemInfo(&info);

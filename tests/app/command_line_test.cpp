@@ -132,6 +132,35 @@ TEST(CommandLine, OptionsStandAnywhereAndHelpGoesBeforeVersion) {
     for (const ParseCase& c : cases) expectParse(c);
 }
 
+// --user names the account to work as, wherever it stands; the last one
+// given counts. It is a long option only.
+TEST(CommandLine, UserNamesTheAccountToWorkAs) {
+    const struct {
+        std::vector<const char*> arguments;
+        Action action;
+        std::optional<std::string> account;
+    } cases[] = {
+        {{"--user", "tw2", "MOVE"}, Action::move, "tw2"},
+        {{"MOVE", "--user=tw2"}, Action::move, "tw2"},
+        {{"--us=tw2", "-C", "game"}, Action::menu, "tw2"},
+        {{"--user=a", "--user=b", "REPORT"}, Action::report, "b"},
+        {{"MOVE"}, Action::move, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const CommandLine got = parse(c.arguments);
+        EXPECT_EQ(got.action, c.action) << joined(c.arguments);
+        EXPECT_EQ(got.account, c.account) << joined(c.arguments);
+    }
+    expectParse({{"--user"}, Action::usageError, {}, "option '--user' needs an argument"});
+    expectParse({{"MOVE", "--user="}, Action::usageError, {}, "option '--user' needs the name of an account"});
+    expectParse({{"-u", "tw2"}, Action::usageError, {}, "unknown option '-u'"});
+    // Where a run takes the account it was started as, the option is a
+    // usage error of its own.
+    const std::string refused = accountOptionRefused();
+    EXPECT_EQ(refused.rfind("orbitrant: option '--user' is for POSIX systems; ", 0), 0u) << refused;
+    EXPECT_NE(refused.find(kSynopsis), std::string::npos) << refused;
+}
+
 TEST(CommandLine, UnknownOptionsAndMissingArgumentsAreUsageErrorsWhateverElseIsAsked) {
     const ParseCase cases[] = {
         {{"-x"}, Action::usageError, {}, "unknown option '-x'"},
@@ -263,6 +292,9 @@ TEST(CommandLineTexts, HelpSpeaksOfItsSystem) {
         EXPECT_NE(windows.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(posix.find("/C DIR"), std::string::npos);
+    // --user is for POSIX systems: a Windows task runs as its account.
+    EXPECT_NE(posix.find("\n      --user=NAME      run by root:"), std::string::npos) << posix;
+    EXPECT_EQ(windows.find("--user"), std::string::npos) << windows;
     for (const std::string& help : {posix, windows}) {
         std::istringstream in(help);
         std::string line;
@@ -271,11 +303,16 @@ TEST(CommandLineTexts, HelpSpeaksOfItsSystem) {
         std::replace(words.begin(), words.end(), '\n', ' ');
         EXPECT_NE(words.find("a directory to work in is given with -C."), std::string::npos);
     }
-    // The same text but for the system's paragraph and the reading.
+    // The same text but for the system's paragraph, its options and the
+    // reading.
     const auto common = [](std::string text, const std::string& reading) {
         text.erase(text.find(reading), reading.size());
         const std::size_t from = text.find("\nWithout a ");
-        return text.erase(from, text.find("\nOptions:\n") - from);
+        text.erase(from, text.find("\nOptions:\n") - from);
+        if (const std::size_t user = text.find("      --user="); user != std::string::npos) {
+            text.erase(user, text.find("  -h, --help") - user);
+        }
+        return text;
     };
     EXPECT_EQ(common(posix, manualLine), common(windows, readmeLine));
 }

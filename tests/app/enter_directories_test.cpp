@@ -25,6 +25,18 @@ std::string currentDirectory() {
     return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+// The directories opened, then entered as the running account: the
+// descriptor, or the directory that could not be entered.
+DirectoryResult<int> enter(const std::vector<std::string>& directories) {
+    const DirectoryResult<int> opened = openDirectories(directories);
+    if (!opened) return opened;
+    if (const DirectoryResult<void> entered = mayEnter(*opened, directories); !entered) {
+        ::close(*opened);
+        return entered.failure();
+    }
+    return opened;
+}
+
 // The identity of a directory, by descriptor or by name.
 std::pair<dev_t, ino_t> identityOf(int fd) {
     struct stat status {};
@@ -54,7 +66,7 @@ TEST(EnterDirectories, EntersEachInTurnEachRelativeToTheOneBefore) {
         {{"."}, before},
     };
     for (const Case& c : cases) {
-        const DirectoryResult<int> entered = enterDirectories(c.directories);
+        const DirectoryResult<int> entered = enter(c.directories);
         ASSERT_TRUE(entered) << c.expected << ": " << texts::cannotEnterLine(entered.failure());
         EXPECT_EQ(identityOf(*entered), identityOf(c.expected)) << c.expected;
         ::close(*entered);
@@ -82,7 +94,7 @@ TEST(EnterDirectories, ADirectoryThatCannotBeEnteredIsOneLineNamingIt) {
     // search any).
     if (::geteuid() != 0) cases.push_back({{dir.path(), "closed"}, "'closed'", "Permission denied"});
     for (const Case& c : cases) {
-        const DirectoryResult<int> entered = enterDirectories(c.directories);
+        const DirectoryResult<int> entered = enter(c.directories);
         ASSERT_FALSE(entered) << c.named;
         EXPECT_FALSE(entered.failure().current);
         const std::string problem = texts::cannotEnterLine(entered.failure());

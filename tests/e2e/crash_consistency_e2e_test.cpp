@@ -291,7 +291,9 @@ protected:
     bool mountWithRoomFor(std::size_t bytes) {
         mount_ = dir.path() + "/disk";
         ::mkdir(mount_.c_str(), 0755);
-        mounted_ = ::mount("tmpfs", mount_.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+        // (Root's alone: a tmpfs is writable by every account otherwise,
+        // where root refuses to work.)
+        mounted_ = ::mount("tmpfs", mount_.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes) + ",mode=0755").c_str()) == 0;
         return mounted_;
     }
     void fill() {
@@ -360,10 +362,12 @@ TEST(LinkedSettingsEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     std::filesystem::create_directory(dir.path() + "/settings");
     std::vector<PlanetRecord> planets(50);
     planets[4] = makeWanderer("Linked", 5);
+    planets[44] = makeWanderer("New slot", 6);
     dir.writeFile("game/TWPLAN.DAT", planetFileBytes(planets));
     dir.writeFile("game/TWCFIG.DAT", configFileBytes(100));
     std::vector<RegenRecord> oldSettings(40);
     oldSettings[0].oreAmount = 4242;
+    oldSettings[4].oreAmount = 77;
     dir.writeFile("settings/ZORVELIX.DAT", regenFileBytes(oldSettings));
     ASSERT_EQ(::symlink("../settings/ZORVELIX.DAT", (dir.path() + "/game/ZORVELIX.DAT").c_str()), 0);
 
@@ -374,11 +378,16 @@ TEST(LinkedSettingsEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     ASSERT_EQ(::lstat((dir.path() + "/game/ZORVELIX.DAT").c_str(), &entry), 0);
     EXPECT_TRUE(S_ISLNK(entry.st_mode)) << "the link was replaced by a file";
     const Bytes rebuilt = dir.readFile("settings/ZORVELIX.DAT");
-    EXPECT_EQ(rebuilt, regenFileBytes(std::vector<RegenRecord>(50, oldSettings[0])));
+    std::vector<RegenRecord> kept = oldSettings;
+    kept.resize(50, oldSettings[0]);
+    EXPECT_EQ(rebuilt, regenFileBytes(kept));
     EXPECT_EQ(dir.readFile("settings/ZORVELIX.BAK"), regenFileBytes(oldSettings));
-    EXPECT_FALSE(dir.exists("settings/ZORVELIX.TMP"));
-    EXPECT_FALSE(dir.exists("game/ZORVELIX.TMP"));
-    EXPECT_EQ(planetAt(dir.readFile("game/TWPLAN.DAT"), 4).ore, planets[4].ore + 4242);
+    EXPECT_EQ(temporaryFilesIn(dir.access(), dir.at("settings")), std::vector<std::string>());
+    EXPECT_EQ(temporaryFilesIn(dir.access(), dir.at("game")), std::vector<std::string>());
+    // Slot 4 keeps its own settings; slot 44, new, takes the defaults.
+    const Bytes moved = dir.readFile("game/TWPLAN.DAT");
+    EXPECT_EQ(planetAt(moved, 4).ore, planets[4].ore + 77);
+    EXPECT_EQ(planetAt(moved, 44).ore, planets[44].ore + 4242);
 }
 
 // ---- kills and renames at random moments --------------------------------------

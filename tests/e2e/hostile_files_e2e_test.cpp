@@ -170,8 +170,7 @@ TEST_P(HostileFileUnattended, EndsInGoodTimeSaysWhyAndLosesNothing) {
     case Kind::hugeSparse:
     case Kind::empty: break;
     }
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
-    EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
     // A move that did not run leaves the report as it was.
     if (c.status != 0 && std::string(c.file) != "KESTRUM.RPT" && !c.moved) {
         EXPECT_EQ(dir.readText("KESTRUM.RPT"), "the report before\r\n") << "the report of a move that did not run";
@@ -297,7 +296,9 @@ protected:
     bool mountWithRoomFor(std::size_t bytes) {
         mount_ = dir.path() + "/disk";
         ::mkdir(mount_.c_str(), 0755);
-        const std::string options = "size=" + std::to_string(bytes);
+        // (Root's alone: a tmpfs is writable by every account otherwise,
+        // where root refuses to work.)
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
         mounted_ = ::mount("tmpfs", mount_.c_str(), "tmpfs", 0, options.c_str()) == 0;
         return mounted_;
     }
@@ -339,16 +340,19 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     const Bytes planetsBefore = dir.readFile(file("TWPLAN.DAT"));
     fillLeaving(16384);
 
-    // The rebuild does not fit: the old settings stay, no temporary file.
+    // The rebuild does not fit: the old settings stay, no temporary file;
+    // the line names the temporary file that did not fit.
     {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
-        EXPECT_NE(run.errors().find("ZORVELIX.DAT: No space left on device; no wanderer was moved"), std::string::npos)
-            << run.errors();
+        const std::string errors = run.errors();
+        const std::size_t said = errors.find(".TMP: No space left on device; no wanderer was moved");
+        EXPECT_NE(said, std::string::npos) << errors;
+        EXPECT_NE(errors.rfind("orbitrant: ZORVELIX.", said), std::string::npos) << errors;
     }
     EXPECT_EQ(dir.readFile(file("ZORVELIX.DAT")), oldSettings);
     EXPECT_EQ(dir.readFile(file("TWPLAN.DAT")), planetsBefore);
-    EXPECT_FALSE(dir.exists(file("ZORVELIX.TMP")));
+    EXPECT_EQ(temporaryFilesIn(dir.access(), mount_), std::vector<std::string>());
 
     // With room for the rebuild but not for the report: the move is done,
     // the old report stays whole, and it says so.
@@ -358,19 +362,15 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
-        EXPECT_NE(run.errors().find("KESTRUM.RPT: No space left on device; the wanderers were moved"),
-                  std::string::npos)
-            << run.errors();
+        const std::string errors = run.errors();
+        const std::size_t said = errors.find(".TMP: No space left on device; the wanderers were moved");
+        EXPECT_NE(said, std::string::npos) << errors;
+        EXPECT_NE(errors.rfind("orbitrant: KESTRUM.", said), std::string::npos) << errors;
     }
     EXPECT_EQ(dir.readText(file("KESTRUM.RPT")), "the report before\r\n");
     EXPECT_NE(planetAt(dir.readFile(file("TWPLAN.DAT")), 5).ore, planetAt(planetsBefore, 5).ore)
         << "the wanderers were moved";
-    for (const char* name : {"ZORVELIX.TMP", "ZORVELIX.BTM"}) EXPECT_FALSE(dir.exists(file(name)));
-    std::vector<std::string> temporary;
-    for (const std::string& line : live_game::linesOf(runCommand("ls " + shellQuote(mount_)))) {
-        if (line.find(".TMP") != std::string::npos) temporary.push_back(line);
-    }
-    EXPECT_TRUE(temporary.empty()) << temporary.front();
+    EXPECT_EQ(temporaryFilesIn(dir.access(), mount_), std::vector<std::string>());
 }
 
 // No room for the record journal of the move's writes that a kill could cut

@@ -511,7 +511,10 @@ const Replacement kReplacements[] = {
                  freeSlot.size());
          std::string errors;
          EXPECT_EQ(moveOnce(game.dir.path(), &errors), 0) << errors;
-         const Bytes rebuilt = regenFileBytes(std::vector<RegenRecord>(kSlots + 1, game.settings[0]));
+         // Every slot keeps its settings; the new one takes record 0's.
+         std::vector<RegenRecord> grown = game.settings;
+         grown.push_back(game.settings[0]);
+         const Bytes rebuilt = regenFileBytes(grown);
          EXPECT_EQ(regenDifferences(rebuilt, game.regenFile()), "");
          return rebuilt;
      },
@@ -635,9 +638,11 @@ TEST_P(MoveWaitingForTheGame, MovesWhatIsOnFileWhenItHasTheLock) {
     const Bytes after = planetFile();
     const Bytes regens = regenFile();
     if (GetParam().shortens) {
-        // Rebuilt for the nine slots left, the file before kept.
+        // Rebuilt for the nine slots left, their settings kept, the file
+        // before kept.
         const std::size_t slots = wholeRecords(changed);
-        EXPECT_EQ(regenDifferences(regenFileBytes(std::vector<RegenRecord>(slots, settings[0])), regens), "");
+        const std::vector<RegenRecord> left(settings.begin(), settings.begin() + static_cast<long>(slots));
+        EXPECT_EQ(regenDifferences(regenFileBytes(left), regens), "");
         EXPECT_EQ(readAll(path("ZORVELIX.BAK")), settingsBefore);
     } else {
         EXPECT_EQ(regens, settingsBefore);

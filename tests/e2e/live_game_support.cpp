@@ -231,7 +231,10 @@ void removeLeftovers(const std::string& directory) {
         // A journal being made when the kill came, before it had its name.
         const bool journal = name.rfind("ORBITRANT.", 0) == 0 && name.size() > 14 &&
                              name.compare(name.size() - 4, 4, ".NEW") == 0;
-        if (report || journal || name == "ZORVELIX.TMP" || name == "ZORVELIX.BTM") names.push_back(name);
+        // The rebuild's new file and the backup's second name.
+        const bool rebuild = name.rfind("ZORVELIX.", 0) == 0 && name.size() > 13 &&
+                             (name.compare(name.size() - 4, 4, ".TMP") == 0 || name.compare(name.size() - 4, 4, ".BTM") == 0);
+        if (report || journal || rebuild) names.push_back(name);
     }
     ::closedir(entries);
     for (const std::string& name : names) std::remove((directory + "/" + name).c_str());

@@ -450,8 +450,8 @@ TEST(NightlyLog, ARebuildOfTheSettingsIsOneLineBeforeTheSummary) {
     ASSERT_EQ(lines.size(), 2u) << output;
     for (const std::string& line : lines) EXPECT_TRUE(hasTimeStamp(line)) << line;
     EXPECT_EQ(withoutTimeStamp(lines[0]),
-              "Planet slots changed from 30 to 40: settings reset to the defaults; the old settings are in "
-              "ZORVELIX.BAK.");
+              "Planet slots changed from 30 to 40: the settings of slots 1 to 29 were kept, new slots take the "
+              "defaults; the old file is in ZORVELIX.BAK.");
     EXPECT_EQ(withoutTimeStamp(lines[1]), "Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT written.");
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK").size(), 30u * kRegenRecordSize);
 }

@@ -162,6 +162,23 @@ TEST_F(WindowsEndToEnd, AMissingDirectoryIsSaidAsOnLinux) {
     EXPECT_NE(empty.errors.find("TWPLAN.DAT"), std::string::npos) << empty.errors;
 }
 
+// --user is a POSIX matter: a Windows task runs as the account it is
+// registered for. It is a usage error, whatever else is asked.
+TEST_F(WindowsEndToEnd, TheUserOptionIsAUsageError) {
+    GameDirectory dir;
+    GameDirectory game;
+    writeSmallGame(game, 2);
+    for (const char* name : {"TWPLAN.DAT", "TWCFIG.DAT"}) dir.writeFile(name, game.readFile(name));
+    for (const char* arguments : {"--user gameop MOVE", "--user=gameop /C . REPORT"}) {
+        const ProgramRun run = runIn(dir, windowsCommand(arguments));
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(withLinuxLineEnds(run.errors), accountOptionRefused() + "\n") << arguments;
+        EXPECT_EQ(run.output, "") << arguments;
+    }
+    EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+}
+
 // Two moves in a row on games of a few sizes: the planet file, the settings
 // file the first move makes and the report are those of the Linux build,
 // byte for byte, the log lines too (but for Windows' line ends), and nothing

@@ -131,9 +131,25 @@ TEST_P(FileAccessContract, NamesAndIdentities) {
     const FileResult<FileStatus> a = files().statusOf("A");
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->sameFileAs(*files().statusOf("B")));
-    EXPECT_EQ(failureKind(files().link("A", "B")), FailureKind::exists);
-    EXPECT_TRUE(files().link("A", "C"));
+    // A second name goes to the file a handle holds, not to what its name
+    // leads to by the time of the link. (Windows links the path it has for
+    // the handle, which wine keeps as the handle was opened: there the file
+    // is not renamed meanwhile.)
+    const FileResult<FileHandle> held = files().open("A", OpenMode::read);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(failureKind(files().link(*held, "B")), FailureKind::exists);
+#ifndef _WIN32
+    EXPECT_TRUE(files().rename("A", "HELD"));
+    under_->put("A", Bytes{3});
+#endif
+    EXPECT_TRUE(files().link(*held, "C"));
+    EXPECT_TRUE(files().close(*held));
     EXPECT_TRUE(files().statusOf("C")->sameFileAs(*a));
+    EXPECT_EQ(contents("C"), Bytes{1});
+#ifndef _WIN32
+    EXPECT_TRUE(files().remove("A"));
+    EXPECT_TRUE(files().rename("HELD", "A"));
+#endif
     EXPECT_TRUE(files().rename("A", "B"));
     EXPECT_TRUE(files().statusOf("B")->sameFileAs(*a)) << "a rename keeps the file";
     EXPECT_EQ(failureKind(files().statusOf("A")), FailureKind::notFound);

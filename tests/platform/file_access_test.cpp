@@ -159,9 +159,9 @@ TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
     const FileHandle made = handleOf(files.open("NEW.TMP", OpenMode::createNew));
     ASSERT_NE(made, kNoFile);
     EXPECT_EQ(failureKind(files.open("NEW.TMP", OpenMode::createNew)), FailureKind::exists);
-    EXPECT_TRUE(files.close(made));
     EXPECT_TRUE(files.rename("NEW.TMP", "NEW.DAT"));
-    EXPECT_TRUE(files.link("NEW.DAT", "NEW.BAK"));
+    EXPECT_TRUE(files.link(made, "NEW.BAK")) << "the open file, by its handle, under a second name";
+    EXPECT_TRUE(files.close(made));
     EXPECT_TRUE(files.statusOf("NEW.DAT")->sameFileAs(*files.statusOf("NEW.BAK")));
     EXPECT_TRUE(files.remove("NEW.DAT"));
     EXPECT_TRUE(dir.exists("NEW.BAK"));
@@ -235,6 +235,32 @@ TEST(PosixFileAccessTest, EntriesAreNeverFollowedOrReplaced) {
     EXPECT_EQ(dir.readText("FROM"), "y");
 }
 
+// A file made by the program takes the planet file's read and write bits
+// alone, whatever else that file carries; a second name never goes through a
+// link that stands under it.
+TEST(PosixFileAccessTest, MadeFilesTakeOnlyReadAndWriteBitsAndSecondNamesFollowNoLink) {
+    GameDirectory dir;
+    dir.writeText("LIKE", "x");
+    ASSERT_EQ(::symlink("nowhere", dir.at("BROKEN").c_str()), 0);
+    FileAccess& files = dir.access();
+    const struct {
+        mode_t like;
+        mode_t made;
+    } cases[] = {{06755, 0644}, {01777, 0666}, {0640, 0640}, {0111, 0}, {04000, 0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.at("LIKE").c_str(), c.like), 0);
+        const FileHandle made = handleOf(files.open("MADE", OpenMode::createNew));
+        ASSERT_NE(made, kNoFile);
+        EXPECT_TRUE(files.copyOwnership(made, *files.statusOf("LIKE")));
+        EXPECT_EQ(files.status(made)->ownership.permissions, static_cast<std::uint32_t>(c.made)) << std::oct << c.like;
+        EXPECT_EQ(failureKind(files.link(made, "BROKEN")), FailureKind::exists);
+        EXPECT_TRUE(files.close(made));
+        ASSERT_TRUE(files.remove("MADE"));
+    }
+    EXPECT_EQ(files.statusOfEntry("BROKEN")->kind, FileKind::symbolicLink);
+    EXPECT_FALSE(dir.exists("nowhere"));
+}
+
 // A second name that the system refuses is told apart from other failures:
 // Linux answers EPERM for a file system without second names (as for a
 // directory, which is how it is refused here), and the rebuild's backup is
@@ -243,10 +269,12 @@ TEST(PosixFileAccessTest, ASecondNameRefusedIsNotSupported) {
     GameDirectory dir;
     ASSERT_EQ(::mkdir(dir.at("FOLDER").c_str(), 0755), 0);
     FileAccess& files = dir.access();
-    const FileResult<> linked = files.link("FOLDER", "SECOND");
+    const FileHandle folder = handleOf(files.open("FOLDER", OpenMode::read));
+    ASSERT_NE(folder, kNoFile);
+    const FileResult<> linked = files.link(folder, "SECOND");
     EXPECT_EQ(failureKind(linked), FailureKind::notSupported);
     EXPECT_EQ(failedFile(linked), "SECOND") << "the name being made";
-    EXPECT_EQ(failureKind(files.link("MISSING", "SECOND")), FailureKind::notFound);
+    EXPECT_TRUE(files.close(folder));
 }
 
 // The running account trusts a file it owns that no one else may write.

@@ -424,8 +424,7 @@ TEST_P(FaultInjection, EveryFailingCallLeavesWholeRecordsAndIsNeverShownAsSucces
                         EXPECT_FALSE(toldOfFailure(result));
                     }
                     if (kind != FaultKind::stuck) {
-                        EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
-                        EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+                        EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
                     }
                     if (::testing::Test::HasFailure()) return;  // the first faulty case tells enough
                 }
@@ -533,7 +532,7 @@ public:
         return next().open(path, mode);
     }
     FileResult<> rename(const std::string&, const std::string& to) override { return refuse(to); }
-    FileResult<> link(const std::string&, const std::string& to) override { return refuse(to); }
+    FileResult<> link(FileHandle, const std::string& to) override { return refuse(to); }
     FileResult<> renameNew(const std::string&, const std::string& to) override { return refuse(to); }
     FileResult<> remove(const std::string& path) override { return refuse(path); }
 
@@ -570,10 +569,12 @@ const UnusableCase kUnusableCases[] = {
      "Cannot prepare ZORVELIX.DAT", false, false, ""},
     {"LockedDirectoryRegenCountDiffers", Layout::regenCountDiffers, nullptr, Access::lockedDirectory,
      "Cannot prepare ZORVELIX.DAT", false, false, ""},
+    // (The report's temporary file, KESTRUM.<random>.TMP, is what cannot
+    // be made.)
     {"LockedDirectoryWithoutReport", Layout::standard, nullptr, Access::lockedDirectory,
-     "Cannot write KESTRUM.RPT: Permission denied.", true, true},
+     "Cannot write KESTRUM.*.TMP: Permission denied.", true, true},
     {"ReadOnlyFileSystem", Layout::standard, nullptr, Access::readOnlyFileSystem, "TWPLAN.DAT is read-only.", false,
-     false, "Cannot write KESTRUM.RPT: Read-only file system."},
+     false, "Cannot write KESTRUM.*.TMP: Read-only file system."},
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
@@ -619,8 +620,7 @@ TEST_P(UnusableFile, IsReportedAndChangesNothingElse) {
         } else {
             EXPECT_EQ(result.files.report, before.report);
         }
-        EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
-        EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+        EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 
         switch (operation->form) {
         case Operation::Form::interactive:

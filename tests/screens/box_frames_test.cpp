@@ -15,6 +15,7 @@
 #include "console/screen_stack.h"
 #include "operation_catalogue.h"
 #include "screens/location_report.h"
+#include "screens/operation_box.h"
 #include "support/fake_clock.h"
 #include "support/game_dir.h"
 
@@ -89,6 +90,34 @@ TEST(BoxFrames, TheCheckFindsATextOverAFrame) {
     console.moveCursor(17, 8);
     console.write(std::string(58, 'x'));
     EXPECT_NE(brokenFrame(console.cells()), "");
+}
+
+// A problem too long for the screen's width (a report linked into a folder
+// with a long name) is cut into rows inside its box, which grows for them;
+// its last line stays inside too.
+TEST(BoxFrames, AProblemWiderThanTheScreenIsCutIntoRowsInsideTheBox) {
+    Console console;
+    console.reset(0x07, 1, 1);
+    ScreenStack stack(console);
+    const std::string folder = "/srv/bbs/published/reports-of-tw2";
+    const std::string problem = "Cannot write " + folder + "/KESTRUM.*.TMP: Permission denied.";
+    {
+        OperationBox box(stack, "Creating file: KESTRUM.RPT");
+        box.showProblem(problem);
+        box.endAfterProblem(BoxEnd::noWait);
+        const ScreenCells& cells = console.cells();
+        EXPECT_EQ(brokenFrame(cells), "");
+        std::string shown;
+        for (int row = 7; row <= 9; ++row) shown += rowText(cells, row).substr(16, 62) + " ";
+        for (const std::string& word : std::vector<std::string>{"Cannot", "write", folder + "/KESTRUM.*.TMP:", "Permission", "denied."}) {
+            EXPECT_NE(shown.find(word), std::string::npos) << word << " in " << shown;
+        }
+        // The bottom frame under the rows of the problem.
+        EXPECT_EQ(cells[static_cast<std::size_t>(9 * kScreenColumns + 14)].character, kBottomLeft)
+            << rowText(cells, 10);
+    }
+    while (stack.depth() > 0) stack.pop();
+    EXPECT_EQ(brokenFrame(console.cells()), "") << "the screen under the box came back";
 }
 
 // The game's files as a situation leaves them, and how the game holds its

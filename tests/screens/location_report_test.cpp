@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console_stream.h"
+#include "rules/report_file.h"
 #include "screens/location_report.h"
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
@@ -108,9 +109,10 @@ TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
 
     EXPECT_EQ(writeLocationReport(console(), dir.files().through(files), ReportForm::silent).outcome, Outcome::failed);
     const auto& notes = platform().notes;
+    // The temporary file that failed is named, with the reason.
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
-        return note.rfind("Cannot write KESTRUM.RPT: ", 0) == 0;
-    })) << "the report's failure is said with its reason";
+        return note.rfind("Cannot write KESTRUM.", 0) == 0 && note.find(".TMP: Input/output error.") != std::string::npos;
+    })) << ::testing::PrintToString(notes);
     EXPECT_FALSE(noted("Done."));
 }
 
@@ -129,20 +131,46 @@ TEST_F(ReportTest, AFailedWriteKeepsTheOldReportWhole) {
     }
 }
 
-TEST_F(ReportTest, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
+// What killed runs left under the report's temporary names: a report never
+// takes one for its own (another run may be writing it); under the exclusive
+// lock (the move's), regular files of the account's own in the random form
+// go, and nothing else under such a name is opened, followed or removed.
+TEST_F(ReportTest, TemporaryReportsThatKilledRunsLeftGoOnlyWhenTheyAreTheAccountsOwnFiles) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
-    const pid_t gone = ::fork();
-    if (gone == 0) ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string ofAGoneRun = "KESTRUM." + std::to_string(gone) + ".TMP";
-    const std::string ofALiveRun = "KESTRUM." + std::to_string(::getppid()) + ".TMP";
-    dir.writeText(ofAGoneRun, "left by a killed run");
-    dir.writeText(ofALiveRun, "being written");
+    GameDirectory elsewhere;
+    elsewhere.writeText("TARGET", "not the program's");
+    const std::string left = "KESTRUM.0123456789ABCDEF.TMP";
+    const std::string link = "KESTRUM.1111111111111111.TMP";
+    const std::string fifo = "KESTRUM.2222222222222222.TMP";
+    const std::string folder = "KESTRUM.3333333333333333.TMP";
+    const std::string otherAccounts = "KESTRUM.4444444444444444.TMP";
+    const std::string oldForm = "KESTRUM.12345.TMP";
+    dir.writeText(left, "left by a killed run");
+    ASSERT_EQ(::symlink(elsewhere.at("TARGET").c_str(), dir.at(link).c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.at(fifo).c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.at(folder).c_str(), 0700), 0);
+    dir.writeText(otherAccounts, "another account's");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(dir.at(otherAccounts).c_str(), 4242, 4242), 0);
+    }
+    dir.writeText(oldForm, "an earlier version's, or anybody's");
     dir.writeText("KESTRUM.NOTES.TMP", "not a report");
 
     EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::done);
-    EXPECT_FALSE(dir.exists(ofAGoneRun));
-    EXPECT_TRUE(dir.exists(ofALiveRun));
+    EXPECT_TRUE(dir.exists(left)) << "a report took another run's temporary file for a killed run's";
+    removeLeftReportFiles(dir.access());
+    EXPECT_FALSE(dir.exists(left));
+    struct stat entry {};
+    ASSERT_EQ(::lstat(dir.at(link).c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode));
+    EXPECT_EQ(elsewhere.readText("TARGET"), "not the program's");
+    ASSERT_EQ(::lstat(dir.at(fifo).c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISFIFO(entry.st_mode));
+    ASSERT_EQ(::lstat(dir.at(folder).c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISDIR(entry.st_mode));
+    EXPECT_EQ(dir.exists(otherAccounts), root) << "another account's file is left; the account's own goes";
+    EXPECT_TRUE(dir.exists(oldForm));
     EXPECT_TRUE(dir.exists("KESTRUM.NOTES.TMP"));
 }
 

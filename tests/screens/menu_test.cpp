@@ -220,8 +220,9 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
         return text;
     };
     EXPECT_EQ(rowOf(15, 20), "Wanderers on file:" + std::to_string(GetParam().countAfter) + " ");
-    EXPECT_EQ(rowOf(18, 79), padded("Planet slots changed from 3 to 5: settings reset to the defaults; the old", 79));
-    EXPECT_EQ(rowOf(19, 79), padded("settings are in ZORVELIX.BAK.", 79));
+    EXPECT_EQ(rowOf(18, 79),
+              padded("Planet slots changed from 3 to 5: the settings of slots 1 to 2 were kept, new", 79));
+    EXPECT_EQ(rowOf(19, 79), padded("slots take the defaults; the old file is in ZORVELIX.BAK.", 79));
     EXPECT_EQ(shown[17 * kScreenColumns].attribute, 0x0F) << "white on black";
     EXPECT_TRUE(dir.exists("ZORVELIX.BAK"));
     // After the report the rows are blank again.

@@ -118,16 +118,16 @@ const MemoryStoreCase kMemoryStoreCases[] = {
          const std::vector<StoreNotice> notices = store.takeNotices();
          ASSERT_EQ(notices.size(), 1u);
          EXPECT_EQ(notices[0].text,
-                   "Planet slots changed from 3 to 5: settings reset to the defaults; the old settings are in "
-                   "ZORVELIX.BAK.");
+                   "Planet slots changed from 3 to 5: the settings of slots 1 to 2 were kept, new slots take the "
+                   "defaults; the old file is in ZORVELIX.BAK.");
          const Bytes rebuilt = *files.file("ZORVELIX.DAT");
          ASSERT_EQ(rebuilt.size(), kSlots * kRegenRecordSize);
          for (std::size_t slot = 0; slot < kSlots; ++slot) {
-             EXPECT_EQ(regenAt(rebuilt, slot), memoryRegens(3)[0]) << "every slot takes the old record 0";
+             EXPECT_EQ(regenAt(rebuilt, slot), memoryRegens(3)[slot < 3 ? slot : 0])
+                 << "the old slots keep theirs, new ones take the old record 0";
          }
          EXPECT_EQ(files.file("ZORVELIX.BAK"), regens);
-         EXPECT_FALSE(files.exists("ZORVELIX.TMP"));
-         EXPECT_FALSE(files.exists("ZORVELIX.BTM"));
+         EXPECT_EQ(temporaryFilesIn(files), std::vector<std::string>());
      }},
     {"MissingSettingsAreMade", -1,
      [](PlanetStore& store, MemoryFileAccess& files, const Bytes&, const Bytes&) {
@@ -193,8 +193,9 @@ TEST(MemoryStoreLocks, ALockHeldByAnotherAnswersBusyAfterTenSeconds) {
 }
 
 // Where the file system gives no second name to a file (FAT, exFAT, some
-// network shares: link fails), the rebuild's backup is a copy of the old
-// settings, and the rebuild goes on as elsewhere.
+// network shares, a system without /proc for the open file's: link is not
+// supported), the rebuild's backup is a copy of the old settings, and the
+// rebuild goes on as elsewhere.
 TEST(MemoryStoreBackup, WithoutLinksTheBackupIsACopy) {
     {
         MemoryFileAccess memory;
@@ -209,12 +210,12 @@ TEST(MemoryStoreBackup, WithoutLinksTheBackupIsACopy) {
             ASSERT_TRUE(store.isOpen()) << explain(openFailureOf(store));
             const std::vector<StoreNotice> notices = store.takeNotices();
             ASSERT_EQ(notices.size(), 1u);
-            EXPECT_NE(notices[0].text.find("the old settings are in ZORVELIX.BAK"), std::string::npos);
+            EXPECT_NE(notices[0].text.find("; the old file is in ZORVELIX.BAK."), std::string::npos);
         }
         EXPECT_EQ(memory.file("ZORVELIX.BAK"), regens);
         ASSERT_TRUE(memory.file("ZORVELIX.DAT"));
         EXPECT_EQ(memory.file("ZORVELIX.DAT")->size(), kSlots * kRegenRecordSize);
-        EXPECT_FALSE(memory.exists("ZORVELIX.BTM"));
+        EXPECT_EQ(temporaryFilesIn(memory), std::vector<std::string>());
         EXPECT_EQ(memory.openHandles(), 0u);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "rules/status_texts.h"
 #include "store/planet_store.h"
+#include "support/failures.h"
 #include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 #include "support/system_access.h"
@@ -43,8 +44,10 @@ std::vector<RegenRecord> copies(const RegenRecord& record, std::size_t count) {
 
 }  // namespace
 
-// What ZORVELIX.DAT holds after construction.
-enum class RegenResult { unchanged, defaults, oldRecordZero };
+// What ZORVELIX.DAT holds after construction: as it was, the built-in
+// defaults in every slot, or the old records of the slots that both counts
+// have, then copies of the old record 0.
+enum class RegenResult { unchanged, defaults, keptThenRecordZero };
 
 struct ConstructionCase {
     const char* what;
@@ -82,9 +85,12 @@ TEST_P(StoreConstruction, BringsTheRegenFileIntoLine) {
     case RegenResult::defaults:
         expected = regenFileBytes(copies(RegenRecord::builtInDefaults(), c.resultRecords));
         break;
-    case RegenResult::oldRecordZero:
-        expected = regenFileBytes(copies(old.at(0), c.resultRecords));
+    case RegenResult::keptThenRecordZero: {
+        std::vector<RegenRecord> records(old.begin(), old.begin() + static_cast<long>(std::min(old.size(), c.resultRecords)));
+        records.resize(c.resultRecords, old.at(0));
+        expected = regenFileBytes(records);
         break;
+    }
     }
     {
         PlanetStore store(dir.files());
@@ -97,7 +103,7 @@ TEST_P(StoreConstruction, BringsTheRegenFileIntoLine) {
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), expected);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
     EXPECT_EQ(dir.exists("ZORVELIX.BAK"), c.backup);
     if (c.backup) {
         EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), oldRegen);
@@ -109,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConstructionCase{"Absent", 50, 0, -1, 0, RegenResult::defaults, 50, false},
         ConstructionCase{"EqualWithPartialRecord", 50, 17, 50, 11, RegenResult::unchanged, 50, false},
-        ConstructionCase{"Fewer", 50, 0, 40, 0, RegenResult::oldRecordZero, 50, true},
-        ConstructionCase{"More", 50, 0, 60, 5, RegenResult::oldRecordZero, 50, true},
+        ConstructionCase{"Fewer", 50, 0, 40, 0, RegenResult::keptThenRecordZero, 50, true},
+        ConstructionCase{"More", 50, 0, 60, 5, RegenResult::keptThenRecordZero, 50, true},
         ConstructionCase{"NoWholeRegenRecord", 50, 0, 0, 20, RegenResult::defaults, 50, true},
         ConstructionCase{"EmptyPlanetFileRegenAbsent", 0, 0, -1, 0, RegenResult::defaults, 0, false},
         ConstructionCase{"ShortPlanetFileRegenAbsent", 0, 171, -1, 0, RegenResult::defaults, 0, false},
@@ -120,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the settings would be lost with nothing gained.
         ConstructionCase{"ShortPlanetFileRegenWhole", 0, 100, 3, 4, RegenResult::unchanged, 3, false},
         ConstructionCase{"ShortPlanetFileRegenOne", 0, 100, 1, 0, RegenResult::unchanged, 1, false},
-        ConstructionCase{"OnePlanetRecord", 1, 0, 5, 0, RegenResult::oldRecordZero, 1, true}),
+        ConstructionCase{"OnePlanetRecord", 1, 0, 5, 0, RegenResult::keptThenRecordZero, 1, true},
+        ConstructionCase{"FromOneRecord", 5, 0, 1, 0, RegenResult::keptThenRecordZero, 5, true}),
     [](const ::testing::TestParamInfo<ConstructionCase>& info) { return std::string(info.param.what); });
 
 TEST(StoreConstructionRepeat, EmptyPlanetFileNeverTouchesTheSettings) {
@@ -239,6 +246,7 @@ struct RebuildFaultCase {
     FileOperation operation;
     const char* name;
     bool shorten;
+    const char* named;  // what the name of the file that the failure names holds
 };
 
 void PrintTo(const RebuildFaultCase& c, std::ostream* out) { *out << c.what; }
@@ -256,6 +264,12 @@ protected:
         EXPECT_FALSE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
         EXPECT_EQ(describe(store.openStatus()), "Cannot prepare ZORVELIX.DAT.");
+        // The file that failed is the one named.
+        const StoreFailure failure = openFailureOf(store);
+        ASSERT_TRUE(failure.cause.has_value());
+        const std::string file = failure.cause->file;
+        EXPECT_NE(file.find(GetParam().named), std::string::npos) << file;
+        EXPECT_EQ(file.rfind("ZORVELIX.", 0), 0u) << file;
     }
     GameDirectory dir;
 };
@@ -277,7 +291,7 @@ TEST_P(RebuildFault, ResynchronisationKeepsTheOldFile) {
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planets);
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
 // A new file is written the same way, without an old one to read.
@@ -291,7 +305,7 @@ TEST_P(CreationFault, CreationLeavesNoPartialFile) {
         PlanetStore store(dir.files().through(files));
         expectClosed(store);
     }
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
     // Whatever failed, a ZORVELIX.DAT that exists is whole.
     if (dir.exists("ZORVELIX.DAT")) {
         EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(RegenRecord::builtInDefaults(), 50)));
@@ -301,20 +315,21 @@ TEST_P(CreationFault, CreationLeavesNoPartialFile) {
 namespace {
 
 // A fault in writing the new file, the same in a rebuild and a creation.
+// (ZORVELIX.<random>.TMP; the rename names the file it would replace.)
 const RebuildFaultCase kWriteFaults[] = {
-    {"TempOpen", FileOperation::open, "ZORVELIX.TMP", false},
-    {"TempWrite", FileOperation::writeAt, "ZORVELIX.TMP", false},
-    {"TempWriteEmpty", FileOperation::writeAt, "ZORVELIX.TMP", true},
-    {"TempSync", FileOperation::sync, "ZORVELIX.TMP", false},
-    {"TempClose", FileOperation::close, "ZORVELIX.TMP", false},
-    {"Rename", FileOperation::rename, "ZORVELIX.TMP", false},
-    {"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false},
+    {"TempOpen", FileOperation::open, ".TMP", false, "ZORVELIX.*.TMP"},
+    {"TempWrite", FileOperation::writeAt, ".TMP", false, ".TMP"},
+    {"TempWriteEmpty", FileOperation::writeAt, ".TMP", true, ".TMP"},
+    {"TempSync", FileOperation::sync, ".TMP", false, ".TMP"},
+    {"TempClose", FileOperation::close, ".TMP", false, ".TMP"},
+    {"Rename", FileOperation::rename, ".TMP", false, "ZORVELIX.DAT"},
+    {"ReopenResult", FileOperation::open, "ZORVELIX.DAT", false, "ZORVELIX.DAT"},
 };
 
-// A rebuild reads the old file's record 0 as well.
+// A rebuild reads the old file's records as well.
 std::vector<RebuildFaultCase> rebuildFaults() {
     std::vector<RebuildFaultCase> cases(std::begin(kWriteFaults), std::end(kWriteFaults));
-    cases.push_back({"ReadRecordZero", FileOperation::readAt, "ZORVELIX.DAT", false});
+    cases.push_back({"ReadOldRecords", FileOperation::readAt, "ZORVELIX.DAT", false, "ZORVELIX.DAT"});
     return cases;
 }
 
@@ -333,15 +348,22 @@ TEST(RebuildBackupFault, FailedBackupLeavesTheOldFileInPlace) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
     const Bytes old = regenFileBytes(distinctRegens(9));
     dir.writeFile("ZORVELIX.DAT", old);
-    for (const FileOperation failing : {FileOperation::link, FileOperation::rename}) {
+    // The failure names the file that failed: the backup's second name
+    // (ZORVELIX.<random>.BTM), or ZORVELIX.BAK that it was to be renamed to.
+    const std::pair<FileOperation, const char*> faults[] = {{FileOperation::link, "ZORVELIX.*.BTM"},
+                                                            {FileOperation::rename, "ZORVELIX.BAK"}};
+    for (const auto& [failing, named] : faults) {
         FaultyFileAccess files(dir.access());
         files.failCall(failing, 0, "BTM");
         PlanetStore store(dir.files().through(files));
         EXPECT_FALSE(store.isOpen());
         EXPECT_EQ(store.openStatus(), StoreStatus::regenFileNotReady);
+        EXPECT_EQ(explain(openFailureOf(store)), std::string(named) + ": Input/output error");
+        EXPECT_EQ(screenText(openFailureOf(store)),
+                  "Cannot prepare ZORVELIX.DAT (" + std::string(named) + ": Input/output error).");
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
 class FileNameCase : public ::testing::Test {
@@ -361,7 +383,9 @@ TEST_F(FileNameCase, LowerCaseFilesAreUsedAndReplacedInPlace) {
         ASSERT_TRUE(store.readPair(2).ok());
         EXPECT_EQ(store.readPair(2)->planet, planetAt(planets, 2));
     }
-    EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(copies(old[0], 6)));
+    std::vector<RegenRecord> kept = old;
+    kept.resize(6, old[0]);
+    EXPECT_EQ(dir.readFile("zorvelix.dat"), regenFileBytes(kept));
     const std::vector<std::string> names = dir.access().listDirectory("").valueOr({});
     EXPECT_EQ(std::count(names.begin(), names.end(), "zorvelix.dat"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "ZORVELIX.DAT"), 0);
@@ -378,8 +402,8 @@ TEST_F(FileNameCase, NewRegenFileGetsTheUpperCaseName) {
 
 // The operator's settings outlive whatever the planet file goes through: an
 // empty planet file (a game being reset, a failed copy) never rebuilds the
-// settings, and rebuilds one after the other keep the last file that held
-// settings of its own as ZORVELIX.BAK.
+// settings, and rebuilds one after the other keep the settings of every slot
+// that is still there, the file before each as ZORVELIX.BAK.
 TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFiles) {
     GameDirectory dir;
     const Bytes settings = regenFileBytes(distinctRegens(6));
@@ -397,19 +421,21 @@ TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFile
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
     EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
 
-    // Back with another number of slots: rebuilt, the settings set aside.
+    // Back with another number of slots: rebuilt, the settings kept, the
+    // old file set aside.
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(7)));
     { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
-    const Bytes rebuilt = regenFileBytes(copies(distinctRegens(1)[0], 7));
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), rebuilt);
+    std::vector<RegenRecord> grown = distinctRegens(6);
+    grown.push_back(grown[0]);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(grown));
 
-    // And again: the rebuilt file holds nothing but its defaults, so the
-    // backup with the settings stays.
-    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(9)));
+    // And again, fewer: the settings of the slots left stay, and the file
+    // before (which held them all) is the backup.
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(4)));
     { PlanetStore store(dir.files()); }
-    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 9)));
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), regenFileBytes(grown));
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(distinctRegens(4)));
 }
 
 // What is set aside when the slot count changes, beside an older backup.
@@ -432,7 +458,7 @@ TEST_P(BackupChoice, SettingsOfTheirOwnReplaceTheBackupDefaultsDoNot) {
     { PlanetStore store(dir.files()); }
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), GetParam().backupReplaced ? GetParam().oldSettings : olderBackup);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 5 * kRegenRecordSize);
-    EXPECT_FALSE(dir.exists("ZORVELIX.BTM"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -460,10 +486,13 @@ TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
         FaultyFileAccess files(dir.access());
         PlanetStore store(dir.files().through(files));
         EXPECT_TRUE(store.isOpen());
-        EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "record 0 only";
+        EXPECT_LE(files.calls(FileOperation::readAt, "ZORVELIX"), 1) << "the records kept only";
     }
     const FileResult<FileStatus> backup = dir.access().statusOf("ZORVELIX.BAK");
     ASSERT_TRUE(backup);
     EXPECT_TRUE(backup->sameFileAs(*before)) << "the old file itself, not a copy";
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(copies(distinctRegens(1)[0], 5)));
+    // Its first five records, the sparse ones all zero.
+    Bytes kept = first;
+    kept.resize(5 * kRegenRecordSize, 0);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), kept);
 }

@@ -206,7 +206,9 @@ TEST_F(SharingTest, APlanetFileThatGainsSlotsBringsTheRegenFileIntoLineFirst) {
     planets.push_back(makeWanderer("Epsilon", 60));
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));  // the game adds a slot in place
     ASSERT_TRUE(store.changePair(6, raiseOre).ok());
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(std::vector<RegenRecord>(7, someRegens(1, 100)[0])));
+    std::vector<RegenRecord> grown = someRegens(6, 100);
+    grown.push_back(grown[0]);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(grown)) << "the slots there were keep their settings";
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), regenBytes);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,17 +20,23 @@ using namespace orbitrant;
 namespace {
 
 std::vector<PlanetRecord> planets(std::size_t count) {
-    std::vector<PlanetRecord> records(count);
+    std::vector<PlanetRecord> records(std::max<std::size_t>(count, 3));
     records[1] = makeGamePlanet("Terra", 1);
     records[2] = makeWanderer("Alpha", 2);
+    records.resize(count);
     return records;
 }
 
-// A rebuild is said once, with the slot counts before and after; a new
-// settings file, or one in line, says nothing.
+// A rebuild is said once, with the slot counts before and after, what was
+// kept and where the old file is; a new settings file, or one in line, says
+// nothing. The settings records differ from slot to slot, but where a case
+// says otherwise.
 struct NoticeCase {
     const char* name;
-    int regens;  // ZORVELIX.DAT records; -1: no file
+    std::size_t slots;     // TWPLAN.DAT records
+    int regens;            // ZORVELIX.DAT records; -1: no file
+    bool onlyDefaults;     // every settings record a copy of record 0
+    bool olderBackup;      // a ZORVELIX.BAK stands there already
     std::vector<std::string> notices;
 };
 
@@ -38,12 +45,18 @@ void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.name; }
 class StoreNotices : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(StoreNotices, ARebuildIsSaidOnce) {
+    const NoticeCase& c = GetParam();
     GameDirectory dir;
-    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(250)));
-    if (GetParam().regens >= 0) {
-        const auto records = static_cast<std::size_t>(GetParam().regens);
-        dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(records)));
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(c.slots)));
+    if (c.regens >= 0) {
+        std::vector<RegenRecord> records(static_cast<std::size_t>(c.regens));
+        for (std::size_t i = 0; i < records.size() && !c.onlyDefaults; ++i) {
+            records[i].oreAmount = static_cast<std::int32_t>(i);
+        }
+        dir.writeFile("ZORVELIX.DAT", regenFileBytes(records));
     }
+    const Bytes backup(45, 0x42);
+    if (c.olderBackup) dir.writeFile("ZORVELIX.BAK", backup);
     PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     std::vector<std::string> texts;
@@ -51,19 +64,40 @@ TEST_P(StoreNotices, ARebuildIsSaidOnce) {
         EXPECT_EQ(notice.kind, NoticeKind::settingsRebuilt);
         texts.push_back(notice.text);
     }
-    EXPECT_EQ(texts, GetParam().notices);
+    EXPECT_EQ(texts, c.notices);
     EXPECT_TRUE(store.takeNotices().empty()) << "handed over once";
+    const bool keptTheOlderBackup = !c.notices.empty() && c.notices[0].find("left as it was") != std::string::npos;
+    if (c.olderBackup && (c.notices.empty() || keptTheOlderBackup)) {
+        EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), backup);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Store, StoreNotices,
-    ::testing::Values(NoticeCase{"Rebuilt", 200,
-                                 {"Planet slots changed from 200 to 250: settings reset to the defaults; the old "
-                                  "settings are in ZORVELIX.BAK."}},
-                      NoticeCase{"Shrunk", 300,
-                                 {"Planet slots changed from 300 to 250: settings reset to the defaults; the old "
-                                  "settings are in ZORVELIX.BAK."}},
-                      NoticeCase{"InLine", 250, {}}, NoticeCase{"Missing", -1, {}}, NoticeCase{"Empty", 0, {}}),
+    ::testing::Values(
+        NoticeCase{"Grown", 250, 200, false, false,
+                   {"Planet slots changed from 200 to 250: the settings of slots 1 to 199 were kept, new slots take "
+                    "the defaults; the old file is in ZORVELIX.BAK."}},
+        NoticeCase{"Shrunk", 250, 300, false, true,
+                   {"Planet slots changed from 300 to 250: the settings of slots 1 to 249 were kept, those of slots "
+                    "250 to 299 were dropped; the old file is in ZORVELIX.BAK."}},
+        NoticeCase{"ByOneSlot", 3, 4, false, false,
+                   {"Planet slots changed from 4 to 3: the settings of slots 1 to 2 were kept, those of slot 3 were "
+                    "dropped; the old file is in ZORVELIX.BAK."}},
+        NoticeCase{"ToOneSlot", 1, 200, false, false,
+                   {"Planet slots changed from 200 to 1: the defaults were kept, the settings of slots 1 to 199 were "
+                    "dropped; the old file is in ZORVELIX.BAK."}},
+        NoticeCase{"FromOneSlot", 250, 1, false, false,
+                   {"Planet slots changed from 1 to 250: the defaults were kept, new slots take them; the old file "
+                    "is in ZORVELIX.BAK."}},
+        NoticeCase{"SlotOneKept", 250, 2, false, false,
+                   {"Planet slots changed from 2 to 250: the settings of slot 1 were kept, new slots take the "
+                    "defaults; the old file is in ZORVELIX.BAK."}},
+        NoticeCase{"OnlyDefaultsBesideAnOlderBackup", 250, 200, true, true,
+                   {"Planet slots changed from 200 to 250: the settings of slots 1 to 199 were kept, new slots take "
+                    "the defaults; the old file held only the defaults, and ZORVELIX.BAK was left as it was."}},
+        NoticeCase{"InLine", 250, 250, false, true, {}}, NoticeCase{"Missing", 250, -1, false, true, {}},
+        NoticeCase{"Empty", 250, 0, false, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file access under which TWPLAN.DAT opens for reading only: the system

@@ -167,9 +167,9 @@ FileResult<> FaultyFileAccess::rename(const std::string& from, const std::string
     return next().rename(from, to);
 }
 
-FileResult<> FaultyFileAccess::link(const std::string& from, const std::string& to) {
-    if (const Fault* fault = check(FileOperation::link, from, to)) return injected(*fault, to);
-    return next().link(from, to);
+FileResult<> FaultyFileAccess::link(FileHandle fd, const std::string& to) {
+    if (const Fault* fault = check(FileOperation::link, nameOf(fd), to)) return injected(*fault, to);
+    return next().link(fd, to);
 }
 
 FileResult<> FaultyFileAccess::renameNew(const std::string& from, const std::string& to) {

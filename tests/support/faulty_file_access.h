@@ -47,8 +47,9 @@ public:
     // every one) fail (or write no record) with a failure of kind `kind`,
     // which names the call's file as the access would (for rename, link and
     // renameNew the name being made). A call matches when the file's name
-    // contains `nameContains` (the name it was opened by; for rename and link
-    // either name); an empty text matches every call.
+    // contains `nameContains` (the name it was opened by; for rename either
+    // name, for link the handle's or the new one); an empty text matches
+    // every call.
     void failCall(FileOperation operation, int nth, const std::string& nameContains = "",
                   FailureKind kind = FailureKind::io);
     // Makes the `nth` matching readAt, writeAt or read move at most `bytes`
@@ -86,7 +87,7 @@ public:
     FileResult<> syncData(FileHandle fd) override;
     FileResult<> startSync(FileHandle fd) override;
     FileResult<> rename(const std::string& from, const std::string& to) override;
-    FileResult<> link(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle fd, const std::string& to) override;
     FileResult<> renameNew(const std::string& from, const std::string& to) override;
     FileResult<> remove(const std::string& path) override;
     FileResult<> tryLock(FileHandle fd, LockKind kind, ByteRange range) override;

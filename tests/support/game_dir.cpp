@@ -192,4 +192,14 @@ RegenRecord regenAt(const Bytes& regenFile, std::size_t slot) {
     return RegenRecord::decode(regenFile.data() + at);
 }
 
+std::vector<std::string> temporaryFilesIn(FileAccess& files, const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : files.listDirectory(folder).valueOr({})) {
+        if (name.size() < 4) continue;
+        const std::string end = name.substr(name.size() - 4);
+        if (end == ".TMP" || end == ".BTM") found.push_back(name);
+    }
+    return found;
+}
+
 }  // namespace orbitrant

@@ -66,4 +66,9 @@ Bytes configFileBytes(std::int16_t sectorCount);
 PlanetRecord planetAt(const Bytes& planetFile, std::size_t slot);
 RegenRecord regenAt(const Bytes& regenFile, std::size_t slot);
 
+// The names in the directory of `files` (the game directory, or `folder`)
+// that a temporary file of the program's would have: ending in .TMP or .BTM,
+// whatever comes before.
+std::vector<std::string> temporaryFilesIn(FileAccess& files, const std::string& folder = "");
+
 }  // namespace orbitrant

@@ -213,11 +213,11 @@ FileResult<> MemoryFileAccess::rename(const std::string& from, const std::string
     return {};
 }
 
-FileResult<> MemoryFileAccess::link(const std::string& from, const std::string& to) {
-    const auto found = names_.find(from);
-    if (found == names_.end()) return FileFailure::of(FailureKind::notFound, to);
+FileResult<> MemoryFileAccess::link(FileHandle file, const std::string& to) {
+    const Expected<Handle*, FileFailure> open = handle(file);
+    if (!open) return open.failure();
     if (names_.count(to) != 0) return FileFailure::of(FailureKind::exists, to);
-    names_[to] = found->second;
+    names_[to] = (*open)->node;
     return {};
 }
 
@@ -244,6 +244,7 @@ FileResult<> MemoryFileAccess::copyOwnership(FileHandle file, const FileStatus& 
     const Expected<Handle*, FileFailure> open = handle(file);
     if (!open) return open.failure();
     (*open)->node->ownership = like.ownership;
+    (*open)->node->ownership.permissions &= 0666;  // read and write bits only
     return {};
 }
 

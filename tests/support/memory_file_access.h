@@ -54,7 +54,7 @@ public:
     FileResult<> startSync(FileHandle file) override { return sync(file); }
     FileResult<> syncDirectory() override { return {}; }
     FileResult<> rename(const std::string& from, const std::string& to) override;
-    FileResult<> link(const std::string& from, const std::string& to) override;
+    FileResult<> link(FileHandle file, const std::string& to) override;
     FileResult<> renameNew(const std::string& from, const std::string& to) override;
     FileResult<> remove(const std::string& name) override;
     FileResult<> copyOwnership(FileHandle file, const FileStatus& like) override;

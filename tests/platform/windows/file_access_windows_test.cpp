@@ -135,11 +135,14 @@ TEST(WindowsFileAccess, ARenameOverAnOpenFileSaysItIsInUseAndKeepsIt) {
     const FileResult<FileStatus> like = files.status(kept);
     ASSERT_TRUE(like);
     const FileResult<> replaced = replaceFile(
-        files, "ZORVELIX.NEW", "ZORVELIX.DAT",
+        files, TemporaryName{"", "ZORVELIX.", ".NEW"}, "ZORVELIX.DAT",
         [&](FileHandle fd) { return writeFully(files, fd, "new", 3, 0); }, *like);
     EXPECT_EQ(failureKind(replaced), FailureKind::busy);
+    EXPECT_EQ(failedFile(replaced), "ZORVELIX.DAT") << "the rename's failure names the file it would replace";
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), (Bytes{1, 2, 3}));
-    EXPECT_FALSE(dir.exists("ZORVELIX.NEW"));
+    for (const std::string& name : dir.access().listDirectory("").valueOr({})) {
+        EXPECT_EQ(name.find(".NEW"), std::string::npos) << name << " was left";
+    }
 
     EXPECT_TRUE(files.close(kept));
     const FileResult<> free = files.rename("ZORVELIX.TMP", "ZORVELIX.DAT");
@@ -153,7 +156,7 @@ TEST(WindowsFileAccess, AFileOpenElsewhereMayBeRenamedAndRemovedItself) {
     FileAccess& files = dir.access();
     const FileHandle held = handleOf(files.open("OLD", OpenMode::read));
     ASSERT_NE(held, kNoFile);
-    EXPECT_TRUE(files.link("OLD", "SECOND"));
+    EXPECT_TRUE(files.link(held, "SECOND"));
     EXPECT_TRUE(files.rename("OLD", "NEW"));
     EXPECT_EQ(files.nameOf(held), "NEW") << "a handle is named as its file is named now";
     EXPECT_TRUE(files.remove("SECOND"));
@@ -280,8 +283,11 @@ TEST(WindowsFileAccess, AFilesIdentityIsTheSameUnderEveryName) {
     GameDirectory dir;
     dir.writeFile("ZORVELIX.DAT", Bytes(30, 0));
     FileAccess& files = dir.access();
-    const FileResult<> linked = files.link("ZORVELIX.DAT", "ZORVELIX.BAK");
+    const FileHandle settings = handleOf(files.open("ZORVELIX.DAT", OpenMode::read));
+    ASSERT_NE(settings, kNoFile);
+    const FileResult<> linked = files.link(settings, "ZORVELIX.BAK");
     ASSERT_TRUE(linked) << linked.failure();
+    EXPECT_TRUE(files.close(settings));
     const FileResult<FileStatus> first = files.statusOf("ZORVELIX.DAT");
     const FileResult<FileStatus> second = files.statusOf("zorvelix.bak");
     ASSERT_TRUE(first && second);

@@ -39,9 +39,11 @@ TEST(WindowsStore, ARebuildReplacesTheSettingsFileThatTheStoreItselfHasOpen) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(5)));
     ASSERT_TRUE(store.readPair(4).ok());
     EXPECT_EQ(store.planetCount().value(), 5);
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(std::vector<RegenRecord>(5, settings(4)[0])));
+    std::vector<RegenRecord> kept = settings(4);
+    kept.push_back(kept[0]);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(kept));
     EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), regenFileBytes(settings(4)));
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
 TEST(WindowsStore, ASettingsFileThatAnotherRunKeepsOpenIsInUseAndKeptWhole) {
@@ -63,7 +65,7 @@ TEST(WindowsStore, ASettingsFileThatAnotherRunKeepsOpenIsInUseAndKeptWhole) {
         EXPECT_EQ(explain(failure), "ZORVELIX.DAT: Device or resource busy");
     }
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), old);
-    EXPECT_FALSE(dir.exists("ZORVELIX.TMP"));
+    EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Processes on Windows: whether a run has ended, as the report's temporary
-// files of runs that are gone are told by.
+// What the program asks of Windows besides files, and the temporary reports
+// that killed runs left.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/system.h"
@@ -15,65 +16,24 @@ using namespace orbitrant;
 
 namespace {
 
-// A process of the system's command interpreter, made suspended so that it
-// runs until it is ended.
-class ChildProcess {
-public:
-    ChildProcess() {
-        wchar_t command[] = L"cmd.exe /c exit 0";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        started_ = ::CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
-                                    nullptr, nullptr, &startup, &info_) != 0;
-    }
-    ~ChildProcess() {
-        if (!started_) return;
-        end();
-        ::CloseHandle(info_.hThread);
-        ::CloseHandle(info_.hProcess);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return started_; }
-    std::int64_t id() const { return info_.dwProcessId; }
-    void end() {
-        ::TerminateProcess(info_.hProcess, 0);
-        ::WaitForSingleObject(info_.hProcess, 10000);
-    }
-
-private:
-    PROCESS_INFORMATION info_{};
-    bool started_ = false;
-};
-
-TEST(WindowsProcesses, AnEndedOneIsToldFromOneThatRuns) {
-    EXPECT_FALSE(processHasEnded(processId()));
-    ChildProcess child;
-    ASSERT_TRUE(child.started()) << ::GetLastError();
-    EXPECT_FALSE(processHasEnded(child.id()));
-    child.end();
-    EXPECT_TRUE(processHasEnded(child.id())) << "an ended process whose handle is still held";
+TEST(WindowsSystem, TellsItsProcessAndPageSize) {
+    EXPECT_GT(processId(), 0);
     EXPECT_GT(pageSize(), 0);
+    EXPECT_TRUE(randomBits().has_value());
 }
 
-TEST(WindowsProcesses, TemporaryReportsOfRunsThatAreGoneAreRemoved) {
+// What killed runs left under the report's temporary names goes under the
+// move's lock, when it is a file of the random form; a folder under such a
+// name, or a name of another form, stays.
+TEST(WindowsSystem, TemporaryReportsThatKilledRunsLeftAreRemoved) {
     GameDirectory dir;
-    dir.writeFile("TWPLAN.DAT", planetFileBytes({PlanetRecord{}, makeWanderer("W", 2)}));
-    ChildProcess live;
-    ChildProcess gone;
-    ASSERT_TRUE(live.started() && gone.started());
-    gone.end();
-    const std::string ofAGoneRun = "KESTRUM." + std::to_string(gone.id()) + ".TMP";
-    const std::string ofALiveRun = "KESTRUM." + std::to_string(live.id()) + ".TMP";
-    dir.writeText(ofAGoneRun, "left by a killed run");
-    dir.writeText(ofALiveRun, "being written");
-    const FileResult<FileStatus> planets = dir.access().statusOf("TWPLAN.DAT");
-    ASSERT_TRUE(planets);
-    EXPECT_TRUE(writeReportFile(dir.access(), {ReportRow{"W", 2}}, *planets).isDone());
-    EXPECT_FALSE(dir.exists(ofAGoneRun));
-    EXPECT_TRUE(dir.exists(ofALiveRun));
-    EXPECT_NE(dir.readText("KESTRUM.RPT").find("W     "), std::string::npos);
+    dir.writeText("KESTRUM.0123456789ABCDEF.TMP", "left by a killed run");
+    dir.writeText("KESTRUM.1234.TMP", "an earlier version's");
+    ASSERT_TRUE(std::filesystem::create_directory(dir.at("KESTRUM.1111111111111111.TMP")));
+    removeLeftReportFiles(dir.access());
+    EXPECT_FALSE(dir.exists("KESTRUM.0123456789ABCDEF.TMP"));
+    EXPECT_TRUE(dir.exists("KESTRUM.1234.TMP"));
+    EXPECT_TRUE(dir.exists("KESTRUM.1111111111111111.TMP"));
 }
 
 }  // namespace
