@@ -1,6 +1,7 @@
 #include "rules/move_pass.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/file_access.h"
@@ -78,9 +79,10 @@ MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
         [&](const FileStatus& planetFile) {
             // Under the exclusive lock no other run writes a report or
             // rebuilds the settings: their temporary files here are killed
-            // runs'.
-            removeLeftReportFiles(game.access());
-            removeLeftRebuildFiles(game.access());
+            // runs', found in one listing.
+            const std::vector<std::string> names = game.access().listDirectory("").valueOr({});
+            removeLeftReportFiles(game.access(), names);
+            removeLeftRebuildFiles(game.access(), names);
             report = writeReportFile(game.access(), rows, planetFile);
         });
     run.notices = store.takeNotices();

@@ -68,9 +68,9 @@ std::string rebuildNotice(const SettingsRebuilt& rebuilt) {
     return text;
 }
 
-void removeLeftRebuildFiles(FileAccess& files) {
-    removeLeftNewFiles(files, kTemporaryPrefix, kNewFileSuffix);
-    removeLeftNewFiles(files, kTemporaryPrefix, kBackupSuffix);
+void removeLeftRebuildFiles(FileAccess& files, const std::vector<std::string>& names) {
+    removeLeftNewFiles(files, names, kTemporaryPrefix, kNewFileSuffix);
+    removeLeftNewFiles(files, names, kTemporaryPrefix, kBackupSuffix);
 }
 
 RegenFile::~RegenFile() { close(); }

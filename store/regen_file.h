@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_access.h"
 
@@ -43,9 +44,9 @@ struct SettingsRebuilt {
 std::string rebuildNotice(const SettingsRebuilt& rebuilt);
 
 // Removes what killed rebuilds left in the game directory (their temporary
-// files, as store/new_file.h's removeLeftNewFiles() says). Under the
-// exclusive lock of the whole planet file.
-void removeLeftRebuildFiles(FileAccess& files);
+// files, as store/new_file.h's removeLeftNewFiles() says), of its `names`.
+// Under the exclusive lock of the whole planet file.
+void removeLeftRebuildFiles(FileAccess& files, const std::vector<std::string>& names);
 
 class RegenFile {
 public:
