@@ -50,11 +50,10 @@ constexpr std::string_view kHelp =
     "Exit status:\n"
     "  0   done\n"
     "  1   failed; one line on the error output says why\n"
-    "  2   usage: an unknown option, a missing option argument, or a directory\n"
-    "      that cannot be entered\n"
+    "  2   usage: an unknown option, a missing option argument, an argument that\n"
+    "      names a directory (use -C), or a directory that cannot be entered\n"
     "  75  busy: the game files stayed locked for 10 seconds and nothing was\n"
     "      changed; retry later\n"
-    "\n"
     "\n"
     "Report problems to " ORBITRANT_CONTACT "\n"
     "Orbitrant's home page: <" ORBITRANT_HOMEPAGE ">\n";
@@ -72,15 +71,14 @@ std::string shortName(int option) {
     return name;
 }
 
-// The usage error line: what is wrong with the option `name`, then the synopsis.
-std::string usageProblem(std::string_view what, const std::string& name, std::string_view after = {}) {
+}  // namespace
+
+std::string usageProblem(std::string_view what, const std::string& name, std::string_view after) {
     std::string line = "orbitrant: ";
     line.append(what).append(" '").append(name).append("'").append(after);
     line.append(" (").append(kSynopsis).append(")");
     return line;
 }
-
-}  // namespace
 
 CommandLine::Action unattendedCommand(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) return CommandLine::Action::menu;
@@ -222,6 +220,9 @@ std::string helpText(HelpSystem system) {
     std::string text(kHelp);
     const bool windows = system == HelpSystem::windows;
     if (!windows) text.insert(text.find("  -h, --help "), kAccountOption);
+    // Windows shows the menu in a console window.
+    constexpr std::string_view kOnATerminal = "the menu, on a terminal of at least 80x24";
+    if (windows) text.replace(text.find(kOnATerminal), kOnATerminal.size(), "the menu, in a console window at least 80x24");
     text.insert(text.find("\nOptions:\n") + 1, std::string(windows ? kWindowsLines : kPosixLines) + "\n");
     // Before the last paragraph (where to report problems): where to read on.
     const std::size_t report = text.rfind("\nReport problems to ");

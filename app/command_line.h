@@ -51,6 +51,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 CommandLine::Action unattendedCommand(const std::vector<std::string>& arguments);
 
 
+// A usage error's line: "orbitrant: ", what is wrong with the option `name`
+// (as typed) and `after`, then the synopsis: usageProblem("unknown option",
+// "-x") is "orbitrant: unknown option '-x' (usage: ...)".
+std::string usageProblem(std::string_view what, const std::string& name, std::string_view after = {});
+
 // The game directory's name for messages: `start` (the current directory's
 // absolute name, empty when it is not known) followed by each of
 // `directories` as given, an absolute one starting anew; "this directory"

@@ -8,7 +8,8 @@ namespace orbitrant {
 namespace exit_status {
 constexpr int done = 0;
 // An unattended command (the move, the report) could not run, did not finish
-// or could not write its report; or the menu had no terminal.
+// or could not write its report; or the menu had no terminal; or a run that
+// would have been done could not write all its lines.
 constexpr int failed = 1;
 // A bad command line, or a -C directory that cannot be entered.
 constexpr int usage = 2;

@@ -8,6 +8,7 @@
 // and what the hosts of every system do alike is app/system_host.h; here is
 // what the run takes from a POSIX system.
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -25,8 +26,10 @@
 #include "platform/posix/game_directory.h"
 #include "platform/posix/log_output.h"
 #include "platform/posix/record_writes.h"
+#include "platform/posix/system_failure.h"
 #include "platform/posix/terminal_platform.h"
 #include "platform/posix/write_all.h"
+#include "platform/system_reason.h"
 
 namespace orbitrant {
 namespace {
@@ -44,9 +47,13 @@ std::unique_ptr<LineOutput> descriptorLines(OutputStream stream, LineStamp stamp
 
 class PosixHost final : public SystemHost {
 public:
-    PosixHost() : SystemHost(descriptorLines) {}
+    PosixHost() : SystemHost(descriptorLines, {isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0}) {}
 
-    bool writeOut(std::string_view text) override { return writeAll(STDOUT_FILENO, text); }
+    bool writeOut(std::string_view text) override {
+        if (writeAll(STDOUT_FILENO, text)) return true;
+        noteUnwritten(OutputStream::output);
+        return false;
+    }
     HelpSystem helpSystem() const override { return HelpSystem::posix; }
     bool isDirectory(const std::string& name) const override {
         struct stat info {};
@@ -70,6 +77,7 @@ public:
     }
 
 private:
+    std::string lastWriteFailure() const override { return systemReason(lastFailure({})); }
     bool outputIsScreen() const override { return isatty(STDOUT_FILENO) != 0; }
     std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
         TerminalOptions options;

@@ -6,7 +6,8 @@
 //   orbitrant.exe [-C DIR] MOVE     the unattended move (Task Scheduler)
 //   orbitrant.exe [-C DIR] REPORT   the location report, unattended
 //   orbitrant.exe --help | /? | --version
-// Switches may be typed with a slash: /C DIR, /H, /V.
+// Switches may be typed with a slash: /C DIR, /H, /V, /?; any other slashed
+// argument is an unknown option.
 
 #include <windows.h>
 
@@ -24,7 +25,9 @@
 #include "platform/windows/file_access.h"
 #include "platform/windows/game_directory.h"
 #include "platform/windows/log_output.h"
+#include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
+#include "platform/system_reason.h"
 
 namespace orbitrant {
 namespace {
@@ -34,11 +37,21 @@ std::unique_ptr<LineOutput> standardLines(OutputStream stream, LineStamp stamp) 
         stream == OutputStream::output ? StandardStream::output : StandardStream::error, stamp);
 }
 
+// Whether a standard stream is a console (a file, a pipe and NUL are not).
+bool isConsole(DWORD stream) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(stream), &mode) != 0;
+}
+
 class WindowsHost final : public SystemHost {
 public:
-    WindowsHost() : SystemHost(standardLines) {}
+    WindowsHost() : SystemHost(standardLines, {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}) {}
 
-    bool writeOut(std::string_view text) override { return writeStandard(StandardStream::output, text); }
+    bool writeOut(std::string_view text) override {
+        if (writeStandard(StandardStream::output, text)) return true;
+        noteUnwritten(OutputStream::output);
+        return false;
+    }
     HelpSystem helpSystem() const override { return HelpSystem::windows; }
     bool isDirectory(const std::string& name) const override {
         const std::optional<std::wstring> wide = wideFromUtf8(name);
@@ -57,6 +70,7 @@ public:
     }
 
 private:
+    std::string lastWriteFailure() const override { return systemReason(lastFailure({})); }
     bool outputIsScreen() const override { return WindowsConsolePlatform::outputIsConsole(); }
     std::unique_ptr<ScreenPlatform> makeScreen(EscapeWhileTooSmall escape) override {
         ConsoleOptions options;
@@ -75,14 +89,16 @@ int wmain(int argc, wchar_t** argv) {
     // in progress and with the console given back.
     orbitrant::installEndingHandlers();
     // The arguments as UTF-8, Windows' own switches (/C DIR, /H, /V, /?) as
-    // the options they stand for.
+    // the options they stand for; any other slashed switch is an unknown
+    // option, named as it was typed.
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(orbitrant::utf8FromWide(argv[i]));
+    const std::optional<std::string> switchProblem = orbitrant::slashSwitchProblem(arguments);
     arguments = orbitrant::dashSwitches(std::move(arguments));
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     pointers.push_back(nullptr);
 
     orbitrant::WindowsHost host;
-    return orbitrant::runProgram(argc, pointers.data(), host);
+    return orbitrant::runProgram(argc, pointers.data(), host, switchProblem);
 }

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <new>
@@ -10,9 +11,11 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/random_seed.h"
 #include "console/console.h"
 #include "console/plain_platform.h"
 #include "console/screen_stack.h"
+#include "platform/system.h"
 #include "rules/random.h"
 #include "rules/status_texts.h"
 #include "rules/wanderer_listing.h"
@@ -124,6 +127,14 @@ UnattendedRun unattendedReport(Console& console, const GameFiles& game) {
     return run;
 }
 
+// The menu asked for where there is no screen for it: a terminal, or on
+// Windows a console window.
+std::string menuNeedsAScreen(HelpSystem system) {
+    return std::string("orbitrant: the menu needs ") +
+           (system == HelpSystem::windows ? "a console window" : "a terminal") +
+           "; use \"orbitrant MOVE\" to move the wanderers unattended.";
+}
+
 int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost& host,
             const std::string& accountLine) {
     ScreenPlatform& screen = host.menuScreen();
@@ -131,9 +142,7 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
     // nothing more: the line stays on the terminal's own screen.
     if (!accountLine.empty()) host.outputLines().writeLine(Severity::info, accountLine);
     if (!screen.start()) {
-        host.errorLines().writeLine(
-            Severity::error,
-            "orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended.");
+        host.errorLines().writeLine(Severity::error, menuNeedsAScreen(host.helpSystem()));
         return exit_status::failed;
     }
     const ScreenGivenBack givenBack(&screen);
@@ -154,8 +163,13 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
 }
 
 // The run of the command line, for runProgram.
-int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
-    const CommandLine command = parseCommandLine(argc, argv);
+int runCommandLine(int argc, const char* const* argv, ProgramHost& host,
+                   const std::optional<std::string>& switchProblem) {
+    CommandLine command = parseCommandLine(argc, argv);
+    if (switchProblem) {
+        command.action = CommandLine::Action::usageError;
+        command.message = *switchProblem;
+    }
     switch (command.action) {
         case CommandLine::Action::help:
             return host.writeOut(helpText(host.helpSystem())) ? exit_status::done : exit_status::failed;
@@ -189,8 +203,8 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
     }
     const GameFiles* game = opened->files;
     const std::string& accountLine = opened->accountLine;
-    // Seeded from the clock at start.
-    Random random(static_cast<std::uint16_t>(std::time(nullptr)));
+    // Seeded once, from the system's randomness (a test may fix the seed).
+    Random random(randomSeed(std::getenv(kRandomSeedVariable), randomBits(), std::time(nullptr)));
     // The program's one console: the model that every screen draws into.
     Console console;
     switch (command.action) {
@@ -205,13 +219,25 @@ int runCommandLine(int argc, const char* const* argv, ProgramHost& host) {
     }
 }
 
+// A run that could not write all it had to say does not end as if all went
+// well: what it did stands, a line on the error output (where it can still
+// be written) names the stream and the system's reason, and a status of 0
+// becomes 1.
+int afterLinesLost(ProgramHost& host, int status) {
+    const std::string lost = host.unwrittenOutput();
+    if (lost.empty()) return status;
+    host.errorLines().writeLine(Severity::error, "orbitrant: " + lost + "; not every line of this run was written there");
+    return status == exit_status::done ? exit_status::failed : status;
+}
+
 }  // namespace
 
-int runProgram(int argc, const char* const* argv, ProgramHost& host) {
+int runProgram(int argc, const char* const* argv, ProgramHost& host,
+               const std::optional<std::string>& switchProblem) {
     // Memory runs out only on a machine in trouble: the screen has been given
     // back by the time this is caught, and every record written is whole.
     try {
-        return runCommandLine(argc, argv, host);
+        return afterLinesLost(host, runCommandLine(argc, argv, host, switchProblem));
     } catch (const std::bad_alloc&) {
         host.errorLines().writeLine(Severity::error, "orbitrant: out of memory; the operation was not finished.");
         return exit_status::failed;

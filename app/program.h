@@ -52,14 +52,21 @@ public:
     // Whether `name` (as given on the command line, from the directory the
     // program was started in) is a directory.
     virtual bool isDirectory(const std::string& name) const = 0;
-    // Log lines on the standard output and the error output: `lines` bare
-    // (after the screen was given back), `stampedLines` with the date and
-    // time, as a log kept by a scheduler wants them (or as the system's log
-    // takes them).
+    // Log lines on the standard output and the error output: `lines` as
+    // their stream takes them, bare on a terminal or console (the lines said
+    // before a run starts, and those said after the screen was given back),
+    // else with the date and time; `stampedLines` with the date and time
+    // always, as a log kept by a scheduler wants them. A stream that is the
+    // system's log (the systemd journal) takes either in its own form.
     virtual LineOutput& outputLines() = 0;
     virtual LineOutput& errorLines() = 0;
     virtual LineOutput& stampedOutputLines() = 0;
     virtual LineOutput& stampedErrorLines() = 0;
+    // The first write to the standard output or the error output that
+    // failed (a line, help or the version): the stream and the system's
+    // reason, as "the standard output: No space left on device"; empty while
+    // every write succeeded.
+    virtual std::string unwrittenOutput() const = 0;
     // Opens the game directory: the current one, then each of `directories`
     // entered in turn, and takes the account the run works as there (run by
     // root in a directory of another account's, that account, or the one
@@ -77,8 +84,11 @@ public:
 };
 
 // Runs the program for the arguments (argv[0] is its name); the exit status.
-// Memory run out is said on the error output, after the screen has been
-// given back.
-int runProgram(int argc, const char* const* argv, ProgramHost& host);
+// `switchProblem` is a usage error that the system's own reading of the
+// arguments found before (a Windows switch that stands for no option), said
+// as any other. Memory run out is said on the error output, after the screen
+// has been given back.
+int runProgram(int argc, const char* const* argv, ProgramHost& host,
+               const std::optional<std::string>& switchProblem = std::nullopt);
 
 }  // namespace orbitrant

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "console/line_output.h"
@@ -29,6 +30,7 @@ public:
     LineOutput& errorLines() final { return *errorOutput_; }
     LineOutput& stampedOutputLines() final { return *stampedOutput_; }
     LineOutput& stampedErrorLines() final { return *stampedErrorOutput_; }
+    std::string unwrittenOutput() const final { return unwritten_; }
 
     ScreenPlatform& menuScreen() final;
     ScreenPlatform* moveScreen() final;
@@ -36,13 +38,28 @@ public:
 protected:
     // The system's log lines of a stream, stamped as `stamp` says.
     using MakeLines = std::unique_ptr<LineOutput> (*)(OutputStream stream, LineStamp stamp);
-    explicit SystemHost(MakeLines makeLines);
+    // Whether the standard output and the error output are each a terminal
+    // or console, on which a line stands bare; a line to a file, a pipe or a
+    // scheduler's log is stamped, as every line of a run is there.
+    struct StreamScreens {
+        bool output = false;
+        bool error = false;
+    };
+    SystemHost(MakeLines makeLines, StreamScreens screens);
 
     // The game's files: the directory that messages name `directoryName`,
     // reached through `access`. The host keeps both for the run.
     const GameFiles* keepGame(std::string directoryName, std::unique_ptr<FileAccess> access);
 
+    // A write to `stream` failed just now: kept, with the system's reason,
+    // for unwrittenOutput() (the first failure only).
+    void noteUnwritten(OutputStream stream);
+
 private:
+    class NotedLines;
+
+    // The system's reason for the write that failed just now.
+    virtual std::string lastWriteFailure() const = 0;
     // Whether the standard output is a terminal or console, which a screen
     // can take.
     virtual bool outputIsScreen() const = 0;
@@ -53,6 +70,7 @@ private:
     std::unique_ptr<LineOutput> errorOutput_;
     std::unique_ptr<LineOutput> stampedOutput_;
     std::unique_ptr<LineOutput> stampedErrorOutput_;
+    std::string unwritten_;
     SystemClock clock_;
     std::unique_ptr<FileAccess> access_;
     std::optional<GameFiles> game_;

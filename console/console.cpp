@@ -210,6 +210,14 @@ void Console::noteText(std::string_view text) {
     }
 }
 
+void Console::startDroppingKeys() {
+    if (platform_ != nullptr) platform_->startDroppingKeys();
+}
+
+void Console::stopDroppingKeys() {
+    if (platform_ != nullptr) platform_->stopDroppingKeys();
+}
+
 void Console::problem(Severity severity, std::string_view line) {
     if (platform_ != nullptr) {
         platform_->problem(severity, line);

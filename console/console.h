@@ -107,6 +107,9 @@ public:
     void toneOn(int hertz);
     void toneOff();
     void wait(int milliseconds);
+    // Keys typed in between are dropped (console/console_platform.h).
+    void startDroppingKeys();
+    void stopDroppingKeys();
     void noteText(std::string_view text);
     void problem(Severity severity, std::string_view line);
 

@@ -28,6 +28,13 @@ public:
     virtual void toneOff() = 0;
     // Returns after the time; keys typed meanwhile stay pending.
     virtual void wait(int milliseconds) = 0;
+    // Keys typed from startDroppingKeys() until stopDroppingKeys() are
+    // dropped, so that none of them acts on what the operator has not seen
+    // yet (what shows meanwhile, a wait for the game's lock, asks for no
+    // key); those typed before stay pending. A platform without typed keys
+    // has nothing to drop.
+    virtual void startDroppingKeys() {}
+    virtual void stopDroppingKeys() {}
     // Text inserted through the ConsoleStream, as it was inserted. A platform
     // without a screen (a log) shows these as lines; others ignore them.
     virtual void noteText(std::string_view /*text*/) {}

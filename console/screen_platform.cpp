@@ -6,12 +6,14 @@
 
 namespace orbitrant {
 
-ScreenPlatform::ScreenPlatform(const ScreenOptions& options)
-    : escapeWhileTooSmall_(options.escapeWhileTooSmall) {}
+ScreenPlatform::ScreenPlatform(const ScreenOptions& options, ScreenKind kind)
+    : escapeWhileTooSmall_(options.escapeWhileTooSmall), kind_(kind) {}
 
 bool ScreenPlatform::start() {
     if (started_) return false;
     pending_.clear();
+    droppingKeys_ = false;
+    escapeWhileDropping_ = false;
     started_ = true;
     if (!takeScreen()) {
         started_ = false;
@@ -36,7 +38,52 @@ void ScreenPlatform::problem(Severity severity, std::string_view line) {
     problems_.push_back(Problem{severity, std::string(line)});
 }
 
-void ScreenPlatform::keyTyped(Key key) { pending_.push_back(key); }
+void ScreenPlatform::keyTyped(Key key) {
+    ++keysTyped_;
+    if (!droppingKeys_) {
+        pending_.push_back(key);
+    } else if (key == keys::escape && !fits() && escapeWhileTooSmall_ == EscapeWhileTooSmall::endsTheRun) {
+        escapeWhileDropping_ = true;
+    }
+}
+
+void ScreenPlatform::takeTypedKeys() {
+    // Each round reads what has come in; a round that hands on no key ends
+    // it (a bound keeps a flood of keys from holding the program).
+    for (int round = 0; round < 256; ++round) {
+        const std::size_t before = keysTyped_;
+        awaitInput(0);
+        if (keysTyped_ == before) return;
+    }
+}
+
+void ScreenPlatform::startDroppingKeys() {
+    if (!started_ || droppingKeys_) return;
+    takeTypedKeys();
+    droppingKeys_ = true;
+}
+
+void ScreenPlatform::stopDroppingKeys() {
+    if (!droppingKeys_) return;
+    if (started_) {
+        takeTypedKeys();
+        // A key whose bytes are still coming in is handed on within this
+        // moment, and dropped with the others.
+        constexpr int kSettleMs = 50;
+        awaitInput(kSettleMs);
+        takeTypedKeys();
+    }
+    droppingKeys_ = false;
+}
+
+void ScreenPlatform::endAfterEscapeWhileDropping() {
+    if (!escapeWhileDropping_ || droppingKeys_) return;
+    escapeWhileDropping_ = false;
+    if (started_ && !fits()) {
+        pending_.clear();
+        throw EscapeAtEnlargeMessage{};
+    }
+}
 
 void ScreenPlatform::present(const ScreenCells& cells, int column, int row) {
     lastCells_ = cells;
@@ -55,7 +102,7 @@ void ScreenPlatform::show() {
         messageShown_ = false;
         drawCells(lastCells_, lastColumn_, lastRow_, shownRows(size_));
     } else if (!messageShown_) {
-        drawMessage(enlargeMessage(size_));
+        drawMessage(enlargeMessage(size_, kind_));
         messageShown_ = true;
     }
 }
@@ -94,6 +141,7 @@ Key ScreenPlatform::readKey() {
     if (!started_) return keys::escape;
     for (;;) {
         redrawIfResized();
+        endAfterEscapeWhileDropping();
         if (fits()) {
             if (const std::optional<Key> key = takePendingKey()) return *key;
         }
@@ -109,6 +157,7 @@ void ScreenPlatform::wait(int milliseconds) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
     for (;;) {
         redrawIfResized();
+        endAfterEscapeWhileDropping();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return;
         if (!started_) {

@@ -74,10 +74,19 @@ public:
     // Keys typed meanwhile stay pending, unless the screen is too small.
     // May throw EscapeAtEnlargeMessage, as readKey() does.
     void wait(int milliseconds) final;
+    // The keys typed so far are read in (and kept); from then on every key
+    // typed is dropped, but ESC at the enlarge message still ends the run
+    // at the next read or pause if the screen is still too small then.
+    void startDroppingKeys() final;
+    // The keys typed meanwhile are read in and dropped, with any whose bytes
+    // were still coming in (a lone ESC is told from a longer sequence only
+    // after a moment); the keys typed after that are read again.
+    void stopDroppingKeys() final;
     void problem(Severity severity, std::string_view line) final;
 
 protected:
-    explicit ScreenPlatform(const ScreenOptions& options);
+    // `kind` is what the enlarge message calls the screen.
+    explicit ScreenPlatform(const ScreenOptions& options, ScreenKind kind = ScreenKind::terminal);
     ScreenPlatform(const ScreenPlatform&) = delete;
     ScreenPlatform& operator=(const ScreenPlatform&) = delete;
 
@@ -116,12 +125,21 @@ private:
     void show();
     void redrawIfResized();
     void dropKeysWhileTooSmall();
+    // Hands on every key typed so far, waiting for none.
+    void takeTypedKeys();
+    // ESC typed at the enlarge message while keys were dropped ends the run
+    // now if the message still shows.
+    void endAfterEscapeWhileDropping();
     std::optional<Key> takePendingKey();
 
     EscapeWhileTooSmall escapeWhileTooSmall_;
+    ScreenKind kind_;
     bool started_ = false;
     ScreenSize size_{};
     std::deque<Key> pending_;
+    std::size_t keysTyped_ = 0;  // every key handed on, kept or dropped
+    bool droppingKeys_ = false;
+    bool escapeWhileDropping_ = false;
 
     // What was last presented, and whether the enlarge message shows.
     ScreenCells lastCells_{};

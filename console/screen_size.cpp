@@ -4,8 +4,9 @@
 
 namespace orbitrant {
 
-std::vector<std::string> enlargeMessage(ScreenSize size) {
-    std::vector<std::string> lines{"Please enlarge the terminal to " + std::to_string(kMinimumColumns) + "x" +
+std::vector<std::string> enlargeMessage(ScreenSize size, ScreenKind kind) {
+    const char* screen = kind == ScreenKind::consoleWindow ? "the console window" : "the terminal";
+    std::vector<std::string> lines{"Please enlarge " + std::string(screen) + " to " + std::to_string(kMinimumColumns) + "x" +
                                    std::to_string(kMinimumRows) + " (now " + std::to_string(size.columns) + "x" +
                                    std::to_string(size.rows) + ")."};
     if (size.rows > 1) lines.emplace_back("ESC ends the program.");

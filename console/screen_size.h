@@ -29,9 +29,14 @@ constexpr bool fitsTheProgram(ScreenSize size) {
 // has no row 25).
 constexpr int shownRows(ScreenSize size) { return size.rows < kScreenRows ? size.rows : kScreenRows; }
 
+// What the operator calls the screen the program runs on: a terminal, or
+// on Windows a console window.
+enum class ScreenKind { terminal, consoleWindow };
+
 // The lines a screen too small for the program shows alone: "Please enlarge
-// the terminal to 80x24 (now 70x20)." and "ESC ends the program.", each cut
-// to the screen's width; the second only where there is a second row.
-std::vector<std::string> enlargeMessage(ScreenSize size);
+// the terminal to 80x24 (now 70x20)." ("the console window" on Windows) and
+// "ESC ends the program.", each cut to the screen's width; the second only
+// where there is a second row.
+std::vector<std::string> enlargeMessage(ScreenSize size, ScreenKind kind = ScreenKind::terminal);
 
 }  // namespace orbitrant

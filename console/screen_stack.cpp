@@ -105,4 +105,26 @@ bool ScreenStack::widenBox(int left, int top, int height, int from, int to) {
     return console_.copyIn(oldRight, top, newRight, bottom, cells.data());
 }
 
+bool ScreenStack::deepenBox(int left, int top, int width, int from, int to) {
+    const int oldBottom = top + from - 1;
+    const int newBottom = top + to - 1;
+    const int right = left + width - 1;
+    if (to <= from || newBottom > kScreenRows || width < 2 || from < 2) return false;
+    if (!push(left, oldBottom, right, newBottom)) return false;
+    const std::uint8_t frame = console_.cell(left, oldBottom).attribute;
+    const auto columns = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> cells(columns * static_cast<std::size_t>(newBottom - oldBottom + 1) * 2);
+    std::size_t at = 0;
+    for (int row = oldBottom; row <= newBottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            const bool edge = column == left || column == right;
+            std::uint8_t character = edge ? 0xBA : ' ';  // the old bottom frame becomes sides and inside
+            if (row == newBottom) character = column == left ? 0xC8 : column == right ? 0xBC : 0xCD;
+            cells[at++] = character;
+            cells[at++] = frame;
+        }
+    }
+    return console_.copyIn(left, oldBottom, right, newBottom, cells.data());
+}
+
 }  // namespace orbitrant

@@ -38,6 +38,12 @@ public:
     // colours, and what is inside the box stays. False when nothing was
     // changed (no room on the screen, or the stack is full).
     bool widenBox(int left, int top, int height, int from, int to);
+    // Moves the bottom frame of the box at (left, top) of the screen,
+    // `width` columns wide and `from` rows high, down to `to` rows: the
+    // screen under what changes is saved first (one more entry), the frame
+    // keeps its colours, and what is inside the box stays. False when
+    // nothing was changed (no room on the screen, or the stack is full).
+    bool deepenBox(int left, int top, int width, int from, int to);
 
     int depth() const { return depth_; }
     // The console whose rectangles this stack saves.

@@ -138,7 +138,9 @@ void RegenEditorRun::editDefaults() {
         keyboard.console.setWindow(1, 1, kScreenColumns, kScreenRows);
     }
     FUZZ_CHECK(keyboard.console.cells() == before, "the default editor's box stayed on the screen");
-    FUZZ_CHECK(result == Outcome::done, "editRegeneration(defaults) gave " + str(static_cast<int>(result)));
+    // Without a planet record there are no defaults to edit: the form refuses.
+    const Outcome defaultsWanted = s_.planetPresent && count_ > 0 ? Outcome::done : Outcome::failed;
+    FUZZ_CHECK(result == defaultsWanted, "editRegeneration(defaults) gave " + str(static_cast<int>(result)));
     if (!s_.planetPresent || count_ == 0) {
         checkNoWrites("edit defaults without records");
         checkUnchanged(expected(), "edit defaults without records");

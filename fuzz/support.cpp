@@ -321,7 +321,11 @@ int FuzzPlatform::nextCode() {
     }
     ++exhaustedReads_;
     FUZZ_CHECK(exhaustedReads_ <= 10000, "the program reads keys without end");
-    return exhaustedReads_ % 2 == 1 ? 27 : 13;
+    // ESC, Enter, ESC, then two y: a form whose save keeps failing is left
+    // only by y to its question, which comes after the key that closes a box
+    // of the failure's whole text, or at once when the row holds it.
+    constexpr int kCodes[] = {'y', 27, 13, 27, 'y'};
+    return kCodes[exhaustedReads_ % 5];
 }
 
 FuzzConsole::FuzzConsole() {

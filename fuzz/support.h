@@ -72,8 +72,8 @@ std::string upperCased(std::string_view text);
 std::vector<std::string> referenceListNames(const Bytes& content);
 
 // A console platform for fuzzing: like the tests' ScriptedPlatform (tests/
-// support/scripted_platform.h) it hands out queued keys, then ESC and Enter in turn,
-// and aborts when a program loop reads on without end; unlike it, it keeps no
+// support/scripted_platform.h) it hands out queued keys, then ESC, Enter,
+// ESC and y in turn, and aborts when a program loop reads on without end; unlike it, it keeps no
 // copy of the screen per key, which would cost 16 KB for every key read.
 class FuzzPlatform final : public ConsolePlatform {
 public:

@@ -8,7 +8,8 @@ namespace orbitrant {
 
 class Random {
 public:
-    explicit Random(std::uint16_t seed = 0) : state_(seed) {}
+    // The seed is the whole state.
+    explicit Random(std::uint32_t seed = 0) : state_(seed) {}
 
     // 0 to 32767.
     int next();

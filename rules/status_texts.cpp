@@ -1,5 +1,7 @@
 #include "rules/status_texts.h"
 
+#include <algorithm>
+
 #include "platform/ascii.h"
 #include "platform/system_reason.h"
 #include "store/regen_file.h"
@@ -211,6 +213,16 @@ std::vector<std::string> plantingFailure(StoreStatus status, const std::string& 
 
 std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }
 
+std::string moreNoticesLine(std::size_t count, bool journals) {
+    std::string line = std::to_string(count) + " more ";
+    if (!journals) {
+        line += count == 1 ? "notice" : "notices";
+    } else {
+        line += count == 1 ? "record journal left where it is" : "record journals left where they are";
+    }
+    return line + "; the nightly log lists them all.";
+}
+
 std::string settingsNotice(const StoreFailure& failure, EditorMode mode) {
     if (failure.status == StoreStatus::writeFailed) return std::string(describe(failure.status));
     if (failure.status == StoreStatus::slotGone && mode == EditorMode::defaults) {
@@ -219,18 +231,8 @@ std::string settingsNotice(const StoreFailure& failure, EditorMode mode) {
     return screenText(failure);
 }
 
-std::string cannotOpenListLine(const std::string& name, const FileFailure& failure, std::size_t width) {
-    const std::string reason = ": " + systemReason(failure) + ".";
-    constexpr std::string_view kCannotOpen = "Cannot open ";
-    constexpr std::string_view kCut = "...";
-    std::string shown = name.empty() ? std::string("the list file") : name;
-    const std::size_t fixed = kCannotOpen.size() + reason.size();
-    const std::size_t room = width > fixed ? width - fixed : 0;
-    if (shown.size() > room) {
-        shown = room > kCut.size() ? std::string(kCut) + shown.substr(shown.size() - (room - kCut.size()))
-                                   : std::string();
-    }
-    return std::string(kCannotOpen) + shown + reason;
+std::string cannotOpenListLine(const std::string& name, const FileFailure& failure) {
+    return "Cannot open " + (name.empty() ? std::string("the list file") : name) + ": " + systemReason(failure) + ".";
 }
 
 std::string cannotEnterLine(const DirectoryFailure& failure) {
@@ -239,8 +241,14 @@ std::string cannotEnterLine(const DirectoryFailure& failure) {
     return "orbitrant: cannot enter the directory '" + failure.failure.file + "': " + reason;
 }
 
+std::string settingsNotSaved(const StoreFailure& failure, EditorMode mode) {
+    return "Not saved. " + settingsNotice(failure, mode);
+}
+
 std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(waited).count();
+    // To the nearest second, and 1 for the first: the line shows after half
+    // a second.
+    const auto seconds = std::max<long long>(1, (waited.count() + 500) / 1000);
     return "Waiting for the game: " + std::string(file) + " locked (" + std::to_string(seconds) + " s)";
 }
 

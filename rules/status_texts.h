@@ -84,15 +84,23 @@ std::vector<std::string> plantingFailure(StoreStatus status, const std::string& 
 // A directory without a planet file, as the menu's count says it.
 std::string noPlanetFileIn(const std::string& directory);
 
+// The line under the menu's notices for `count` more that it has no room
+// for, record journals left for the operator (`journals`) or notices of any
+// kind, and where they are all listed: "3 more record journals left where
+// they are; the nightly log lists them all."
+std::string moreNoticesLine(std::size_t count, bool journals);
+
 // The settings form's notice row, which is short: a failed write is said as
 // such, and the default settings live beside slot 0, which an empty planet
 // file lacks.
 std::string settingsNotice(const StoreFailure& failure, EditorMode mode);
+// The same for edits that could not be saved: "Not saved. The game files
+// are busy; try again."
+std::string settingsNotSaved(const StoreFailure& failure, EditorMode mode);
 
-// A list file that did not open, as the batch's box says it, within
-// `width` characters: "Cannot open names.txt: No such file or directory.";
-// a name too long for the row loses its beginning.
-std::string cannotOpenListLine(const std::string& name, const FileFailure& failure, std::size_t width);
+// A list file that did not open, as the batch's box says it, the name
+// whole: "Cannot open names.txt: No such file or directory.".
+std::string cannotOpenListLine(const std::string& name, const FileFailure& failure);
 
 // A directory of -C (or the one the program was started in) that could not
 // be entered, as the error output says it: "orbitrant: cannot enter the
@@ -100,7 +108,8 @@ std::string cannotOpenListLine(const std::string& name, const FileFailure& failu
 std::string cannotEnterLine(const DirectoryFailure& failure);
 
 // A wait for the lock on the planet file (`file`, as found), while it
-// lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", never more than 46
+// lasts: "Waiting for the game: TWPLAN.DAT locked (3 s)", the seconds to the
+// nearest and at least 1, never more than 46
 // characters (the narrowest place that shows it); and, for a run's log, one
 // that was over: "Waited 2.4 seconds for the lock on TWPLAN.DAT, which
 // another program held.".

@@ -28,6 +28,9 @@ void LockWaitLine::lockWaiting(std::string_view file, std::chrono::milliseconds 
         if (!roomMade_ && makeRoom_) makeRoom_(line.size());
         roomMade_ = true;
         shownRow_ = row_ != 0 ? row_ : console_.cursorRow();
+        // The line asks for no key: one typed while it shows would act on a
+        // box that the operator has not seen yet.
+        console_.startDroppingKeys();
     }
     std::string text = line;
     if (text.size() < shownLength_) text.resize(shownLength_, ' ');
@@ -43,6 +46,7 @@ void LockWaitLine::lockWaitOver(bool had, std::chrono::milliseconds waited) {
     }
     put(std::string(std::max(shownLength_, static_cast<std::size_t>(std::max(clearWidth_, 0))), ' '));
     shownLength_ = 0;
+    console_.stopDroppingKeys();
 }
 
 }  // namespace orbitrant

@@ -1,8 +1,8 @@
 #pragma once
 // A wait for the game's lock, shown in an action's box while it lasts
-// ("Waiting for the game: TWPLAN.DAT locked (3 s)", its seconds counted up)
-// and taken away when the lock comes or the wait ends, before the action
-// says what became of it. The store tells of the wait (store/file_lock.h);
+// ("Waiting for the game: TWPLAN.DAT locked (3 s)", its seconds counted up
+// from 1) and taken away when the lock comes or the wait ends, before the
+// action says what became of it. Keys typed while it shows are dropped. The store tells of the wait (store/file_lock.h);
 // this draws it.
 
 #include <chrono>

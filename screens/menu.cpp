@@ -1,5 +1,6 @@
 #include "screens/menu.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "console/input.h"
 #include "console/screen_stack.h"
 #include "console/text_rows.h"
+#include "rules/status_texts.h"
 #include "store/planet_store.h"
 #include "store/record_journal.h"
 #include "store/store_notice.h"
@@ -91,17 +93,40 @@ void clearNotices(Console& console) {
     }
 }
 
-// Every notice, whatever its kind, in white under the count; they stay until
-// the next action.
-void showNotices(Console& console, const std::vector<StoreNotice>& notices) {
+// Every notice, whatever its kind, in white under the count, each whole on
+// as many rows as it needs; they stay until the next action. What the store
+// did on its own comes first, then the journals left for the operator (as
+// many as there may be). When not all of them fit, the last row says how
+// many more there are and where they are all listed.
+void showNotices(Console& console, std::vector<StoreNotice> notices) {
+    std::stable_partition(notices.begin(), notices.end(),
+                          [](const StoreNotice& notice) { return notice.kind != NoticeKind::journalLeft; });
+    std::vector<std::vector<std::string>> rows;
+    std::size_t rowsNeeded = 0;
+    for (const StoreNotice& notice : notices) {
+        rows.push_back(wrappedRows(notice.text, kNoticeWidth));
+        rowsNeeded += rows.back().size();
+    }
+    constexpr auto kRows = static_cast<std::size_t>(kLastNoticeRow - kFirstNoticeRow + 1);
+    std::size_t shown = notices.size();
+    if (rowsNeeded > kRows) {
+        // Whole notices only, and a row left for the line that says the rest.
+        std::size_t used = 0;
+        for (shown = 0; shown < notices.size() && used + rows[shown].size() <= kRows - 1; ++shown) {
+            used += rows[shown].size();
+        }
+    }
     ConsoleStream out(console);
     out << foreground(colours::white) << background(colours::black);
     int row = kFirstNoticeRow;
-    for (const StoreNotice& notice : notices) {
-        for (const std::string& line : wrappedRows(notice.text, kNoticeWidth)) {
-            if (row > kLastNoticeRow) return;
-            out << moveTo(1, row++) << glyphs(line);
-        }
+    for (std::size_t i = 0; i < shown; ++i) {
+        for (const std::string& line : rows[i]) out << moveTo(1, row++) << glyphs(line);
+    }
+    if (shown < notices.size()) {
+        const bool journals = std::all_of(notices.begin() + static_cast<std::ptrdiff_t>(shown), notices.end(),
+                                          [](const StoreNotice& notice) { return notice.kind == NoticeKind::journalLeft; });
+        const std::string more = texts::moreNoticesLine(notices.size() - shown, journals);
+        out << moveTo(1, row) << glyphs(std::string_view(more).substr(0, kNoticeWidth));
     }
 }
 

@@ -15,6 +15,8 @@ namespace {
 constexpr int kLeft = 15;
 constexpr int kTop = 5;
 constexpr int kHeight = 5;
+// As far as the screen's right edge.
+constexpr int kMostWidth = kScreenColumns - kLeft + 1;
 // Text stands from column 17, a blank inside the left frame.
 constexpr int kTextColumn = kLeft + kBoxMargin / 2;
 }  // namespace
@@ -24,6 +26,7 @@ OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width
       out_(stack.console()),
       title_(title),
       width_(width),
+      height_(kHeight),
       lockWaits_(stack.console(), kTextColumn, kTop + 2) {
     lockWaits_.makingRoomWith([this](std::size_t length) { makeRoomFor(length); });
     stack_.push(kLeft, kTop, kLeft + width_, kTop + kHeight - 1);
@@ -35,39 +38,31 @@ OperationBox::OperationBox(ScreenStack& stack, std::string_view title, int width
 }
 
 void OperationBox::draw(int width) {
-    stack_.drawBox(kLeft, kTop, width, kHeight + extraRows_);
+    stack_.drawBox(kLeft, kTop, width, kHeight);
     out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, kTop + 1) << title_;
 }
 
-void OperationBox::lengthen(int rows) {
-    const int bottom = kTop + kHeight + extraRows_;
-    if (rows <= 0 || !stack_.push(kLeft, bottom, kLeft + width_, bottom + rows - 1)) return;
-    extraRows_ += rows;
-    out_ << foreground(colours::white) << background(colours::blue);
-    draw(width_);
+// Moves the right frame out so that a line of `length` shows whole, as far
+// as the screen has room for; the text in the box stays.
+void OperationBox::makeRoomFor(std::size_t length) {
+    const int width = boxWidthFor(length, width_, kMostWidth);
+    if (width > width_ && stack_.widenBox(kLeft, kTop, height_, width_, width)) width_ = width;
 }
 
-// Moves the right frame out so that a line of `length` shows whole, or as
-// far as the screen has room; the text in the box stays.
-void OperationBox::makeRoomFor(std::size_t length) {
-    const int width = boxWidthFor(length, width_, kScreenColumns - kLeft + 1);
-    if (width > width_ && stack_.widenBox(kLeft, kTop, kHeight + extraRows_, width_, width)) width_ = width;
-}
+int OperationBox::lastRow() const { return kTop + 2 + problemRows_; }
 
 void OperationBox::showProblem(std::string_view problem) {
     makeRoomFor(problem.size());
-    const std::size_t room = lineRoomIn(width_);
-    // What the screen's width does not hold goes on rows of its own.
-    const std::vector<std::string> rows =
-        problem.size() > room ? wrappedRows(problem, room) : std::vector<std::string>{std::string(problem)};
-    lengthen(static_cast<int>(rows.size()) - 1);
+    const std::vector<std::string> rows = wrappedRows(problem, lineRoomIn(width_));
+    // A row more for each row of the problem past its first.
+    const int height = kHeight + static_cast<int>(rows.size()) - 1;
+    if (height > height_ && stack_.deepenBox(kLeft, kTop, width_, height_, height)) height_ = height;
+    problemRows_ = std::min(static_cast<int>(rows.size()), height_ - kHeight + 1);
     out_ << foreground(colours::lightRed);
-    for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) <= extraRows_; ++i) {
-        out_ << moveTo(kTextColumn, kTop + 2 + static_cast<int>(i)) << rows[i];
+    for (int i = 0; i < problemRows_; ++i) {
+        out_ << moveTo(kTextColumn, kTop + 2 + i) << rows[static_cast<std::size_t>(i)];
     }
 }
-
-int OperationBox::lastRow() const { return kTop + 3 + extraRows_; }
 
 void OperationBox::showDone(BoxEnd end) {
     out_ << foreground(colours::lightGreen) << moveTo(kTextColumn, lastRow()) << "Done.";

@@ -2,10 +2,10 @@
 // The box in which the move and the report run: 35 columns by 5 rows at
 // (15,5), the operation's title on row 6, a problem on row 7 (light red) and
 // "Done." or "Press a key..." on row 8. A problem too long for the box widens
-// it to the right, so that it is shown whole; one too long for the screen's
-// width is cut into rows at blanks, the box lengthened for them and its
-// last line moved down. While the operation waits for the game's lock, the
-// wait is shown on row 7 (the box widened for it too).
+// it to the right, up to the screen's edge, and one longer still is cut into
+// rows at blanks, the box growing down for them, so that it is shown whole.
+// While the operation waits for the game's lock, the wait is shown on row 7
+// (the box widened for it too).
 
 #include <cstddef>
 #include <string>
@@ -47,16 +47,15 @@ public:
 private:
     void draw(int width);
     void makeRoomFor(std::size_t length);
-    // Lengthens the box by `rows` rows, drawn anew with its title.
-    void lengthen(int rows);
-    // The row of "Done." and "Press a key...".
+    // The row of "Done." or "Press a key...", under the problem's rows.
     int lastRow() const;
 
     ScreenStack& stack_;
     ConsoleStream out_;
     std::string title_;
     int width_;
-    int extraRows_ = 0;  // the rows a long problem added
+    int height_;
+    int problemRows_ = 1;
     LockWaitLine lockWaits_;
 };
 

@@ -21,14 +21,34 @@ namespace orbitrant {
 
 namespace {
 
+// The form's box and the window inside it (its right frame the window's
+// last column).
+constexpr int kFormLeft = 15;
+constexpr int kFormTop = 5;
+constexpr int kFormWidth = 50;
+constexpr int kFormHeight = 17;
+// As far as the screen's right edge, for a message too long for the form.
+constexpr int kFormMostWidth = kScreenColumns - kFormLeft + 1;
+
 constexpr int kValueColumn = 18;
 constexpr int kSelectColumn = 9;
 constexpr int kSelectRow = 15;
 constexpr int kFirstFieldRow = 4;
-// The free row between the fields and "Select:", where a failed write is
-// reported; the text stays left of the frame in column 49 of the window.
+// The free row between the fields and "Select:", where what the form must
+// say stands (a refused number's range, a failed write, a question); the
+// text stays a blank left of the frame: 46 characters in a form of 50
+// columns, more once the form was widened for a longer one.
 constexpr int kNoticeRow = 14;
-constexpr std::size_t kNoticeWidth = 46;
+constexpr std::size_t kNoticeWidth = lineRoomIn(kFormWidth);
+
+// The box of a message that the form cannot hold, and of a refusal.
+constexpr int kMessageLeft = 10;
+constexpr int kMessageTop = 12;
+constexpr int kMessageLeastWidth = 33;
+constexpr int kMessageMostWidth = 70;
+
+// Asked after "Select:" when the form's edits could not be saved on ESC.
+constexpr std::string_view kLeaveUnsaved = "Leave without saving? (y/N)";
 
 constexpr std::array<const char*, 10> kLabels = {
     "A)      Revive:", "B) Commodities:", "C)         Ore:", "D)         Org:", "E)         Equ:",
@@ -37,17 +57,10 @@ constexpr std::array<const char*, 10> kLabels = {
 // The row of a field on the form: one a row, from A.
 int rowOf(SettingsField field) { return kFirstFieldRow + static_cast<int>(field); }
 
-// How many characters an amount takes as typed: enough for its limit, and a
-// sign.
+// How many characters an amount takes as typed: enough for the longest
+// number of its range, its sign included.
 int entryWidthOf(SettingsField field) {
-    switch (field) {
-    case SettingsField::fighterAmount:
-        return 7;
-    case SettingsField::creditAmount:
-        return 10;
-    default:
-        return 6;
-    }
+    return field == SettingsField::creditAmount ? 10 : 6;
 }
 
 int blankWidth(SettingsField field) { return isNarrow(field) ? 7 : 10; }
@@ -59,11 +72,12 @@ void blankValue(ConsoleStream& out, SettingsField field) {
 // One run of the editor over the editor's stack and store.
 class EditSession {
 public:
-    EditSession(ScreenStack& screenStack, PlanetStore& store, EditorMode mode)
+    EditSession(ScreenStack& screenStack, PlanetStore& store, LockWaitLine& lockWaits, EditorMode mode)
         : console_(screenStack.console()),
           out_(console_),
           screenStack_(screenStack),
           store_(store),
+          lockWaits_(lockWaits),
           mode_(mode) {}
 
     Outcome run();
@@ -72,32 +86,52 @@ private:
     bool perWanderer() const { return mode_ == EditorMode::perWanderer; }
     void drawForm();
     void drawLegend();
-    // Nothing to edit: no wanderer on file, or none could be looked for
-    // (`failure`).
-    Outcome reportNoWanderers(const std::optional<StoreFailure>& failure);
+    // The form's window, as wide as the form is now.
+    void setFormWindow();
+    // Says why the form cannot be used (or that there is no wanderer to
+    // edit) in a box over it, and waits for a key; the form is left.
+    Outcome refuse(const std::optional<StoreFailure>& failure);
     void redraw();
     void showWanderer();
     void showAmount(SettingsField field);
     void act(Key pressed);
     void actExtended(ExtendedKey pressed);
+    // ESC: saves and leaves; when the save fails, asks whether to leave
+    // without saving.
+    void leave();
     void numericEntry(SettingsField field);
     void step(Direction direction);
     void deleteWanderer();
     // Asks "Delete <name>? (y/N)" on the message row; only Y answers yes.
     bool confirmDeletion();
     void chooseAfterDeletion();
-    bool load(Slot slot);
+    // Reads the pair of `slot`; false, with the built-in defaults on the
+    // form (and why on its message row, when `sayWhy`), when it cannot.
+    bool load(Slot slot, bool sayWhy = true);
     bool save();
     std::string noticeFor(const StoreFailure& failure) const;
-    void showNotice(std::string_view message);
-    void pressAKeyAfterNotice();
+    // A failure on the message row; `notSaved` when edits were not saved.
+    void showFailure(const StoreFailure& failure, bool notSaved);
+    // `message` on the message row, the form widened for it as far as the
+    // screen allows; one longer still is shown whole in a box over the form
+    // until a key, and the row keeps `shorter`.
+    void showNotice(std::string_view message, std::string_view shorter = {});
+    void writeNotice(std::string_view message);
+    // Widens the form so that a message of `length` fits its message row.
+    void makeNoticeRoom(std::size_t length);
+    std::size_t noticeWidth() const { return lineRoomIn(formWidth_); }
+    // `text` (in `colour`) in a box of its own over the form, cut into rows
+    // at blanks, with "Press a key..." under it; `stays` keeps the box.
+    void messageBox(std::string_view text, int colour, bool stays);
     void clearNotice();
 
     Console& console_;
     ConsoleStream out_;
     ScreenStack& screenStack_;
     PlanetStore& store_;
+    LockWaitLine& lockWaits_;
     EditorMode mode_;
+    int formWidth_ = kFormWidth;
     Slot current_ = 0;
     std::int16_t ordinal_ = 1;
     bool done_ = false;
@@ -113,15 +147,21 @@ private:
 
 Outcome EditSession::run() {
     drawForm();
+    // Files that cannot be changed (missing, not to be written, not to be
+    // prepared) would take no edit: the form refuses at once, as every
+    // other action does.
+    if (!store_.isOpen()) return refuse(store_.openFailure());
     if (perWanderer()) {
         const StoreResult<std::optional<Slot>> first =
             store_.findWanderer(1, Direction::forward, WandererFilter::existing);
         if (!first.ok() || !first->has_value()) {
-            return reportNoWanderers(first.ok() ? std::nullopt : std::optional<StoreFailure>(first.failure()));
+            return refuse(first.ok() ? std::nullopt : std::optional<StoreFailure>(first.failure()));
         }
         current_ = **first;
     }
-    load(current_);
+    // Nor does a record that cannot be read (the default settings of a
+    // planet file without a record, say).
+    if (!load(current_, false)) return refuse(unreadable_);
     ordinal_ = 1;
     done_ = false;
     while (!done_) {
@@ -131,11 +171,16 @@ Outcome EditSession::run() {
     return Outcome::done;
 }
 
+void EditSession::setFormWindow() {
+    out_ << setWindow(kFormLeft + 1, kFormTop + 1, kFormLeft + formWidth_ - 1, kFormTop + kFormHeight - 1);
+}
+
 void EditSession::drawForm() {
     out_ << foreground(colours::white) << background(colours::blue);
-    screenStack_.push(15, 5, 65, 22);
-    screenStack_.drawBox(15, 5, 50, 17);
-    out_ << setWindow(16, 6, 64, 21) << foreground(colours::lightGreen);
+    screenStack_.push(kFormLeft, kFormTop, kFormLeft + kFormWidth, kFormTop + kFormHeight);
+    screenStack_.drawBox(kFormLeft, kFormTop, kFormWidth, kFormHeight);
+    setFormWindow();
+    out_ << foreground(colours::lightGreen);
     if (perWanderer()) {
         out_ << moveTo(2, 1) << "Wanderer #:" << moveTo(2, 2) << "Name:";
     } else {
@@ -159,22 +204,40 @@ void EditSession::drawLegend() {
              << "Prev Wanderer" << moveTo(35, 6) << "Help" << moveTo(35, 7) << "Delete Planet";
 }
 
-Outcome EditSession::reportNoWanderers(const std::optional<StoreFailure>& failure) {
-    // Without its files the store finds no wanderer: say why instead, in a
-    // box wide enough for the reason.
-    const std::string reason = failure ? screenText(*failure) : std::string();
-    const int width = boxWidthFor(reason.size(), 33, 70);
-    out_ << setWindow(1, 1, 80, 25) << foreground(colours::white);
-    screenStack_.push(10, 12, 10 + width, 17);
-    screenStack_.drawBox(10, 12, width, 5);
-    if (failure) {
-        out_ << foreground(colours::lightRed) << moveTo(12, 13) << glyphs(std::string_view(reason).substr(0, lineRoomIn(width)));
-    } else {
-        out_ << foreground(colours::lightGreen) << moveTo(12, 13) << "You need to create one first!";
+Outcome EditSession::refuse(const std::optional<StoreFailure>& failure) {
+    if (!failure) {
+        messageBox("You need to create one first!", colours::lightGreen, true);
+        return Outcome::nothingToDo;
     }
-    out_ << foreground(colours::lightGreen) << moveTo(12, 15) << "Press a key...";
+    messageBox(noticeFor(*failure), colours::lightRed, true);
+    return outcomeOf(failure->status);
+}
+
+void EditSession::messageBox(std::string_view text, int colour, bool stays) {
+    BoxText box = boxTextFor(text, kMessageLeastWidth, kMessageMostWidth);
+    // Its right frame never in line with the form's, which would read as one.
+    if (kMessageLeft + box.width == kFormLeft + formWidth_) ++box.width;
+    const int rows = static_cast<int>(box.rows.size());
+    // A row of text, a blank row, "Press a key..." (more rows for a longer
+    // text), inside the frame.
+    const int height = 4 + rows;
+    const int column = console_.cursorColumn();
+    const int row = console_.cursorRow();
+    const std::uint8_t attribute = console_.attribute();
+    out_ << setWindow(1, 1, kScreenColumns, kScreenRows) << foreground(colours::white) << background(colours::blue);
+    screenStack_.push(kMessageLeft, kMessageTop, kMessageLeft + box.width, kMessageTop + height);
+    screenStack_.drawBox(kMessageLeft, kMessageTop, box.width, height);
+    out_ << foreground(colour);
+    for (int i = 0; i < rows; ++i) {
+        out_ << moveTo(kMessageLeft + 2, kMessageTop + 1 + i) << glyphs(box.rows[static_cast<std::size_t>(i)]);
+    }
+    out_ << foreground(colours::lightGreen) << moveTo(kMessageLeft + 2, kMessageTop + 2 + rows) << "Press a key...";
     waitKey(console_);
-    return failure ? outcomeOf(failure->status) : Outcome::nothingToDo;
+    if (stays) return;
+    screenStack_.pop();
+    setFormWindow();
+    console_.setAttribute(attribute);
+    console_.moveCursor(column, row);
 }
 
 void EditSession::redraw() {
@@ -232,11 +295,7 @@ void EditSession::act(Key pressed) {
     }
     const Key key = upperCase(pressed);
     if (key == keys::escape) {
-        if (!save()) {
-            pressAKeyAfterNotice();
-            waitKey(console_);
-        }
-        done_ = true;
+        leave();
     } else if (key == '+' || key == '-') {
         if (perWanderer()) {
             step(key == '+' ? Direction::forward : Direction::backward);
@@ -250,9 +309,31 @@ void EditSession::act(Key pressed) {
     }
 }
 
+// What the operator typed and toggled is never thrown away by a failed
+// save, nor by one stray key: the form stays with the edits pending, says
+// why they were not saved, and asks; only Y leaves without them, ESC tries
+// the save again, and any other key goes back to the form.
+void EditSession::leave() {
+    for (;;) {
+        if (save()) {
+            done_ = true;
+            return;
+        }
+        out_ << foreground(colours::lightRed) << moveTo(kSelectColumn, kSelectRow) << ' ' << kLeaveUnsaved;
+        const Key answer = upperCase(readKey(console_));
+        out_ << moveTo(kSelectColumn, kSelectRow) << std::string(kLeaveUnsaved.size() + 1, ' ');
+        if (answer == 'Y') {
+            done_ = true;
+            return;
+        }
+        if (answer != keys::escape) return;
+    }
+}
+
 void EditSession::actExtended(ExtendedKey pressed) {
     if (pressed == ExtendedKey::f1) {
         showEditorHelp(screenStack_);
+        setFormWindow();
     } else if (pressed == ExtendedKey::deleteKey && perWanderer()) {
         deleteWanderer();
     }
@@ -285,7 +366,7 @@ void EditSession::step(Direction direction) {
     const Slot start = direction == Direction::forward ? current_ + 1 : current_ - 1;
     const StoreResult<std::optional<Slot>> found = store_.findWanderer(start, direction, WandererFilter::existing);
     if (!found.ok()) {
-        showNotice(screenText(found.failure()));
+        showFailure(found.failure(), false);
         return;
     }
     if (!found->has_value() || **found < 1) {
@@ -302,13 +383,12 @@ void EditSession::step(Direction direction) {
 // alone.
 bool EditSession::confirmDeletion() {
     clearNotice();
-    std::string question = "Delete " + name_;
-    constexpr std::string_view kAsk = "? (y/N)";
-    if (question.size() + kAsk.size() > kNoticeWidth) question.resize(kNoticeWidth - kAsk.size());
-    question += kAsk;
+    // The whole name: the form widens for a long one.
+    const std::string question = "Delete " + name_ + "? (y/N)";
+    makeNoticeRoom(question.size());
     out_ << foreground(colours::lightRed) << moveTo(2, kNoticeRow) << glyphs(question);
     const Key answer = readKey(console_);
-    out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
+    out_ << moveTo(2, kNoticeRow) << std::string(noticeWidth(), ' ');
     return upperCase(answer) == 'Y';
 }
 
@@ -323,24 +403,24 @@ void EditSession::deleteWanderer() {
     const char* said = "Planet deleted.";
     if (!deleted.ok()) {
         said = "Could not delete.";
-        showNotice(noticeFor(deleted.failure()));
     } else if (*deleted == ChangeVerdict::decline) {
         said = "Not a wanderer now.";
-        showNotice("The planet is no longer a wanderer.");
     } else {
         clearNotice();
     }
     out_ << foreground(colours::lightRed) << moveTo(5, 4) << said;
-    // What was deleted (or is no wanderer now) leaves the form.
+    pause(console_, 1000);
+    // The small box goes before the form says more: a message may widen the
+    // form, which takes an entry of the stack of its own.
+    screenStack_.pop();
     if (!deleted.ok()) {
-        pause(console_, 1000);
-        screenStack_.pop();
+        showFailure(deleted.failure(), false);
         return;
     }
+    if (*deleted == ChangeVerdict::decline) showNotice("The planet is no longer a wanderer.");
+    // What was deleted (or is no wanderer now) leaves the form.
     edits_.saved();
     chooseAfterDeletion();
-    pause(console_, 1000);
-    screenStack_.pop();
 }
 
 // The next wanderer takes the deleted one's place in the count; without one,
@@ -361,14 +441,14 @@ void EditSession::chooseAfterDeletion() {
     }
     if (!next.ok() || !previous.ok()) {
         // Unknown whether a wanderer is left: the form stays, and says why.
-        showNotice(screenText(next.ok() ? previous.failure() : next.failure()));
+        showFailure(next.ok() ? previous.failure() : next.failure(), false);
         return;
     }
     done_ = true;
 }
 
 // Reads the pair of `slot` as it is on file and makes it the one on the form.
-bool EditSession::load(Slot slot) {
+bool EditSession::load(Slot slot, bool sayWhy) {
     current_ = slot;
     const StoreResult<RecordPair> pair = store_.readPair(slot);
     if (!pair.ok()) {
@@ -376,7 +456,7 @@ bool EditSession::load(Slot slot) {
         unreadable_ = pair.failure();
         name_.clear();
         edits_.reread(RegenRecord::builtInDefaults());
-        if (perWanderer() || unreadable_->status != StoreStatus::slotGone) showNotice(noticeFor(*unreadable_));
+        if (sayWhy) showFailure(*unreadable_, false);
         return false;
     }
     unreadable_.reset();
@@ -402,7 +482,7 @@ bool EditSession::save() {
         if (!saved) failure = saved.failure();
     }
     if (failure) {
-        showNotice(noticeFor(*failure));
+        showFailure(*failure, true);
         return false;
     }
     edits_.saved();
@@ -412,27 +492,55 @@ bool EditSession::save() {
 
 std::string EditSession::noticeFor(const StoreFailure& failure) const { return texts::settingsNotice(failure, mode_); }
 
-// "Press a key..." after the notice when it fits in the row, else after
-// "Select:".
-void EditSession::pressAKeyAfterNotice() {
-    constexpr std::string_view kPressAKey = " Press a key...";
-    const int noticeLength = console_.cursorColumn() - 2;
-    if (noticeLength + static_cast<int>(kPressAKey.size()) > static_cast<int>(kNoticeWidth)) {
-        out_ << moveTo(kSelectColumn, kSelectRow);
+void EditSession::showFailure(const StoreFailure& failure, bool notSaved) {
+    // The row's shorter form leaves the system's reason out, which the box
+    // showed whole.
+    StoreFailure withoutReason = failure;
+    withoutReason.cause.reset();
+    if (notSaved) {
+        showNotice(texts::settingsNotSaved(failure, mode_), texts::settingsNotSaved(withoutReason, mode_));
+    } else {
+        showNotice(texts::settingsNotice(failure, mode_), texts::settingsNotice(withoutReason, mode_));
     }
-    out_ << foreground(colours::lightGreen) << kPressAKey;
 }
 
-void EditSession::showNotice(std::string_view message) {
-    const std::string_view shown = message.substr(0, kNoticeWidth);
-    out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ') << foreground(colours::lightRed)
-             << moveTo(2, kNoticeRow) << shown;
+void EditSession::showNotice(std::string_view message, std::string_view shorter) {
+    makeNoticeRoom(message.size());
+    if (message.size() > noticeWidth()) {
+        messageBox(message, colours::lightRed, false);
+        message = shorter;
+        makeNoticeRoom(message.size());
+    }
+    writeNotice(message);
+}
+
+void EditSession::writeNotice(std::string_view message) {
+    const int column = console_.cursorColumn();
+    const int row = console_.cursorRow();
+    out_ << moveTo(2, kNoticeRow) << std::string(noticeWidth(), ' ') << foreground(colours::lightRed)
+         << moveTo(2, kNoticeRow) << glyphs(message.substr(0, noticeWidth()));
     noticeShown_ = true;
+    // The cursor where it stood: a notice said during an entry or a key's
+    // echo leaves it there.
+    console_.moveCursor(column, row);
+}
+
+void EditSession::makeNoticeRoom(std::size_t length) {
+    const int width = boxWidthFor(length, formWidth_, kFormMostWidth);
+    if (width <= formWidth_) return;
+    const int column = console_.cursorColumn();
+    const int row = console_.cursorRow();
+    if (!screenStack_.widenBox(kFormLeft, kFormTop, kFormHeight, formWidth_, width)) return;
+    formWidth_ = width;
+    setFormWindow();
+    console_.moveCursor(column, row);
+    // A wait for the game's lock blanks the whole row when it goes.
+    lockWaits_.clearing(static_cast<int>(noticeWidth()));
 }
 
 void EditSession::clearNotice() {
     if (noticeShown_) {
-        out_ << moveTo(2, kNoticeRow) << std::string(kNoticeWidth, ' ');
+        out_ << moveTo(2, kNoticeRow) << std::string(noticeWidth(), ' ');
         noticeShown_ = false;
     }
 }
@@ -446,7 +554,7 @@ RegenEditor::RegenEditor(Console& console, const GameFiles& game)
 }
 
 Outcome RegenEditor::editRegeneration(EditorMode mode) {
-    EditSession session(screenStack_, store_, mode);
+    EditSession session(screenStack_, store_, lockWaits_, mode);
     return session.run();
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_stream.h"
 #include "console/input.h"
 #include "console/screen_stack.h"
+#include "console/text_rows.h"
 #include "rules/revive.h"
 #include "screens/box_width.h"
 #include "screens/location_report.h"
@@ -47,11 +49,18 @@ ReviveShown reviveWanderers(Console& console, const GameFiles& game) {
         out << "Destroyed planets have been revived.";
     } else {
         // A failure is never shown as success. A reason too long for the
-        // box widens it, up to the screen's edge.
+        // box widens it, up to the screen's edge, and one longer still is
+        // cut into rows, the box growing down for those past its two.
         const std::string problem = revival.result.firstLine();
         widenTo(boxWidthFor(problem.size()));
-        out << foreground(colours::lightRed) << moveTo(12, 7)
-            << glyphs(std::string_view(problem).substr(0, lineRoomIn(width)));
+        const std::vector<std::string> rows = wrappedRows(problem, lineRoomIn(width));
+        int height = kHeight;
+        const int wanted = kHeight + std::max(0, static_cast<int>(rows.size()) - 2);
+        if (wanted > height && screenStack.deepenBox(kLeft, kTop, width, height, wanted)) height = wanted;
+        out << foreground(colours::lightRed);
+        for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < height - 3; ++i) {
+            out << moveTo(12, 7 + static_cast<int>(i)) << glyphs(rows[i]);
+        }
     }
     waitKey(console);
     return shown;

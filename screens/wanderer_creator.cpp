@@ -26,14 +26,11 @@ constexpr std::string_view kDefaultName = "Wanderer";
 constexpr std::string_view kSectorCountLine1 = "Cannot read the game's sector count";
 constexpr std::string_view kSectorCountLine2 = "from TWCFIG.DAT.";
 
-// Text in the single creation's window starts in column 2 and stays left of
-// the box's right frame; the batch window lies inside the frame.
-constexpr std::size_t kSingleTextWidth = 47;
-constexpr std::size_t kBatchTextWidth = 47;
-
-std::string_view clipped(std::string_view text, std::size_t width) {
-    return text.size() > width ? text.substr(0, width) : text;
-}
+// Text in both boxes starts in screen column 17, a blank inside the left
+// frame, and ends a blank before the right frame in column 64: 46
+// characters a row, a longer text cut into rows at blanks.
+constexpr std::size_t kSingleTextWidth = lineRoomIn(50);
+constexpr std::size_t kBatchTextWidth = lineRoomIn(50);
 
 // The batch's count: up to three characters after "Create how many ->",
 // a range line two rows under it when the count is refused.
@@ -46,8 +43,8 @@ constexpr std::string_view kBatchRangeLine = "Planets: 0 to 999";
 // The list file's name takes up to 64 characters, on the prompt's row and
 // the next.
 constexpr int kListNameCapacity = 65;
-// The widest text of a box that spans the screen but for its two edges.
-constexpr std::size_t kProblemBoxTextWidth = kScreenColumns - 6;
+// The widest box over the batch's: the screen but for its two edges.
+constexpr int kProblemBoxMostWidth = kScreenColumns - 2;
 
 }  // namespace
 
@@ -75,11 +72,13 @@ Outcome WandererCreator::createWanderer(CreationMode mode) {
 // Why nothing can be planted, at (column, row) of the box's window, and a
 // key wait.
 Outcome WandererCreator::showRefusal(ConsoleStream& out, int column, int row, std::size_t width) {
-    out << foreground(colours::lightRed) << moveTo(column, row) << clipped(refusal(), width);
-    if (store_.isOpen()) {
-        out << moveTo(column, row + 1) << kSectorCountLine2;
-    }
-    out << foreground(colours::lightGreen) << moveTo(column, row + 3) << "Press a key...";
+    std::vector<std::string> rows = wrappedRows(refusal(), width);
+    if (store_.isOpen()) rows.emplace_back(kSectorCountLine2);
+    out << foreground(colours::lightRed);
+    for (std::size_t i = 0; i < rows.size(); ++i) out << moveTo(column, row + static_cast<int>(i)) << rows[i];
+    // A blank row under the reason, at the least as for a reason of two.
+    const int pressRow = row + std::max(3, static_cast<int>(rows.size()) + 1);
+    out << foreground(colours::lightGreen) << moveTo(column, pressRow) << "Press a key...";
     waitKey(console_);
     return store_.isOpen() ? Outcome::failed : outcomeOf(store_.openStatus());
 }
@@ -95,16 +94,19 @@ std::string WandererCreator::refusal() const {
 }
 
 // A box of its own over the batch's, wide enough for the file's name and
-// the reason on one row.
+// the reason on one row where the screen has room, else on more.
 void WandererCreator::showListFileProblem(const std::string& line) {
     ConsoleStream out(console_);
-    const int width = boxWidthFor(line.size(), 33, kScreenColumns - 2);
-    const int left = (kScreenColumns - width) / 2 + 1;
+    const BoxText box = boxTextFor(line, 33, kProblemBoxMostWidth);
+    const int rows = static_cast<int>(box.rows.size());
+    const int height = 4 + rows;
+    const int left = (kScreenColumns - box.width) / 2 + 1;
     out << setWindow(1, 1, kScreenColumns, kScreenRows) << foreground(colours::white) << background(colours::blue);
-    screenStack_.push(left, 12, left + width, 17);
-    screenStack_.drawBox(left, 12, width, 5);
-    out << foreground(colours::lightRed) << moveTo(left + 2, 13) << glyphs(line) << foreground(colours::lightGreen)
-        << moveTo(left + 2, 15) << "Press a key...";
+    screenStack_.push(left, 12, left + box.width, 12 + height);
+    screenStack_.drawBox(left, 12, box.width, height);
+    out << foreground(colours::lightRed);
+    for (int i = 0; i < rows; ++i) out << moveTo(left + 2, 13 + i) << glyphs(box.rows[static_cast<std::size_t>(i)]);
+    out << foreground(colours::lightGreen) << moveTo(left + 2, 14 + rows) << "Press a key...";
     waitKey(console_);
 }
 
@@ -164,7 +166,7 @@ std::optional<int> WandererCreator::readBatchCount(ConsoleStream& out) {
         if (refused) {
             // The range goes; the cursor stays after the entry.
             const int column = console_.cursorColumn();
-            out << moveTo(1, kRangeRow) << std::string(kBatchTextWidth - 1, ' ') << moveTo(column, 2);
+            out << moveTo(1, kRangeRow) << std::string(kBatchTextWidth, ' ') << moveTo(column, 2);
         }
         if (entry.end == EntryEnd::cancelled) return std::nullopt;
         const TypedNumber typed = parseTypedNumber(entry.text);
@@ -224,7 +226,7 @@ Outcome WandererCreator::createMany() {
         const std::string name = readLine(console_, kListNameCapacity);
         list.emplace(store_.files().access(), name);
         if (!list->isOpen()) {
-            showListFileProblem(texts::cannotOpenListLine(name, *list->openFailure(), kProblemBoxTextWidth));
+            showListFileProblem(texts::cannotOpenListLine(name, *list->openFailure()));
             return Outcome::failed;
         }
     } else {
@@ -254,7 +256,9 @@ Outcome WandererCreator::createMany() {
     const auto created = static_cast<int>(planted.slots.size());
     const bool filesFailed = planted.result.outcome == Outcome::failed || planted.result.outcome == Outcome::busy;
     if (filesFailed) {
-        for (const std::string& line : planted.result.lines) out << endLine << clipped(line, kBatchTextWidth);
+        for (const std::string& line : planted.result.lines) {
+            for (const std::string& row : wrappedRows(line, kBatchTextWidth)) out << endLine << row;
+        }
     } else if (created < count) {
         out << endLine << "No more room in planet data file.";
     }

@@ -16,10 +16,29 @@ using namespace orbitrant;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: make-sample-game [DIRECTORY] [--records N] [--sectors N] [--game-planets N] [--wanderers N]\n";
+
+// A usage error: the usage on the error output, status 2.
 int usage() {
-    std::cerr << "usage: make-sample-game [DIRECTORY] [--records N] [--sectors N] "
-                 "[--game-planets N] [--wanderers N]\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+// Asked for: the usage and what the options mean on the standard output,
+// status 0 (1 when it could not be written).
+int help() {
+    const SampleGameOptions defaults;
+    std::cout << kUsage << "\n"
+              << "Makes TWPLAN.DAT and TWCFIG.DAT in DIRECTORY (the current directory when none\n"
+                 "is given; made when it is not there), replacing them, to try Orbitrant in.\n\n"
+              << "  --records N       planet slots, slot 0 included (1 to 32767; " << defaults.records << ")\n"
+              << "  --sectors N       the game's sector count in TWCFIG.DAT (" << defaults.sectors << ")\n"
+              << "  --game-planets N  planets of the game's own, from slot 1 (" << defaults.gamePlanets << ")\n"
+              << "  --wanderers N     wanderers after them (" << defaults.wanderers << ")\n"
+              << "  -h, --help        show this text and end\n";
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 bool parseNumber(const char* text, int& value) {
@@ -51,7 +70,7 @@ int main(int argc, char** argv) {
         } else if (argument == "--wanderers") {
             target = &options.wanderers;
         } else if (argument == "-h" || argument == "--help") {
-            return usage();
+            return help();
         } else if (argument.rfind("--", 0) == 0 || directoryGiven) {
             std::cerr << "make-sample-game: unexpected argument '" << argument << "'\n";
             return usage();

@@ -102,7 +102,7 @@ struct WindowsConsolePlatform::Console {
 };
 
 WindowsConsolePlatform::WindowsConsolePlatform(const ConsoleOptions& options)
-    : ScreenPlatform(options), options_(options), console_(std::make_unique<Console>()) {}
+    : ScreenPlatform(options, ScreenKind::consoleWindow), options_(options), console_(std::make_unique<Console>()) {}
 
 WindowsConsolePlatform::~WindowsConsolePlatform() { stop(); }
 

@@ -303,10 +303,15 @@ TEST(CommandLineTexts, HelpSpeaksOfItsSystem) {
         std::replace(words.begin(), words.end(), '\n', ' ');
         EXPECT_NE(words.find("a directory to work in is given with -C."), std::string::npos);
     }
-    // The same text but for the system's paragraph, its options and the
-    // reading.
+    // The menu's screen: a terminal, a console window.
+    EXPECT_NE(posix.find("the menu, on a terminal of at least 80x24\n"), std::string::npos) << posix;
+    EXPECT_NE(windows.find("the menu, in a console window at least 80x24\n"), std::string::npos) << windows;
+    EXPECT_EQ(windows.find("terminal"), std::string::npos) << windows;
+    // The same text but for the system's paragraph, the reading and the
+    // menu's screen.
     const auto common = [](std::string text, const std::string& reading) {
         text.erase(text.find(reading), reading.size());
+        text.erase(text.find("the menu, "), text.find('\n') - text.find("the menu, "));
         const std::size_t from = text.find("\nWithout a ");
         text.erase(from, text.find("\nOptions:\n") - from);
         if (const std::size_t user = text.find("      --user="); user != std::string::npos) {
@@ -354,6 +359,43 @@ TEST(SlashSwitches, AreTheOptionsTheyStandFor) {
     const CommandLine command = parseCommandLine(static_cast<int>(moved.size()), argv.data());
     EXPECT_EQ(command.action, Action::move);
     EXPECT_EQ(command.directories, std::vector<std::string>{"D:\\TW2"});
+}
+
+// A slashed argument that stands for no option is an unknown option on
+// Windows, named as typed, and /C needs its directory; a directory's name
+// and what follows "--" are no switches.
+TEST(SlashSwitches, AnyOtherSlashedSwitchIsAnUnknownOption) {
+    struct Case {
+        std::vector<std::string> typed;  // after the program's name
+        std::string problem;             // "" for none
+    };
+    const auto unknown = [](const std::string& name) { return "orbitrant: unknown option '" + name + "' (" + std::string(kSynopsis) + ")"; };
+    const Case cases[] = {
+        {{"/X"}, unknown("/X")},
+        {{"/help"}, unknown("/help")},
+        {{"/VERSION"}, unknown("/VERSION")},
+        {{"/CZ:\\dir"}, unknown("/CZ:\\dir")},
+        {{"/C:Z:\\dir"}, unknown("/C:Z:\\dir")},
+        {{"/"}, unknown("/")},
+        {{"MOVE", "/x"}, unknown("/x")},
+        {{"/H", "/Q", "/R"}, unknown("/Q")},
+        {{"/C"}, "orbitrant: option '/C' needs an argument (" + std::string(kSynopsis) + ")"},
+        {{"MOVE", "/c"}, "orbitrant: option '/c' needs an argument (" + std::string(kSynopsis) + ")"},
+        {{"/C", "/X"}, ""},  // a folder named /X
+        {{"-C", "/X", "MOVE"}, ""},
+        {{"-hC", "/X"}, ""},
+        {{"--directory", "/X"}, ""},
+        {{"--directory=/X"}, ""},
+        {{"--", "/X"}, ""},
+        {{"/C", "D:\\TW2", "/V", "/h", "/?", "MOVE"}, ""},
+        {{"-x", "game"}, ""},  // the dash options are the command line's to read
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> typed = {"orbitrant.exe"};
+        typed.insert(typed.end(), c.typed.begin(), c.typed.end());
+        EXPECT_EQ(slashSwitchProblem(typed).value_or(""), c.problem) << ::testing::PrintToString(c.typed);
+    }
 }
 
 // An argument that names a directory is a usage error that says to use -C;

@@ -312,7 +312,7 @@ TEST(ConsoleReset, BlankScreenWholeWindowAndCursor) {
     con.reset();
 }
 
-TEST(ScriptedPlatformKeys, ExhaustedQueueAnswersEscapeThenEnter) {
+TEST(ScriptedPlatformKeys, ExhaustedQueueAnswersEscapeEnterEscapeAndTwoY) {
     ScriptedConsole scripted;
     scripted.platform.queueText("a");
     scripted.platform.queueKey(ExtendedKey::f1);
@@ -323,7 +323,10 @@ TEST(ScriptedPlatformKeys, ExhaustedQueueAnswersEscapeThenEnter) {
     EXPECT_EQ(scripted.console.readKey(), keys::escape);
     EXPECT_EQ(scripted.console.readKey(), keys::enter);
     EXPECT_EQ(scripted.console.readKey(), keys::escape);
-    EXPECT_EQ(scripted.platform.exhaustedReads, 3);
+    EXPECT_EQ(scripted.console.readKey(), Key('y'));
+    EXPECT_EQ(scripted.console.readKey(), Key('y'));
+    EXPECT_EQ(scripted.console.readKey(), keys::escape);
+    EXPECT_EQ(scripted.platform.exhaustedReads, 6);
 }
 
 TEST(ScriptedPlatformKeys, ScriptedConsoleShowsItsOwnConsole) {

@@ -127,6 +127,15 @@ TEST(ScreenPlatform, TheProgramNeedsEightyColumnsAndTwentyFourRows) {
     }
 }
 
+// The message names the screen as its system calls it.
+TEST(ScreenPlatform, TheEnlargeMessageNamesTheTerminalOrTheConsoleWindow) {
+    EXPECT_EQ(enlargeMessage({70, 20}),
+              (std::vector<std::string>{"Please enlarge the terminal to 80x24 (now 70x20).", "ESC ends the program."}));
+    EXPECT_EQ(enlargeMessage({70, 20}, ScreenKind::consoleWindow),
+              (std::vector<std::string>{"Please enlarge the console window to 80x24 (now 70x20).",
+                                        "ESC ends the program."}));
+}
+
 // The message is drawn once for a size, again for every change of size (or
 // a redraw the system asks for at the same size); once the screen is large
 // enough the last cells come back without a new present.
@@ -218,6 +227,46 @@ TEST(ScreenPlatform, KeysTypedDuringAWaitStayUntilTheScreenIsTooSmall) {
     screen.type({'v'});
     screen.wait(30);
     EXPECT_EQ(screen.readKey(), Key('v'));
+}
+
+// Keys typed while keys are dropped (a wait for the game's lock shows) go,
+// an extended key whole; those typed before stay, and those typed after are
+// read. ESC typed at the enlarge message meanwhile ends the run at the next
+// read if the message still shows, and is dropped if it does not.
+TEST(ScreenPlatform, KeysTypedWhileDroppingAreDroppedAndThoseBeforeStay) {
+    ScriptedScreen screen({80, 25}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(screen.start());
+    screen.present(cellsStartingWith('A'), 1, 1);
+    screen.type({'a'});
+    screen.startDroppingKeys();
+    screen.type({'b', Key(ExtendedKey::f1), keys::escape});
+    screen.type({'c'});
+    screen.stopDroppingKeys();
+    EXPECT_EQ(screen.stepsLeft(), 0u);
+    screen.type({'d'});
+    EXPECT_EQ(screen.readKey(), Key('a'));
+    EXPECT_EQ(screen.readKey(), Key('d'));
+
+}
+
+TEST(ScreenPlatform, EscAtTheEnlargeMessageWhileDroppingEndsTheRunIfTheMessageStillShows) {
+    ScriptedScreen small({70, 20}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(small.start());
+    small.present(cellsStartingWith('A'), 1, 1);
+    small.startDroppingKeys();
+    small.type({keys::escape});
+    small.stopDroppingKeys();
+    EXPECT_THROW(small.readKey(), EscapeAtEnlargeMessage);
+
+    ScriptedScreen enlarged({70, 20}, {.escapeWhileTooSmall = EscapeWhileTooSmall::endsTheRun});
+    ASSERT_TRUE(enlarged.start());
+    enlarged.present(cellsStartingWith('A'), 1, 1);
+    enlarged.startDroppingKeys();
+    enlarged.type({keys::escape});
+    enlarged.resize({80, 25});
+    enlarged.stopDroppingKeys();
+    enlarged.type({'k'});
+    EXPECT_EQ(enlarged.readKey(), Key('k'));
 }
 
 // Problem lines wait until the screen has been given back, then are written

@@ -170,6 +170,33 @@ TEST_F(ScreenStackTest, DrawBoxFortyByFive) {
     EXPECT_TRUE(scripted.platform.notes.empty());
 }
 
+// A box grown in place, wider and then deeper: the frame moves out with its
+// colours, what is inside stays, and popping both growths puts back the
+// screen as it was under them.
+TEST_F(ScreenStackTest, ABoxWidenedAndDeepenedInPlaceKeepsItsTextAndComesOffAgain) {
+    ScreenStack stack(con);
+    ASSERT_TRUE(stack.push(10, 5, 49, 9));
+    con.setAttribute(0x1F);
+    stack.drawBox(10, 5, 40, 5);
+    scribble(12, 7, "inside", 0x1A);
+    ASSERT_TRUE(stack.widenBox(10, 5, 5, 40, 45));
+    ASSERT_TRUE(stack.deepenBox(10, 5, 45, 5, 7));
+    EXPECT_EQ(con.rowText(5, 10, 54), "\xC9" + repeated(kHorizontal, 43) + "\xBB");
+    EXPECT_EQ(con.rowText(7, 10, 54), "\xBA inside" + std::string(36, ' ') + "\xBA");
+    for (int row = 8; row <= 10; ++row) {
+        EXPECT_EQ(con.rowText(row, 10, 54), "\xBA" + std::string(43, ' ') + "\xBA") << row;
+    }
+    EXPECT_EQ(con.rowText(11, 10, 54), "\xC8" + repeated(kHorizontal, 43) + "\xBC");
+    EXPECT_EQ(con.cell(54, 10).attribute, 0x1F);
+    EXPECT_EQ(con.rowText(12, 10, 54), std::string(45, 'l')) << "nothing below the box";
+    EXPECT_FALSE(stack.deepenBox(10, 5, 45, 7, 30)) << "beyond the screen";
+    EXPECT_FALSE(stack.deepenBox(10, 5, 45, 7, 7));
+    EXPECT_EQ(stack.depth(), 3);
+    while (stack.pop()) {
+    }
+    EXPECT_EQ(con.cells(), original);
+}
+
 TEST_F(ScreenStackTest, DrawBoxHeightTwoHasNoMiddleLine) {
     ScreenStack stack(con);
     stack.drawBox(3, 2, 2, 2);

@@ -26,7 +26,6 @@ struct RunCase {
     const char* problem;   // what the one line on the error output must hold ("" for no line)
     bool menu;             // the menu opened
     bool moved;            // the move ran in game/
-    bool moveRan = false;  // the move ran (its lines carry the time)
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << "orbitrant " << c.arguments; }
@@ -77,8 +76,9 @@ TEST_P(CommandLineEndToEnd, AnswersWithItsOutputStatusAndAction) {
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.back(), '\n') << errors;
         EXPECT_NE(errors.find(c.problem), std::string::npos) << errors;
-        // A line of the move's log carries the time; a usage line does not.
-        EXPECT_EQ(hasTimeStamp(errors), c.moveRan) << errors;
+        // Every line to the error output, not a terminal here, carries the
+        // time: a usage line said before the run as well as the move's.
+        EXPECT_TRUE(hasTimeStamp(errors)) << errors;
         EXPECT_EQ(withoutTimeStamp(errors).rfind("orbitrant: ", 0), 0u) << errors;
     }
     EXPECT_EQ(errors.find(kMenuNeedsATerminal) != std::string::npos, c.menu) << errors;
@@ -104,7 +104,7 @@ const RunCase kRunCases[] = {
     {"move --directory=game", 0, "; KESTRUM.RPT written.\n", "", false, true},
     {"-C . --directory game Move", 0, "; KESTRUM.RPT written.\n", "", false, true},
     // Here, above the game, the move finds no game to move.
-    {"-- MOVE", 1, "", "no TWPLAN.DAT in this directory", false, false, true},
+    {"-- MOVE", 1, "", "no TWPLAN.DAT in this directory", false, false},
     {"-C game", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game MOVE extra", 1, "", kMenuNeedsATerminal, true, false},
     {"-C game REPORT MOVE", 1, "", kMenuNeedsATerminal, true, false},
@@ -117,6 +117,15 @@ const RunCase kRunCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineEndToEnd, ::testing::ValuesIn(kRunCases));
+
+// On a terminal a usage line stands bare, as the shell's own lines do.
+TEST(CommandLineInATerminal, AUsageLineOnATerminalHasNoTimeStamp) {
+    GameDirectory dir;
+    TmuxSession session(shellQuote(programPath()) + " --bogus; echo \"exit status $?\"; sleep 60", dir.path());
+    ASSERT_TRUE(session.waitFor("exit status 2")) << session.screenText();
+    EXPECT_EQ(rowOf(session, 1).rfind("orbitrant: unknown option '--bogus' (usage: orbitrant", 0), 0u)
+        << session.screenText();
+}
 
 TEST(CommandLineInATerminal, DirectoryOptionOpensTheMenuOnThatGame) {
     GameDirectory dir;
@@ -134,6 +143,56 @@ TEST(CommandLineInATerminal, DirectoryOptionOpensTheMenuOnThatGame) {
     ASSERT_TRUE(session.waitFor("exit status 0")) << session.screenText();
     EXPECT_TRUE(dir.exists("game/KESTRUM.RPT"));
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
+}
+
+// Moves of two copies of one game, started together (within the same
+// second): the sectors are drawn from the system's randomness, so they part;
+// a seed fixed through the environment (as the tests that compare the
+// Windows build with this one fix it) draws the same in both.
+TEST(RandomSectors, TwoMovesInTheSameSecondDrawApartUnlessTheSeedIsFixed) {
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "a fixed seed" : "the system's randomness");
+        GameDirectory first;
+        GameDirectory second;
+        writeSmallGame(first, 20, 60);
+        writeSmallGame(second, 20, 60);
+        const std::string seed = fixed ? "ORBITRANT_RANDOM_SEED=4242 " : "";
+        const auto move = [&](const GameDirectory& dir) {
+            return "(cd " + shellQuote(dir.path()) + " && " + seed + shellQuote(programPath()) + " MOVE >/dev/null)";
+        };
+        runCommand(move(first) + " & " + move(second) + "; wait");
+        ASSERT_TRUE(first.exists("KESTRUM.RPT") && second.exists("KESTRUM.RPT"));
+        EXPECT_EQ(first.readFile("TWPLAN.DAT") == second.readFile("TWPLAN.DAT"), fixed);
+    }
+}
+
+// The sample game maker's own command line: help asked for goes to the
+// standard output with status 0, a usage error to the error output with 2.
+TEST(SampleGameTool, HelpGoesToTheOutputAndAUsageErrorToTheErrorOutput) {
+    struct Case {
+        const char* arguments;
+        int status;
+        bool onOutput;  // the usage on the standard output, else on the error output
+    };
+    for (const Case& c : {Case{"--help", 0, true}, Case{"-h", 0, true}, Case{"--bogus", 2, false},
+                          Case{"--records", 2, false}}) {
+        SCOPED_TRACE(c.arguments);
+        GameDirectory dir;
+        int status = -1;
+        const std::string output = runCommand("cd " + shellQuote(dir.path()) + " && " +
+                                                  shellQuote(ORBITRANT_SAMPLE_GAME_TOOL) + " " + c.arguments +
+                                                  " 2>errors.txt",
+                                              &status);
+        const std::string errors = dir.readText("errors.txt");
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(output.find("usage: make-sample-game") == 0, c.onOutput) << output;
+        EXPECT_EQ(errors.find("usage: make-sample-game") != std::string::npos, !c.onOutput) << errors;
+        if (c.onOutput) {
+            EXPECT_EQ(errors, "");
+            EXPECT_NE(output.find("--wanderers N"), std::string::npos) << output;
+        }
+        EXPECT_FALSE(dir.exists("TWPLAN.DAT"));
+    }
 }
 
 }  // namespace

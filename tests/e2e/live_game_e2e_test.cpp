@@ -118,6 +118,10 @@ constexpr int kFighterRow = 16;  // H
 constexpr int kNoticeRow = 19;   // window row 14
 constexpr int kNoticeColumn = 17;
 constexpr const char* kBusy = "The game files are busy; try again.";
+// The form's word for edits that a busy lock kept from the file.
+constexpr const char* kBusyNotSaved = "Not saved. The game files are busy; try again.";
+// Asked after "Select:" when ESC could not save.
+constexpr const char* kLeaveUnsaved = "Leave without saving? (y/N)";
 
 std::string textAt(const TmuxSession& session, int column, int row, std::size_t length) {
     return columnsOf(rowOf(session, row), column, column + static_cast<int>(length) - 1);
@@ -566,10 +570,11 @@ TEST_F(LiveGameEndToEnd, EditorNeverWritesPastAShortenedPlanetFile) {
 
     typeAmount(*session, "C", "5", kOreRow);
     session->sendKeys("Escape");
-    ASSERT_TRUE(session->waitFor("Press a key")) << session->screenText();
-    EXPECT_TRUE(waitAt(*session, kNoticeColumn, kNoticeRow, "A slot is no longer in TWPLAN.DAT."))
+    // Not saved: the form asks before it lets the edit go.
+    ASSERT_TRUE(session->waitFor(kLeaveUnsaved)) << session->screenText();
+    EXPECT_TRUE(waitAt(*session, kNoticeColumn, kNoticeRow, "Not saved. A slot is no longer in TWPLAN.DAT."))
         << session->screenText();
-    session->sendKeys("Enter");
+    session->sendText("y");
     ASSERT_TRUE(countShown(*session, 3)) << session->screenText();
 
     EXPECT_EQ(planetFile(), expected) << "TWPLAN.DAT: " << planetFile().size() << " bytes, expected " << cut;
@@ -730,7 +735,7 @@ TEST_F(LiveGameBusyEndToEnd, OneRecordLockedOnlyItsChangesWait) {
     step(*onBeta, "+", 3, "Gamma");
     EXPECT_EQ(regenAt(regenFile(), kBeta).oreAmount, 600) << "a lock on Alpha's record held up Beta's";
 
-    EXPECT_TRUE(waitAt(*onAlpha, kNoticeColumn, kNoticeRow, kBusy, 15000)) << onAlpha->screenText();
+    EXPECT_TRUE(waitAt(*onAlpha, kNoticeColumn, kNoticeRow, kBusyNotSaved, 15000)) << onAlpha->screenText();
     EXPECT_TRUE(showing(*onAlpha, 1, "Alpha")) << onAlpha->screenText();
     EXPECT_TRUE(waitAt(*onAlpha, kValueColumn, kOreRow, "500 ")) << onAlpha->screenText();
     EXPECT_EQ(regenAt(regenFile(), kAlpha).oreAmount, settings[kAlpha].oreAmount);
@@ -739,7 +744,8 @@ TEST_F(LiveGameBusyEndToEnd, OneRecordLockedOnlyItsChangesWait) {
 
     lock.release();
     step(*onAlpha, "+", 2, "Beta");
-    EXPECT_EQ(textAt(*onAlpha, kNoticeColumn, kNoticeRow, std::strlen(kBusy)), std::string(std::strlen(kBusy), ' '))
+    EXPECT_EQ(textAt(*onAlpha, kNoticeColumn, kNoticeRow, std::strlen(kBusyNotSaved)),
+              std::string(std::strlen(kBusyNotSaved), ' '))
         << "the notice stayed after the save";
     leaveEditor(*onAlpha);
     leaveEditor(*onBeta);

@@ -143,9 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Operator, CountAfterTheBox,
 // ---- a wait for the game's lock -----------------------------------------------
 
 // The game holds TWPLAN.DAT locked (a process of its own): the move's box
-// says that it waits, counting the seconds, until the busy message takes the
-// line's place. Given back while the report waits: the line goes and the
-// report is written.
+// says that it waits, counting the seconds from 1, until the busy message
+// takes the line's place. Given back while the report waits: the line goes
+// and the report is written. A key typed while the wait shows is dropped:
+// the box that follows waits for a key of its own.
 TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
@@ -157,14 +158,20 @@ TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
         ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
         ASSERT_TRUE(lock.held());
         session->sendKeys("F");
-        ASSERT_TRUE(session->waitFor(waiting + "0 s)", 5000)) << session->screenText();
+        ASSERT_TRUE(session->waitFor(waiting + "1 s)", 5000)) << session->screenText();
+        EXPECT_EQ(session->screenText().find(waiting + "0 s)"), std::string::npos);
         EXPECT_EQ(brokenFrame(session->screen()), "");
+        session->sendKeys("Space");
         ASSERT_TRUE(session->waitFor(waiting + "2 s)", 5000)) << "the seconds are counted\n" << session->screenText();
         ASSERT_TRUE(session->waitFor("The game files are busy; try again.", 15000)) << session->screenText();
         EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
         EXPECT_EQ(brokenFrame(session->screen()), "");
         lock.release();
     }
+    // The space typed during the wait did not close the box.
+    usleep(500000);
+    EXPECT_NE(session->screenText().find("The game files are busy; try again."), std::string::npos)
+        << session->screenText();
     session->sendKeys("Space");
     ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
@@ -173,16 +180,132 @@ TEST(LockWaitEndToEnd, TheWaitIsShownUntilTheBusyMessageOrTheLock) {
         ASSERT_TRUE(lock.held());
         session->sendKeys("G");
         ASSERT_TRUE(session->waitFor(waiting + "1 s)", 5000)) << session->screenText();
+        session->sendKeys("x");  // typed while the wait shows; the program reads it when the wait is over
+        usleep(300000);
         lock.release();
         ASSERT_TRUE(session->waitFor("Done.", 5000)) << session->screenText();
         EXPECT_EQ(session->screenText().find(waiting), std::string::npos) << session->screenText();
         EXPECT_EQ(brokenFrame(session->screen()), "");
+        usleep(500000);
+        EXPECT_NE(session->screenText().find("Done."), std::string::npos) << "the x closed the box";
     }
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     session->sendKeys("Space");
     EXPECT_TRUE(atMenu(*session, 2)) << session->screenText();
     session->sendKeys("Escape");
 }
+
+// ---- a save that the game's lock keeps from the file --------------------------
+
+// The settings form of the defaults, its edits made, ESC while the game holds
+// TWPLAN.DAT past the wait: the form stays with the edits, says they were
+// not saved and asks whether to leave without them; a key but Y keeps them,
+// and ESC saves them once the game gives the lock back.
+TEST(BusySaveEndToEnd, TheFormKeepsItsEditsUntilTheyAreSaved) {
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    auto session = startAt(dir, 24);
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys("C");
+    ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
+    session->sendKeys("A");
+    ASSERT_TRUE(session->waitFor("Revive: Yes")) << session->screenText();
+    session->sendText("C");
+    session->sendText("4321");
+    session->sendKeys("Enter");
+    ASSERT_TRUE(session->waitFor("Ore: 4321")) << session->screenText();
+    const Bytes settingsBefore = dir.readFile("ZORVELIX.DAT");
+    {
+        ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
+        ASSERT_TRUE(lock.held());
+        session->sendKeys("Escape");
+        ASSERT_TRUE(session->waitFor("Not saved. The game files are busy; try again.", 15000)) << session->screenText();
+        ASSERT_TRUE(session->waitFor("Select: Leave without saving? (y/N)")) << session->screenText();
+        EXPECT_EQ(brokenFrame(session->screen()), "");
+        session->sendText("n");
+        ASSERT_TRUE(session->waitForGone("Leave without saving?")) << session->screenText();
+        EXPECT_NE(session->screenText().find("Revive: Yes"), std::string::npos) << session->screenText();
+        EXPECT_NE(session->screenText().find("Ore: 4321"), std::string::npos) << session->screenText();
+        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settingsBefore);
+    }
+    session->sendKeys("Escape");
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    const RegenRecord saved = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
+    EXPECT_EQ(saved.revive, 1);
+    EXPECT_EQ(saved.oreAmount, 4321);
+    session->sendKeys("Escape");
+}
+
+// ---- a game whose files the operator may not change --------------------------
+
+// Where a text touches a frame from inside its box on a captured screen:
+// the cell inside a side (a left or a right one, by the corner above it)
+// that is neither blank nor a frame. Empty when every text keeps its margin.
+std::string textAtAFrame(const std::vector<std::string>& rows) {
+    const auto cell = [&](int column, int row) { return columnsOf(rows[static_cast<std::size_t>(row - 1)], column, column); };
+    const auto frame = [](const std::string& c) {
+        return c == "\u2550" || c == "\u2551" || c == "\u2554" || c == "\u2557" || c == "\u255a" || c == "\u255d";
+    };
+    for (int row = 2; row <= static_cast<int>(rows.size()); ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            if (cell(column, row) != "\u2551") continue;
+            int top = row - 1;
+            while (top > 1 && cell(column, top) == "\u2551") --top;
+            const std::string corner = cell(column, top);
+            const int inside = corner == "\u2554" ? column + 1 : corner == "\u2557" ? column - 1 : 0;
+            if (inside < 1 || inside > 80) continue;
+            const std::string next = cell(inside, row);
+            if (next != " " && !next.empty() && !frame(next)) return "row " + std::to_string(row) + ": " + rows[static_cast<std::size_t>(row - 1)];
+        }
+    }
+    return "";
+}
+
+struct NotToBeChangedCase {
+    const char* name;
+    const char* key;
+    const char* said;  // whole, on one row
+};
+
+void PrintTo(const NotToBeChangedCase& c, std::ostream* out) { *out << c.name; }
+
+class NotToBeChanged : public ::testing::TestWithParam<NotToBeChangedCase> {};
+
+// Run as an account that may not write TWPLAN.DAT: every action that would
+// change the files says why at once, in a box that holds the text whole, a
+// blank inside each frame, on 80x24; the settings form takes no edit.
+TEST_P(NotToBeChanged, EachActionSaysWhyAtOnceInsideItsBox) {
+    const NotToBeChangedCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as nobody";
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    auto session = startAt(dir, 24, "setpriv --reuid=65534 --regid=65534 --clear-groups " + shellQuote(programPath()));
+    ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
+    session->sendKeys(c.key);
+    ASSERT_TRUE(session->waitFor(c.said, 10000)) << session->screenText();
+    const std::vector<std::string> screen = session->screen();
+    EXPECT_EQ(brokenFrame(screen), "");
+    EXPECT_EQ(textAtAFrame(screen), "");
+    // Keys of the form's fields take nothing: the box's key closes it.
+    session->sendKeys("Space");
+    ASSERT_TRUE(session->waitFor("Select ([ESC] to Exit):")) << session->screenText();
+    session->sendKeys("Escape");
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operator, NotToBeChanged,
+    ::testing::Values(NotToBeChangedCase{"CreateOne", "A", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"CreateBatch", "B", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"EditDefaults", "C", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"EditWanderers", "D", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"Revive", "E", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"Move", "F", "Cannot write TWPLAN.DAT: Permission denied."},
+                      NotToBeChangedCase{"Report", "G", "Cannot write KESTRUM.*.TMP: Permission denied."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a terminal too small ---------------------------------------------------
 
@@ -485,7 +608,7 @@ TEST(NightlyLog, AWaitForTheGamesLockIsOneLineBeforeTheSummary) {
     EXPECT_EQ(linesOf(output).size(), 1u) << "no wait, no line: " << output;
 }
 
-// What an unattended run says, by situation: its status, and the lines on
+// What a run without a terminal says, by situation: its status, and the lines on
 // its output and error output (the time stamp left out, "<n>" where the
 // stream is the journal).
 struct MessageCase {
@@ -563,6 +686,15 @@ const MessageCase kMessages[] = {
      "JOURNAL_STREAM=$(stat -L -c %d:%i \"$OUT\") %s", 1,
      {"<6>Moved 2 wanderers, 0 of them recreated; KESTRUM.RPT not written."},
      {"orbitrant: KESTRUM.RPT: Is a directory; the wanderers were moved"}},
+    // Lines said before the run starts take the same forms as the run's.
+    {"AUsageError", [](const GameDirectory&) {}, "%s --bogus", 2, {},
+     {"orbitrant: unknown option '--bogus' (usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT])"}},
+    {"AUsageErrorToTheJournal", [](const GameDirectory&) {}, "JOURNAL_STREAM=$(stat -L -c %d:%i \"$ERR\") %s --bogus", 2,
+     {}, {"<3>orbitrant: unknown option '--bogus' (usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT])"}},
+    {"ADirectoryThatCannotBeEntered", [](const GameDirectory&) {}, "%s -C nowhere", 2, {},
+     {"orbitrant: cannot enter the directory 'nowhere': No such file or directory"}},
+    {"TheMenuWithoutATerminal", [](const GameDirectory&) {}, "%s extra", 1, {},
+     {"orbitrant: the menu needs a terminal; use \"orbitrant MOVE\" to move the wanderers unattended."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(NightlyLog, MessagesEndToEnd, ::testing::ValuesIn(kMessages),
@@ -609,6 +741,53 @@ TEST(NightlyLog, AMissingConfigurationIsSaidWithTheSystemsReason) {
     EXPECT_EQ(withoutTimeStamp(errorLines[0]),
               "orbitrant: TWCFIG.DAT: No such file or directory; cannot read the sector count; no wanderer was "
               "moved");
+}
+
+// A run whose lines cannot all be written (a log on a full disk) does not
+// end as if all went well: its work stands, a line on the error output says
+// which stream failed and why, and the status is 1 where it would have been
+// 0. With the error output full as well, the status alone says it.
+TEST(NightlyLog, LinesThatCannotBeWrittenAreSaidAndEndWithStatus1) {
+    struct Case {
+        const char* command;  // the program's words after it, and its redirections
+        int status;
+        const char* errors;   // the error output's one line (its stamp left out), "" for none
+        bool reportWritten;
+        bool moved;
+    };
+    const std::string lost =
+        "orbitrant: the standard output: No space left on device; not every line of this run was written there";
+    const Case cases[] = {
+        {"MOVE >/dev/full", 1, lost.c_str(), true, true},
+        {"REPORT >/dev/full", 1, lost.c_str(), true, false},
+        {"MOVE >/dev/full 2>/dev/full", 1, "", true, true},
+        {"--help >/dev/full", 1, lost.c_str(), false, false},
+        {"--version >/dev/full", 1, lost.c_str(), false, false},
+        {"MOVE", 0, "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        GameDirectory dir;
+        writeSmallGame(dir, 2);
+        const Bytes before = dir.readFile("TWPLAN.DAT");
+        const std::string errorFile = dir.path() + "/../orbitrant-e2e-errors-" + std::to_string(::getpid());
+        int status = -1;
+        runCommand("cd " + shellQuote(dir.path()) + " && (" + shellQuote(programPath()) + " " + c.command +
+                       ") </dev/null >/dev/null 2>" + shellQuote(errorFile),
+                   &status);
+        const std::vector<std::string> errors = linesOf(dir.readText(errorFile));
+        std::remove(errorFile.c_str());
+        EXPECT_EQ(status, c.status);
+        if (*c.errors == '\0') {
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+            EXPECT_TRUE(hasTimeStamp(errors[0])) << errors[0];
+            EXPECT_EQ(withoutTimeStamp(errors[0]), c.errors);
+        }
+        EXPECT_EQ(dir.exists("KESTRUM.RPT"), c.reportWritten);
+        EXPECT_EQ(dir.readFile("TWPLAN.DAT") != before, c.moved);
+    }
 }
 
 }  // namespace

@@ -257,6 +257,50 @@ TEST(NightlyEventScriptText, GivesTheMoveItsFolderAndNeverChangesFolders) {
     }
 }
 
+// The script started through cmd /c, as a BBS's event line or another
+// script may start it, from a folder whose name holds a space and an
+// ampersand: cmd drops the quotes of `cmd /c "...\nightly-event.cmd"` and
+// cuts the line at the ampersand; `cmd /c call "..."` keeps them, and so do
+// doubled quotes, the ampersand escaped for the cmd that reads the line.
+// (The Task Scheduler starts the script itself and needs none of this.)
+TEST(NightlyEventScriptThroughCmd, AFolderWithAnAmpersandNeedsCmdsOwnQuoting) {
+    struct Case {
+        const char* name;
+        std::string line;  // in a launching script; %S is the script's Windows name, ^& for its ampersand
+        bool moves;
+    };
+    const Case cases[] = {
+        {"quoted once: cut at the ampersand", "cmd /c \"%S\"", false},
+        {"call keeps the quotes", "cmd /c call \"%S\"", true},
+        {"doubled quotes, the ampersand escaped", "cmd /c \"\"%E\"\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDirectory dir;
+        const std::string folder = "Orbitrant & Co";
+        makeFolders(dir.at(folder));
+        makeFolders(dir.at("game"));
+        placeGame(dir.at("game"));
+        placeProgram(dir, folder);
+        placeScript(dir, folder, windowsPath(dir.at("game")));
+        const std::string script = windowsPath(dir.at(folder + "/nightly-event.cmd"));
+        std::string escaped = script;
+        escaped.replace(escaped.find('&'), 1, "^&");
+        std::string line = c.line;
+        if (const std::size_t at = line.find("%S"); at != std::string::npos) line.replace(at, 2, script);
+        if (const std::size_t at = line.find("%E"); at != std::string::npos) line.replace(at, 2, escaped);
+        dir.writeText("launch.cmd", "@echo off\r\n" + line + "\r\nexit /b %ERRORLEVEL%\r\n");
+        int status = -1;
+        runCommand("cd / && " + shellQuote(kWineRun) + " " + shellQuote(windowsPath(dir.at("launch.cmd"))) +
+                       " </dev/null >/dev/null 2>&1",
+                   &status);
+        EXPECT_EQ(status == 0, c.moves) << status;
+        EXPECT_EQ(dir.exists("game/KESTRUM.RPT"), c.moves);
+        EXPECT_EQ(dir.readText(dir.at("game") + "/orbitrant.log").find("ended with status 0") != std::string::npos,
+                  c.moves);
+    }
+}
+
 // A busy night: the game holds TWPLAN.DAT locked through the first try,
 // which ends with 75; the script waits and tries again, and the second try
 // moves. The log holds both tries; the script ends with the last one's

@@ -45,11 +45,13 @@ std::string linuxCommand(const std::string& arguments = "") {
     return shellQuote(programPath()) + (arguments.empty() ? "" : " " + arguments);
 }
 
-// A clock that stands still at one moment for both programs (and their
-// random numbers, seeded from it), in UTC; the steady clock runs on, so that
-// waits end.
-std::string onTheFixedClock(const std::string& command) {
-    return "TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-05 10:30:00' " + command;
+// One seed of the random numbers for both programs (ORBITRANT_RANDOM_SEED,
+// the tests' switch), so that they draw the same sectors, and a clock that
+// stands still at one moment for both (their lines' time stamps), in UTC;
+// the steady clock runs on, so that waits end.
+std::string withTheFixedSeedAndClock(const std::string& command) {
+    return "ORBITRANT_RANDOM_SEED=4242 TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2024-03-05 10:30:00' " +
+           command;
 }
 
 struct ProgramRun {
@@ -119,7 +121,6 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
         {"help with a slash switch", "/h", "--help"},
         {"unknown option", "--frobnicate", "--frobnicate"},
         {"missing -C argument", "-C", "-C"},
-        {"missing /C argument", "/C", "-C"},
         {"a folder for an argument", "game", "game"},
     };
     GameDirectory dir;
@@ -133,8 +134,46 @@ TEST_F(WindowsEndToEnd, HelpVersionAndUsageAreThoseOfLinux) {
         const bool help = onLinux.output == helpText(HelpSystem::posix);
         EXPECT_EQ(withLinuxLineEnds(onWindows.output), help ? helpText(HelpSystem::windows) : onLinux.output)
             << c.name;
-        EXPECT_EQ(withLinuxLineEnds(onWindows.errors), onLinux.errors) << c.name;
+        // (Stamped, each at its own second.)
+        EXPECT_EQ(withoutTimeStamp(withLinuxLineEnds(onWindows.errors)), withoutTimeStamp(onLinux.errors)) << c.name;
     }
+}
+
+// A slashed switch that stands for no option is refused as an unknown one,
+// named as typed (status 2, nothing done: not the menu, not a wait for a
+// console), and /C without its folder is named as typed too; the menu asked
+// for without a console speaks of a console window.
+TEST_F(WindowsEndToEnd, SwitchesOfNoMeaningAreUnknownOptions) {
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string problem;  // what the one line on the error output holds
+    };
+    const std::string usage = " (usage: orbitrant [-h] [-V] [-C DIR] [MOVE | REPORT])";
+    const Case cases[] = {
+        {"/X", 2, "orbitrant: unknown option '/X'" + usage},
+        {"/help", 2, "orbitrant: unknown option '/help'" + usage},
+        {"/VERSION", 2, "orbitrant: unknown option '/VERSION'" + usage},
+        {"'/CZ:\\dir' MOVE", 2, "orbitrant: unknown option '/CZ:\\dir'" + usage},
+        {"'/C:Z:\\dir' MOVE", 2, "orbitrant: unknown option '/C:Z:\\dir'" + usage},
+        {"/C", 2, "orbitrant: option '/C' needs an argument" + usage},
+        {"MOVE /c", 2, "orbitrant: option '/c' needs an argument" + usage},
+        {"-x", 2, "orbitrant: unknown option '-x'" + usage},
+        {"", 1, "orbitrant: the menu needs a console window; use \"orbitrant MOVE\" to move the wanderers unattended."},
+    };
+    GameDirectory dir;
+    writeSmallGame(dir, 2);
+    const Bytes before = dir.readFile("TWPLAN.DAT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = runIn(dir, windowsCommand(c.arguments) + " </dev/null");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        EXPECT_NE(withLinuxLineEnds(run.errors).find(c.problem + "\n"), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+    EXPECT_TRUE(dir.readFile("TWPLAN.DAT") == before);
+    EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 }
 
 // A scheduled task's command line typed the Windows way moves, as -C does.
@@ -172,7 +211,9 @@ TEST_F(WindowsEndToEnd, TheUserOptionIsAUsageError) {
     for (const char* arguments : {"--user gameop MOVE", "--user=gameop /C . REPORT"}) {
         const ProgramRun run = runIn(dir, windowsCommand(arguments));
         EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_EQ(withLinuxLineEnds(run.errors), accountOptionRefused() + "\n") << arguments;
+        // A line on an error output that is no console is stamped.
+        EXPECT_TRUE(hasTimeStamp(run.errors)) << run.errors;
+        EXPECT_EQ(withoutTimeStamp(withLinuxLineEnds(run.errors)), accountOptionRefused() + "\n") << arguments;
         EXPECT_EQ(run.output, "") << arguments;
     }
     EXPECT_FALSE(dir.exists("KESTRUM.RPT"));
@@ -204,8 +245,8 @@ TEST_F(WindowsEndToEnd, TheMoveLeavesTheBytesOfTheLinuxBuild) {
             }
         }
         for (int move = 1; move <= 2; ++move) {
-            const ProgramRun onLinux = runIn(linuxDir, onTheFixedClock(linuxCommand("MOVE")));
-            const ProgramRun onWindows = runIn(windowsDir, onTheFixedClock(windowsCommand("MOVE")));
+            const ProgramRun onLinux = runIn(linuxDir, withTheFixedSeedAndClock(linuxCommand("MOVE")));
+            const ProgramRun onWindows = runIn(windowsDir, withTheFixedSeedAndClock(windowsCommand("MOVE")));
             ASSERT_EQ(onLinux.status, 0) << onLinux.errors;
             EXPECT_EQ(onWindows.status, 0) << onWindows.errors;
             EXPECT_EQ(withLinuxLineEnds(onWindows.output), onLinux.output);
@@ -580,14 +621,16 @@ TEST_F(WindowsEndToEnd, TheMenuAndItsScreensLookAsOnLinux) {
     EXPECT_EQ(text.find("Orbitrant"), std::string::npos) << text;
 }
 
-// A pane smaller than 80x24 gets the enlarge message; ESC there ends the
-// program and gives the shell's screen back.
+// A pane smaller than 80x24 gets the enlarge message, which speaks of the
+// console window; ESC there ends the program and gives the shell's screen
+// back.
 TEST_F(WindowsEndToEnd, ASmallConsoleIsAskedToGrow) {
     GameDirectory dir;
     writeSmallGame(dir, 2);
     TmuxSession session(windowsCommand() + "; echo \"exit status $?\"; sleep 60", dir.path(), "xterm-256color",
                         "C.UTF-8", 80, 20);
-    ASSERT_TRUE(session.waitFor("(now 80x20)", 20000)) << session.screenText();
+    ASSERT_TRUE(session.waitFor("Please enlarge the console window to 80x24 (now 80x20).", 20000))
+        << session.screenText();
     EXPECT_EQ(session.screenText().find("Select ([ESC] to Exit):"), std::string::npos);
     session.sendKeys("Escape");
     ASSERT_TRUE(session.waitFor("exit status 0", 20000)) << session.screenText();

@@ -233,10 +233,10 @@ TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
     EXPECT_EQ(texts::noPlanetFileIn("/srv/game"), "TWPLAN.DAT was not found in /srv/game.");
 
     const FileFailure missing = FileFailure::of(FailureKind::notFound, "names.txt");
-    EXPECT_EQ(texts::cannotOpenListLine("names.txt", missing, 74), "Cannot open names.txt: No such file or directory.");
-    EXPECT_EQ(texts::cannotOpenListLine("", missing, 74), "Cannot open the list file: No such file or directory.");
-    EXPECT_EQ(texts::cannotOpenListLine("/a/very/long/path/names.txt", missing, 56),
-              "Cannot open ...ath/names.txt: No such file or directory.");
+    EXPECT_EQ(texts::cannotOpenListLine("names.txt", missing), "Cannot open names.txt: No such file or directory.");
+    EXPECT_EQ(texts::cannotOpenListLine("", missing), "Cannot open the list file: No such file or directory.");
+    EXPECT_EQ(texts::cannotOpenListLine("/a/very/long/path/names.txt", missing),
+              "Cannot open /a/very/long/path/names.txt: No such file or directory.");
 }
 
 // A directory of -C that cannot be entered, or the one the program was
@@ -248,6 +248,23 @@ TEST(StatusTexts, TheLineOfADirectoryThatCannotBeEntered) {
               "orbitrant: cannot enter the directory '': No such file or directory");
     EXPECT_EQ(texts::cannotEnterLine(DirectoryFailure{true, FileFailure::of(FailureKind::permission, ".")}),
               "orbitrant: cannot enter the current directory: Permission denied");
+}
+
+// The line of a wait for the lock counts its seconds to the nearest, from
+// 1 at the half second after which it first shows; at the ten seconds'
+// bound it still fits the narrowest place that shows it.
+TEST(StatusTexts, TheLockWaitLineCountsItsSecondsFromOne) {
+    using std::chrono::milliseconds;
+    const std::pair<milliseconds, const char*> cases[] = {
+        {milliseconds(500), "(1 s)"},   {milliseconds(501), "(1 s)"},   {milliseconds(1000), "(1 s)"},
+        {milliseconds(1499), "(1 s)"},  {milliseconds(2003), "(2 s)"},  {milliseconds(9001), "(9 s)"},
+        {milliseconds(10000), "(10 s)"},
+    };
+    for (const auto& [waited, seconds] : cases) {
+        EXPECT_EQ(texts::lockWaitLine("TWPLAN.DAT", waited), std::string("Waiting for the game: TWPLAN.DAT locked ") + seconds)
+            << waited.count();
+    }
+    EXPECT_LE(texts::lockWaitLine("TWPLAN.DAT", milliseconds(10000)).size(), 46u);
 }
 
 }  // namespace

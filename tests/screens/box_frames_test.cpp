@@ -1,13 +1,18 @@
-// Every text of every box stays inside its frame: the boxes of every
-// operation and of the count, with the longest texts they show (a full
-// planet file, a missing one, the game's lock held past the wait, a wait
-// for it that is shown and then taken away), on every screen shown.
+// Every text of every box stays inside its frame, whole and a blank away
+// from it: the boxes of every operation and of the count, with the longest
+// texts they show (a full planet file, a missing one, the game's lock held
+// past the wait, a wait for it that is shown and then taken away, files that
+// cannot be opened, prepared, locked, read or written, for the longest
+// reason the system gives and the usual ones), on every screen shown, none
+// of which uses the 25th row.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "screens/location_report.h"
 #include "screens/operation_box.h"
 #include "support/fake_clock.h"
+#include "support/faulty_file_access.h"
 #include "support/game_dir.h"
 
 using namespace orbitrant;
@@ -79,6 +85,55 @@ bool shows(const ScreenCells& cells, const std::string& text) {
     return false;
 }
 
+bool isFrame(std::uint8_t c) {
+    return c == kTopLeft || c == kTopRight || c == kBottomLeft || c == kBottomRight || c == kHorizontal ||
+           c == kVertical;
+}
+
+// Where a text touches a frame from inside its box: the cell inside a side
+// (found as a left or a right side by the corner above it) that is neither
+// blank nor a frame. Empty when every text keeps its margin.
+std::string textAtAFrame(const ScreenCells& cells) {
+    const auto at = [&](int column, int row) {
+        return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1)].character;
+    };
+    for (int row = 2; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            if (at(column, row) != kVertical) continue;
+            int top = row - 1;
+            while (top > 1 && at(column, top) == kVertical) --top;
+            const std::uint8_t corner = at(column, top);
+            const int inside = corner == kTopLeft ? column + 1 : corner == kTopRight ? column - 1 : 0;
+            if (inside < 1 || inside > kScreenColumns) continue;
+            const std::uint8_t next = at(inside, row);
+            if (next != ' ' && !isFrame(next)) {
+                return "column " + std::to_string(inside) + ", row " + std::to_string(row) + ": " + rowText(cells, row);
+            }
+        }
+    }
+    return "";
+}
+
+// The screen's text as one line: frames as blanks, each row's text trimmed,
+// the rows joined by a blank and every run of blanks made one, so that a
+// text cut into rows at blanks reads as it was written.
+std::string joinedText(const ScreenCells& cells) {
+    std::string joined;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        std::string line = rowText(cells, row);
+        for (char& c : line) {
+            if (isFrame(static_cast<std::uint8_t>(c))) c = ' ';
+        }
+        joined += ' ' + line;
+    }
+    std::string collapsed;
+    for (const char c : joined) {
+        if (c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
+        collapsed.push_back(c);
+    }
+    return collapsed;
+}
+
 TEST(BoxFrames, TheCheckFindsATextOverAFrame) {
     Console console;
     console.reset(0x07, 1, 1);
@@ -128,10 +183,23 @@ enum class GameLock {
     heldAWhile,    // given back after 2.5 seconds: the wait is shown, then the work done
 };
 
+// A call of the game's files that fails, every time: the operation, the
+// file whose name holds `file`, the failure's kind and the system's code.
+struct Fault {
+    FileOperation operation;
+    const char* file;
+    FailureKind kind;
+    int code;
+};
+
 struct Situation {
     const char* name;
     std::function<void(const GameDirectory&)> lay;
     GameLock lock;
+    std::optional<Fault> fault = std::nullopt;
+    // The system's reason that the fault gives: wherever a screen shows its
+    // beginning, it shows it whole.
+    const char* reason = "";
 };
 
 void PrintTo(const Situation& s, std::ostream* out) { *out << s.name; }
@@ -162,12 +230,33 @@ void noPlanetFile(const GameDirectory& dir) {
     dir.writeText("NAMES.TXT", "Nova\n");
 }
 
+// The longest reason of the systemReason() table.
+constexpr const char* kLongestReason = "Invalid or incomplete multibyte or wide character";
+
 const Situation kSituations[] = {
     {"Usual", usualGame, GameLock::none},
     {"FullPlanetFile", fullGame, GameLock::none},
     {"NoPlanetFile", noPlanetFile, GameLock::none},
     {"LockHeldAllAlong", usualGame, GameLock::heldAllAlong},
     {"LockHeldAWhile", usualGame, GameLock::heldAWhile},
+    {"SettingsOnAReadOnlyFileSystem", usualGame, GameLock::none, Fault{FileOperation::open, "ZORVELIX", FailureKind::readOnly, EROFS},
+     "Read-only file system"},
+    {"SettingsNotToBePreparedForTheLongestReason", usualGame, GameLock::none,
+     Fault{FileOperation::open, "ZORVELIX", FailureKind::other, EILSEQ}, kLongestReason},
+    {"PlanetFileWithPermissionDenied", usualGame, GameLock::none, Fault{FileOperation::open, "TWPLAN", FailureKind::permission, EACCES},
+     "Permission denied"},
+    {"PlanetFileNotToBeOpenedForTheLongestReason", usualGame, GameLock::none,
+     Fault{FileOperation::open, "TWPLAN", FailureKind::other, EILSEQ}, kLongestReason},
+    {"LockCallsFailForTheLongestReason", usualGame, GameLock::none, Fault{FileOperation::lock, "", FailureKind::other, EILSEQ},
+     kLongestReason},
+    {"ReadsFailForTheLongestReason", usualGame, GameLock::none, Fault{FileOperation::readAt, "", FailureKind::other, EILSEQ},
+     kLongestReason},
+    {"WritesFailForTheLongestReason", usualGame, GameLock::none, Fault{FileOperation::writeRecords, "", FailureKind::other, EILSEQ},
+     kLongestReason},
+    {"ReportNotToBeWrittenForTheLongestReason", usualGame, GameLock::none,
+     Fault{FileOperation::open, "KESTRUM", FailureKind::other, EILSEQ}, kLongestReason},
+    {"ListFileNotToBeOpenedForTheLongestReason", usualGame, GameLock::none,
+     Fault{FileOperation::open, "NAMES", FailureKind::other, EILSEQ}, kLongestReason},
 };
 
 const Operation kCount{"Count", [](ScriptedPlatform&) {},
@@ -205,14 +294,26 @@ TEST_P(BoxFrames, EveryTextStaysInsideItsFrame) {
                 held = kNoFile;
             }
         };
-        const RunResult result = runOperation(dir, *operation, GameFiles(dir.path(), game, clock));
+        FaultyFileAccess faulty(game);
+        if (situation.fault) {
+            faulty.failCall(situation.fault->operation, 0, situation.fault->file, situation.fault->kind,
+                            situation.fault->code);
+        }
+        const RunResult result = runOperation(dir, *operation, GameFiles(dir.path(), faulty, clock));
         if (held != kNoFile) (void)game.close(held);
 
         std::vector<ScreenCells> screens = result.screens;
         screens.insert(screens.end(), result.screensShown.begin(), result.screensShown.end());
+        const std::string reasonBegins = std::string(situation.reason).substr(0, 16);
         for (const ScreenCells& cells : screens) {
             const std::string broken = brokenFrame(cells);
             ASSERT_EQ(broken, "") << "a frame is broken";
+            ASSERT_EQ(textAtAFrame(cells), "") << "a text has no margin";
+            ASSERT_EQ(rowText(cells, kScreenRows), std::string(kScreenColumns, ' ')) << "row 25 is used";
+            if (!reasonBegins.empty() && joinedText(cells).find(reasonBegins) != std::string::npos) {
+                ASSERT_NE(joinedText(cells).find(situation.reason), std::string::npos)
+                    << "the reason is cut: " << joinedText(cells);
+            }
         }
         bool waitShown = false;
         for (const ScreenCells& cells : result.screensShown) waitShown = waitShown || shows(cells, kWaiting);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -310,5 +312,59 @@ INSTANTIATE_TEST_SUITE_P(Menu, CountAfterTheClosingKey,
                                            ClosingKeyCase{"Move", {'f', ' '}, -1, 1},
                                            ClosingKeyCase{"Report", {'g', ' '}, -1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Record journals left for the operator, said under the count at the start
+// (here directories under journals' names, which are never used): as many
+// whole notices as rows 18 to 24 hold, what the store did on its own first,
+// and when not all fit, a last row that says how many more there are and
+// where they are all listed. No row ends in the middle of a notice.
+struct NoticeRowsCase {
+    const char* name;
+    int journals;
+    bool rebuilt;  // ZORVELIX.DAT is rebuilt as well
+    int journalsShown;
+    const char* lastRow;  // row 24; "" when it stays blank
+};
+
+void PrintTo(const NoticeRowsCase& c, std::ostream* out) { *out << c.name; }
+
+class MenuNoticeRows : public MenuTest, public ::testing::WithParamInterface<NoticeRowsCase> {};
+
+TEST_P(MenuNoticeRows, ShowWholeNoticesAndSayHowManyMore) {
+    const NoticeRowsCase& c = GetParam();
+    for (int i = 0; i < c.journals; ++i) {
+        ASSERT_EQ(::mkdir(dir.at("ORBITRANT.0123456789ABCDE" + std::to_string(i) + ".JNL").c_str(), 0700), 0);
+    }
+    if (c.rebuilt) dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(3)));
+    drawMenuScreen(console(), dir.files());
+    std::vector<std::string> expected;
+    if (c.rebuilt) {
+        expected.push_back("Planet slots changed from 3 to 5: the settings of slots 1 to 2 were kept, new");
+        expected.push_back("slots take the defaults; the old file is in ZORVELIX.BAK.");
+    }
+    for (int i = 0; i < c.journalsShown; ++i) {
+        expected.push_back("ORBITRANT.0123456789ABCDE" + std::to_string(i) +
+                           ".JNL: not a regular file; not used as a record");
+        expected.push_back("journal, left where it is (see the README).");
+    }
+    expected.resize(6);
+    expected.push_back(c.lastRow);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(text(1, 18 + static_cast<int>(i), 80), padded(expected[i], 80)) << "row " << 18 + i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuNoticeRows,
+    ::testing::Values(NoticeRowsCase{"None", 0, false, 0, ""}, NoticeRowsCase{"OneJournal", 1, false, 1, ""},
+                      NoticeRowsCase{"ThreeJournalsFit", 3, false, 3, ""},
+                      NoticeRowsCase{"FourJournals", 4, false, 3,
+                                     "1 more record journal left where it is; the nightly log lists them all."},
+                      NoticeRowsCase{"SixJournals", 6, false, 3,
+                                     "3 more record journals left where they are; the nightly log lists them all."},
+                      NoticeRowsCase{"ARebuildAndTwoJournalsFit", 2, true, 2, ""},
+                      NoticeRowsCase{"ARebuildAndFourJournals", 4, true, 2,
+                                     "2 more record journals left where they are; the nightly log lists them all."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

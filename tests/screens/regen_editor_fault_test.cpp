@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "support/fake_clock.h"
 #include "support/faulty_file_access.h"
 #include "tests/screens/editor_fixture.h"
 
@@ -19,7 +23,7 @@ namespace {
 
 constexpr Key kEsc = keys::escape;
 
-constexpr const char* kNotSaved = "Could not write the data files.";
+constexpr const char* kNotSaved = "Not saved. Could not write the data files.";
 
 // The notice row of the form (window row 14), as far as the frame.
 std::string noticeRow(const Shot& shot) { return shot.text(formColumn(2), formRow(14), 47); }
@@ -59,15 +63,17 @@ void PrintTo(const KeyFaultCase& c, std::ostream* out) { *out << c.name; }
 // Each case edits a setting first ("A" toggles revive): only edits are
 // written, and settings go to ZORVELIX.DAT; a deletion writes TWPLAN.DAT.
 const KeyFaultCase kKeyFaultCases[] = {
-    // ESC: the notice and a key wait before the editor ends.
-    {"EscInWandererMode", EditorMode::perWanderer, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
-    {"EscInDefaultMode", EditorMode::defaults, "A\x1b", "ZORVELIX", 2, "Could not write the data files. Press a key..."},
+    // ESC: the notice, and the question whether to leave without saving,
+    // which "y" answers.
+    {"EscInWandererMode", EditorMode::perWanderer, "A\x1by", "ZORVELIX", 2, kNotSaved},
+    {"EscInDefaultMode", EditorMode::defaults, "A\x1by", "ZORVELIX", 2, kNotSaved},
     // "+" and "-": the notice stands on the form at the next key, and the
     // form stays on the wanderer whose edit was not saved.
-    {"Plus", EditorMode::perWanderer, "A+\x1b", "ZORVELIX", 2, kNotSaved},
-    {"Minus", EditorMode::perWanderer, "+A-\x1b", "ZORVELIX", 3, kNotSaved},
-    // DEL: the small box says so, and the notice stands on the form.
-    {"Delete", EditorMode::perWanderer, "!y\x1b", "TWPLAN", 2, kNotSaved},
+    {"Plus", EditorMode::perWanderer, "A+\x1by", "ZORVELIX", 2, kNotSaved},
+    {"Minus", EditorMode::perWanderer, "+A-\x1by", "ZORVELIX", 3, kNotSaved},
+    // DEL: the small box says so, and the notice stands on the form; the
+    // edits it carried stay on the form, not saved.
+    {"Delete", EditorMode::perWanderer, "!y\x1b", "TWPLAN", 2, "Could not write the data files."},
 };
 
 class EditorKeyFault : public EditorFaultTest, public ::testing::WithParamInterface<KeyFaultCase> {};
@@ -138,14 +144,142 @@ TEST_F(EditorFaultTest, WandererModeWithoutFilesSaysWhy) {
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 }
 
-TEST_F(EditorFaultTest, DefaultModeWithoutFilesSaysWhyWhenLeft) {
-    platform.queueText("C5\r");
+// Files that take no edit: the form of the default settings refuses at
+// once with a box that says why, as the other actions do, and takes no key
+// as an edit.
+struct RefusalCase {
+    const char* name;
+    bool planetFile;  // TWPLAN.DAT with three wanderers; else none
+    // A call of the files that fails: its file and the failure's kind
+    // (none when no call fails).
+    const char* failing;
+    std::optional<FailureKind> failure;
+    const char* said;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+const RefusalCase kRefusalCases[] = {
+    {"NoPlanetFile", false, "", std::nullopt, "TWPLAN.DAT not found."},
+    {"APlanetFileNotToBeWritten", true, "TWPLAN", FailureKind::permission, "Cannot open TWPLAN.DAT: Permission denied."},
+    {"ASettingsFileOnAReadOnlyFileSystem", true, "ZORVELIX", FailureKind::readOnly,
+     "Cannot prepare ZORVELIX.DAT (ZORVELIX.*.TMP: Read-only file system)."},
+};
+
+class EditorRefusal : public EditorFaultTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(EditorRefusal, TheDefaultFormRefusesAtOnceWhenItsFilesTakeNoEdit) {
+    const RefusalCase& c = GetParam();
+    if (c.planetFile) dir.writeFile("TWPLAN.DAT", planetFileBytes(threeWanderers()));
+    std::optional<Bytes> before;
+    if (c.planetFile) before = dir.readFile("TWPLAN.DAT");
+    platform.queueText("C5\rA");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
-    ASSERT_EQ(platform.keyShots.size(), 5u);  // C, 5, Enter, ESC, then the key wait
-    EXPECT_EQ(noticeRow(platform.keyShots[4]), padded("TWPLAN.DAT not found. Press a key...", 47));
-    EXPECT_FALSE(dir.exists("TWPLAN.DAT"));
+    FaultyFileAccess files(dir.access());
+    if (c.failure) files.failCall(FileOperation::open, 0, c.failing, *c.failure);
+    EXPECT_EQ(runEditor(EditorMode::defaults, dir.files().through(files)), Outcome::failed);
+    ASSERT_EQ(platform.keyShots.size(), 1u) << "one key closes the box; none was taken as an edit";
+    const Shot& shot = platform.keyShots[0];
+    // The text whole, cut into rows at blanks where it is longer than the
+    // box is wide, a blank row under it, then "Press a key...".
+    std::string said;
+    int row = 13;
+    for (; row < 22 && !shot.text(12, row, 1).starts_with(" "); ++row) {
+        std::string text = shot.text(12, row, 66);
+        text.erase(text.find_last_not_of(" \xBA") + 1);
+        said += (said.empty() ? "" : " ") + text;
+    }
+    EXPECT_EQ(said, c.said) << "whole";
+    EXPECT_EQ(shot.at(12, 13).attribute, onBlue(colours::lightRed));
+    EXPECT_EQ(shot.text(12, row + 1, 14), "Press a key...");
+    EXPECT_EQ(platform.pendingKeys(), 4u);
+    if (before) {
+        EXPECT_EQ(dir.readFile("TWPLAN.DAT"), *before);
+    } else {
+        EXPECT_FALSE(dir.exists("TWPLAN.DAT"));
+    }
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorRefusal, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ESC while the game holds the files locked past the wait: the form stays
+// with every edit pending, says the files are busy and that nothing was
+// saved, and asks whether to leave without saving. Only Y leaves without the
+// edits; ESC tries the save again; any other key goes back to the form,
+// where the next ESC saves once the lock is given back.
+struct BusySaveCase {
+    const char* name;
+    std::string answers;  // the keys after the first ESC
+    bool saved;           // the edits reached the file in the end
+    std::size_t questions;  // how often the question was asked
+};
+
+void PrintTo(const BusySaveCase& c, std::ostream* out) { *out << c.name; }
+
+const BusySaveCase kBusySaveCases[] = {
+    {"NoKeepsTheEditsForTheNextEsc", "n\x1b", true, 1},
+    {"AStrayKeyKeepsTheEdits", "x\x1b", true, 1},
+    {"EnterKeepsTheEdits", "\r\x1b", true, 1},
+    {"EscTriesAgain", "\x1b\x1b", true, 2},
+    {"YesLeavesWithoutSaving", "y", false, 1},
+    {"YesAfterATryAgainLeavesWithoutSaving", "\x1by", false, 2},
+};
+
+class EditorBusySave : public EditorFaultTest, public ::testing::WithParamInterface<BusySaveCase> {};
+
+TEST_P(EditorBusySave, KeepsTheEditsUntilSavedOrLeftOnPurpose) {
+    const BusySaveCase& c = GetParam();
+    writeThreeWanderers();
+    const Bytes before = dir.readFile("ZORVELIX.DAT");
+    const RegenRecord shown = regenAt(before, 0);
+    // A, then Ore typed, then ESC, then the answers.
+    platform.queueText("AC5\r\x1b" + c.answers);
+    // The game takes the lock once the edits are made (at the first ESC's
+    // read) and gives it back at the key that follows the first answer.
+    FileAccess& game = dir.access();
+    FileHandle held = kNoFile;
+    platform.onKeyRead(4, [&] {
+        const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
+        ASSERT_TRUE(opened);
+        held = *opened;
+        ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
+    });
+    std::size_t questions = 0;
+    const std::size_t releaseAt = 4 + c.questions + 1;
+    FakeClock clock;
+    clock.onPause = [&](int) {
+        // Counted by the key reads so far: the lock stays until the read
+        // after the last question.
+        if (held != kNoFile && platform.keyShots.size() >= releaseAt) {
+            (void)game.close(held);
+            held = kNoFile;
+        }
+    };
+    EXPECT_EQ(runEditor(EditorMode::defaults, GameFiles(dir.path(), dir.access(), clock)), Outcome::done);
+    if (held != kNoFile) (void)game.close(held);
+    EXPECT_EQ(platform.exhaustedReads, 0);
+    for (const Shot& shot : platform.keyShots) {
+        if (shot.text(formColumn(10), formRow(15), 27) != "Leave without saving? (y/N)") continue;
+        ++questions;
+        EXPECT_EQ(noticeRow(shot), padded("Not saved. The game files are busy; try again.", 47));
+        // The edits stand on the form.
+        EXPECT_EQ(shot.text(formColumn(18), formRow(4), 3), "Yes");
+        EXPECT_EQ(shot.text(formColumn(18), formRow(6), 10), padded("5", 10));
+        expectFrameWhole(shot);
+    }
+    EXPECT_EQ(questions, c.questions);
+    const RegenRecord after = regenAt(dir.readFile("ZORVELIX.DAT"), 0);
+    if (c.saved) {
+        EXPECT_NE(after.revive, shown.revive);
+        EXPECT_EQ(after.oreAmount, 5);
+    } else {
+        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), before) << "nothing written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorBusySave, ::testing::ValuesIn(kBusySaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

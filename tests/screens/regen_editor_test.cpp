@@ -433,7 +433,8 @@ const EntryCase kEntryCases[] = {
     {'H', "32768", kKept, kFighters},        // the field is 16 bits wide
     {'H', "-32768", -32768},
     {'H', "-32769", kKept, kFighters},
-    {'H', "12345678", kKept, kFighters, 1},  // 1234567 is refused
+    {'H', "12345678", kKept, kFighters, 2},  // 123456 is refused
+    {'H', "-327689", -32768, "", 1},         // the seventh character rings
     {'J', "1000000000", 1000000000},
     {'J', "1000000001", kKept, kCredits},
     {'J', "9999999999", kKept, kCredits},    // beyond 32 bits: no wrap
@@ -658,7 +659,10 @@ void PrintTo(const EmptyGameCase& c, std::ostream* out) { *out << c.title; }
 
 class EmptyGameTest : public EditorTest, public ::testing::WithParamInterface<EmptyGameCase> {};
 
-TEST_P(EmptyGameTest, DefaultModeShowsBuiltInDefaultsAndWritesNothing) {
+// Without a planet record there are no default settings to edit: the form
+// says why in a box over it at once, takes no key as an edit, and writes
+// nothing.
+TEST_P(EmptyGameTest, DefaultModeRefusesAtOnceAndWritesNothing) {
     const Bytes partial(100, 0x33);
     if (GetParam().planetFile) {
         dir.writeFile("TWPLAN.DAT", partial);
@@ -667,18 +671,14 @@ TEST_P(EmptyGameTest, DefaultModeShowsBuiltInDefaultsAndWritesNothing) {
     platform.queueKeys({kEnter});
     platform.queueText("A");
     platform.queueKeys({kEsc});
-    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::done);
+    EXPECT_EQ(runEditor(EditorMode::defaults), Outcome::failed);
 
-    ASSERT_GE(platform.keyShots.size(), 1u);
+    ASSERT_EQ(platform.keyShots.size(), 1u);
     const Shot& shot = platform.keyShots[0];
-    EXPECT_EQ(shot.text(formColumn(18), fieldRow('A'), 3), "No ");
-    EXPECT_EQ(valueText(shot, 'B'), "Cumulative");
-    EXPECT_EQ(valueText(shot, 'C'), padded("100", 10));
-    EXPECT_EQ(valueText(shot, 'F'), padded("60", 10));
-    EXPECT_EQ(valueText(shot, 'J'), padded("0", 10));
-    const Shot& edited = platform.keyShots.back();
-    EXPECT_EQ(valueText(edited, 'C'), padded("5", 10));
-    EXPECT_EQ(edited.text(formColumn(18), fieldRow('A'), 3), "Yes");
+    const std::string said = GetParam().planetFile ? "TWPLAN.DAT holds no planet record." : "TWPLAN.DAT not found.";
+    EXPECT_EQ(shot.text(12, 13, static_cast<int>(said.size())), said);
+    EXPECT_EQ(shot.text(12, 15, 14), "Press a key...");
+    EXPECT_EQ(platform.pendingKeys(), 4u);
 
     if (GetParam().planetFile) {
         EXPECT_EQ(dir.readFile("TWPLAN.DAT"), partial);

@@ -341,8 +341,10 @@ const UnopenableListCase kUnopenableLists[] = {
     {"Directory", "names", [](const GameDirectory& d) { std::filesystem::create_directory(d.path() + "/names"); },
      "Cannot open names: Is a directory."},
     {"Empty", "", [](const GameDirectory&) {}, "Cannot open the list file: No such file or directory."},
-    {"LongNameLosesItsBeginning", "/srv/games/tw2/lists/a-long-directory-name-for-lists/names.txt", [](const GameDirectory&) {},
-     "Cannot open ...ectory-name-for-lists/names.txt: No such file or directory."},
+    // Too long for one row with the reason: the rows part at blanks, the
+    // name whole on a row of its own.
+    {"LongNameIsShownWhole", "/srv/games/tw2/lists/a-long-directory-name-for-lists/names.txt", [](const GameDirectory&) {},
+     "/srv/games/tw2/lists/a-long-directory-name-for-lists/names.txt: No such"},
 };
 
 class UnopenableList : public CreatorTest, public ::testing::WithParamInterface<UnopenableListCase> {};

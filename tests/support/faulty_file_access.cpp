@@ -7,8 +7,8 @@ namespace orbitrant {
 FaultyFileAccess::FaultyFileAccess(FileAccess& next) : ForwardingFileAccess(next) {}
 
 void FaultyFileAccess::failCall(FileOperation operation, int nth, const std::string& nameContains,
-                                FailureKind kind) {
-    faults_.push_back(Fault{operation, nth, nameContains, false, kind, 0});
+                                FailureKind kind, int code) {
+    faults_.push_back(Fault{operation, nth, nameContains, false, kind, 0, code});
 }
 
 void FaultyFileAccess::shortenCall(FileOperation operation, int nth, std::size_t bytes,
@@ -65,7 +65,7 @@ const FaultyFileAccess::Fault* FaultyFileAccess::check(FileOperation operation, 
 }
 
 FileFailure FaultyFileAccess::injected(const Fault& fault, const std::string& name) {
-    return FileFailure::of(fault.kind, name);
+    return FileFailure{fault.kind, fault.code, name};
 }
 
 FileResult<std::size_t> FaultyFileAccess::allowed(const Fault* fault, std::size_t count, const std::string& name) {

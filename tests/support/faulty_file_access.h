@@ -49,9 +49,10 @@ public:
     // renameNew the name being made). A call matches when the file's name
     // contains `nameContains` (the name it was opened by; for rename either
     // name, for link the handle's or the new one); an empty text matches
-    // every call.
+    // every call. `code` is the system's code that the failure carries (its
+    // reason, for FailureKind::other).
     void failCall(FileOperation operation, int nth, const std::string& nameContains = "",
-                  FailureKind kind = FailureKind::io);
+                  FailureKind kind = FailureKind::io, int code = 0);
     // Makes the `nth` matching readAt, writeAt or read move at most `bytes`
     // bytes (0: a transfer of no bytes); a writeRecords writes only the
     // records that fit wholly in `bytes` and then fails.
@@ -101,6 +102,7 @@ private:
         bool shorten;
         FailureKind kind;
         std::size_t bytes;
+        int code = 0;
         int seen = 0;
     };
     struct Call {

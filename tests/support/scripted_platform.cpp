@@ -36,7 +36,18 @@ Key ScriptedPlatform::readKey() {
                    stderr);
         std::abort();
     }
-    return exhaustedReads % 2 == 1 ? keys::escape : keys::enter;
+    // ESC, Enter, ESC, then two Y: a form whose save keeps failing is left
+    // only by Y to its question, which comes after the key that closes a box
+    // of the failure's whole text, or at once when the row holds it.
+    switch (exhaustedReads % 5) {
+        case 1:
+        case 3:
+            return keys::escape;
+        case 2:
+            return keys::enter;
+        default:
+            return Key('y');
+    }
 }
 
 ScriptedConsole::ScriptedConsole() {

@@ -28,8 +28,10 @@ public:
     std::size_t pendingKeys() const { return keys_.size(); }
 
     void present(const ScreenCells& cells, int column, int row) override;
-    // Once the queue is empty, reads answer ESC and Enter in turn (so that any
-    // loop of the program comes to an end) and are counted in exhaustedReads.
+    // Once the queue is empty, reads answer ESC, Enter, ESC and Y in turn (so
+    // that any loop of the program comes to an end, a form whose save keeps
+    // failing too, which only Y to its question leaves) and are counted in
+    // exhaustedReads.
     Key readKey() override;
     void bell() override { ++bells; }
     void toneOn(int hertz) override { tones.push_back({hertz}); }

@@ -230,7 +230,7 @@ TEST(WindowsConsolePlatform, ASmallWindowGetsTheEnlargeMessage) {
         ASSERT_TRUE(platform.start());
         platform.present(sampleCells(), 5, 3);
         HANDLE screen = activeScreen();
-        const std::wstring first = L"Please enlarge the terminal to 80x24 (now 79x24).";
+        const std::wstring first = L"Please enlarge the console window to 80x24 (now 79x24).";
         const std::wstring second = L"ESC ends the program.";
         EXPECT_EQ(rowText(screen, 0, 79), first + std::wstring(79 - first.size(), L' '));
         EXPECT_EQ(rowText(screen, 1, 79), second + std::wstring(79 - second.size(), L' '));
