@@ -133,6 +133,10 @@ public:
     // Makes the file's bytes durable, without waiting for what only tells of
     // them (its times): fdatasync, FlushFileBuffers.
     virtual FileResult<> syncData(FileHandle file) = 0;
+    // Starts writing the file's changed bytes to the disk and returns at
+    // once, so that a syncData() after it waits less; it makes nothing
+    // durable. Done without a word where the system starts no such writing.
+    virtual FileResult<> startSync(FileHandle file) = 0;
     // Makes the game directory durable, so that renames in it last.
     virtual FileResult<> syncDirectory() = 0;
     // The calls that make a name: a failure names the name being made (`to`).
@@ -199,6 +203,7 @@ public:
     }
     FileResult<> sync(FileHandle file) override { return next_.sync(file); }
     FileResult<> syncData(FileHandle file) override { return next_.syncData(file); }
+    FileResult<> startSync(FileHandle file) override { return next_.startSync(file); }
     FileResult<> syncDirectory() override { return next_.syncDirectory(); }
     FileResult<> rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
     FileResult<> link(FileHandle file, const std::string& to) override { return next_.link(file, to); }

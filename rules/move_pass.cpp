@@ -1,16 +1,16 @@
 #include "rules/move_pass.h"
 
-#include <optional>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/file_access.h"
 #include "rules/move_rules.h"
-#include "rules/random.h"
 #include "rules/report_file.h"
 #include "rules/status_texts.h"
 #include "rules/store_result.h"
 #include "store/game_config.h"
-#include "store/game_files.h"
+#include "store/planet_store.h"
 #include "store/records.h"
 #include "store/regen_file.h"
 
@@ -23,66 +23,69 @@ Result passFailure(const StoreFailure& failure) {
     return Result::with(outcomeOf(failure.status), {texts::moveBoxLine(failure)}, texts::moveProblemLine(failure));
 }
 
-}  // namespace
-
-MoveStart prepareMove(const GameFiles& game) {
-    MoveStart start;
-    // A directory without a planet file is no game directory: said first,
-    // before anything else is looked at.
-    const std::string planetName = resolveFileName(game.access(), "TWPLAN.DAT");
-    if (const FileResult<FileStatus> planets = game.access().statusOf(planetName);
-        !planets && planets.failure().is(FailureKind::notFound)) {
-        start.result = texts::noGameDirectory(game.directoryName());
-        return start;
-    }
-    const FileResult<std::int16_t> sectorCount = readSectorCount(game);
-    if (!sectorCount) {
-        start.result = texts::noSectorCount(sectorCount.failure());
-    } else if (*sectorCount < 1) {
-        start.result = texts::badSectorCount(*sectorCount);
-    } else {
-        start.sectorCount = *sectorCount;
-    }
-    return start;
+// The sector count the move draws from, or why there is none it can use.
+Result usableSectorCount(const GameFiles& game, std::int16_t& sectorCount) {
+    const FileResult<std::int16_t> read = readSectorCount(game);
+    if (!read) return texts::noSectorCount(read.failure());
+    if (*read < 1) return texts::badSectorCount(*read);
+    sectorCount = *read;
+    return Result::ok();
 }
 
-MoveTally moveAllWanderers(PlanetStore& store, std::int16_t sectorCount, Random& random) {
+}  // namespace
+
+MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
     MoveTally run;
+    // The store makes sure of ZORVELIX.DAT, and mends what killed runs left,
+    // under the pass's lock: nothing is touched before the sector count is
+    // known to serve.
+    PlanetStore store(game, StoreUse::change, StorePreparation::underFirstLock);
+    // A directory without a planet file is no game directory: said first.
+    if (store.openStatus() == StoreStatus::planetFileMissing) {
+        run.result = texts::noGameDirectory(game.directoryName());
+        return run;
+    }
+    std::int16_t sectorCount = 0;
+    if (const Result counted = usableSectorCount(game, sectorCount); !counted.isDone()) {
+        run.result = counted;
+        return run;
+    }
     if (!store.isOpen()) {
         run.result = passFailure(*store.openFailure());
         return run;
     }
+
+    std::vector<ReportRow> rows;
     Result report;
-    const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) -> StoreResult<> {
-        std::vector<ReportRow> rows;
-        StoreResult<> written;
-        const StoreResult<> read = session.forEachWanderer(
-            WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
-                if (!written || !isMoved(before.planet, before.regen)) return;
-                const auto sector = static_cast<std::int16_t>(random.below(sectorCount) + 1);
-                RecordPair after = before;
-                after.planet = moveWanderer(before.planet, before.regen, sector);
-                written = session.change(slot, before, after);
-                if (!written) return;
-                ++run.moved;
-                if (isRecreated(before.planet, before.regen)) ++run.recreated;
-                rows.push_back({after.planet.name(), after.planet.sector});
-            });
-        if (!read) return read;
-        if (!written) return written;
-        // The report lists what is on file: the moves first.
-        const StoreResult<> flushed = session.flush();
-        if (!flushed) return flushed;
-        // Nor does it list moves that went into a file no longer under the name.
-        const StoreResult<> named = session.confirmPlanetFile();
-        if (!named) return named;
-        // Under the exclusive lock no other run writes a report or rebuilds
-        // the settings: their temporary files here are killed runs'.
-        removeLeftReportFiles(store.files().access());
-        removeLeftRebuildFiles(store.files().access());
-        report = writeReportFile(store.files().access(), rows, session.planetFile());
-        return {};
-    });
+    const StoreResult<> passed = store.withAllRecords(
+        LockKind::exclusive,
+        [&](RecordSession& session) -> StoreResult<> {
+            rows.reserve(static_cast<std::size_t>(session.slotCount()));
+            StoreResult<> written;
+            const StoreResult<> read = session.forEachWanderer(
+                WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
+                    if (!written || !isMoved(before.planet, before.regen)) return;
+                    const auto sector = static_cast<std::int16_t>(random.below(sectorCount) + 1);
+                    const RecordPair after{moveWanderer(before.planet, before.regen, sector), before.regen};
+                    written = session.change(slot, before, after);
+                    if (!written) return;
+                    ++run.moved;
+                    if (isRecreated(before.planet, before.regen)) ++run.recreated;
+                    rows.push_back({after.planet.name(), after.planet.sector});
+                });
+            return !read ? read : written;
+        },
+        // The report lists what is on file: the moves, once written.
+        [&](const FileStatus& planetFile) {
+            // Under the exclusive lock no other run writes a report or
+            // rebuilds the settings: their temporary files here are killed
+            // runs', found in one listing.
+            const std::vector<std::string> names = game.access().listDirectory("").valueOr({});
+            removeLeftReportFiles(game.access(), names);
+            removeLeftRebuildFiles(game.access(), names);
+            report = writeReportFile(game.access(), rows, planetFile);
+        });
+    run.notices = store.takeNotices();
     if (!passed) {
         // Nothing of a pass that did not finish is told as done.
         run.moved = 0;

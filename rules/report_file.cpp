@@ -83,6 +83,8 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     return Result::ok();
 }
 
-void removeLeftReportFiles(FileAccess& files) { removeLeftNewFiles(files, kTemporaryPrefix, kTemporarySuffix); }
+void removeLeftReportFiles(FileAccess& files, const std::vector<std::string>& names) {
+    removeLeftNewFiles(files, names, kTemporaryPrefix, kTemporarySuffix);
+}
 
 }  // namespace orbitrant

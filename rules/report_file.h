@@ -32,9 +32,9 @@ std::string reportText(const std::vector<ReportRow>& rows);
 Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, const FileStatus& planetFile);
 
 // Removes the temporary reports that killed runs left in the game directory
-// (as store/new_file.h's removeLeftNewFiles() says). Only under the
-// exclusive lock of the whole planet file, which no run that writes a
-// report holds meanwhile.
-void removeLeftReportFiles(FileAccess& files);
+// (as store/new_file.h's removeLeftNewFiles() says), of its `names`. Only
+// under the exclusive lock of the whole planet file, which no run that
+// writes a report holds meanwhile.
+void removeLeftReportFiles(FileAccess& files, const std::vector<std::string>& names);
 
 }  // namespace orbitrant

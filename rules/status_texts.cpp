@@ -4,6 +4,7 @@
 
 #include "platform/ascii.h"
 #include "platform/system_reason.h"
+#include "store/regen_file.h"
 
 namespace orbitrant {
 
@@ -67,7 +68,7 @@ std::string explain(const StoreFailure& failure) {
     case StoreStatus::planetFileNotWritable:
         return withReason(planetFile);
     case StoreStatus::regenFileNotReady:
-        return withReason(file.empty() ? std::string("ZORVELIX.DAT") : file);
+        return withReason(file.empty() ? std::string(kRegenFileName) : file);
     case StoreStatus::busy:
         return planetFile + ": locked by another program for " + std::to_string(failure.lockWait.count() / 1000) +
                " seconds";
@@ -92,7 +93,7 @@ namespace {
 // where a link put it), not one of its temporary files or its backup.
 bool isSettingsFile(const std::string& file) {
     const std::size_t slash = file.rfind('/');
-    return equalIgnoringAsciiCase(slash == std::string::npos ? file : file.substr(slash + 1), "ZORVELIX.DAT");
+    return equalIgnoringAsciiCase(slash == std::string::npos ? file : file.substr(slash + 1), kRegenFileName);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "console/screen_stack.h"
 #include "rules/status_texts.h"
 #include "screens/operation_box.h"
-#include "store/planet_store.h"
 
 namespace orbitrant {
 
@@ -28,22 +27,12 @@ void showProblem(Console& console, OperationBox& box, const Result& result, Move
 }  // namespace
 
 MoveSummary moveWanderers(Console& console, const GameFiles& game, Random& random, MoveForm form) {
-    // Declared first, so that the store is closed before the screen comes back.
     ScreenStack stack(console);
     OperationBox box(stack, "Moving wanderers...");
     MoveSummary summary;
 
-    const MoveStart start = prepareMove(game);
-    if (!start.result.isDone()) {
-        summary.result = start.result;
-        showProblem(console, box, summary.result, form);
-        return summary;
-    }
-
     // A wait for the game's lock is shown in the box while it lasts.
-    PlanetStore store(game.watchedBy(box.lockWaits()));
-    static_cast<MoveTally&>(summary) = moveAllWanderers(store, start.sectorCount, random);
-    summary.notices = store.takeNotices();
+    static_cast<MoveTally&>(summary) = moveAllWanderers(game.watchedBy(box.lockWaits()), random);
     const LockWaitLine& waits = box.lockWaits();
     if (waits.longestWaitShown().count() > 0) {
         summary.lockWaitedLine = texts::lockWaitedLine(waits.longestWaitFile(), waits.longestWaitShown());

@@ -3,14 +3,12 @@
 // of rules/move_pass.h, and what it says when it cannot run or finish.
 
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 #include "rules/move_pass.h"
 #include "rules/random.h"
 #include "rules/result.h"
 #include "store/game_files.h"
-#include "store/store_notice.h"
 
 namespace orbitrant {
 
@@ -20,12 +18,11 @@ enum class MoveForm {
                   // one line on the error output
 };
 
-// What the move did (summaryLine() says it in a line), what the store did
-// on its own meanwhile (a rebuilt ZORVELIX.DAT), and, when it waited long
-// enough for the game's lock that the wait was shown, a line that says so
-// for the log (empty otherwise).
+// What the move did (summaryLine() says it in a line, its notices what the
+// store did on its own meanwhile) and, when it waited long enough for the
+// game's lock that the wait was shown, a line that says so for the log
+// (empty otherwise).
 struct MoveSummary : MoveTally {
-    std::vector<StoreNotice> notices;
     std::string lockWaitedLine;
 };
 

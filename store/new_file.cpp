@@ -76,8 +76,9 @@ std::string newFileForm(const std::string& folder, std::string_view prefix, std:
     return form;
 }
 
-void removeLeftNewFiles(FileAccess& files, std::string_view prefix, std::string_view suffix) {
-    for (const std::string& name : files.listDirectory("").valueOr({})) {
+void removeLeftNewFiles(FileAccess& files, const std::vector<std::string>& names, std::string_view prefix,
+                        std::string_view suffix) {
+    for (const std::string& name : names) {
         if (!isNewFileName(name, prefix, suffix)) continue;
         // The entry itself: a link is told as one, never followed.
         const FileResult<FileStatus> entry = files.statusOfEntry(name);

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_access.h"
 
@@ -44,9 +45,11 @@ std::string newFileForm(const std::string& folder, std::string_view prefix, std:
 // Removes from the game directory what killed runs left under names of the
 // form: regular files (never a link, a FIFO or a directory) that the account
 // the program works as made. Anything else under such a name is left as it
-// is. The caller holds what keeps every live run from such files meanwhile
-// (the exclusive lock on the whole planet file, which every run that makes
-// them holds while they exist).
-void removeLeftNewFiles(FileAccess& files, std::string_view prefix, std::string_view suffix);
+// is. `names`: the game directory's, listed once for every form that a
+// caller looks for. The caller holds what keeps every live run from such
+// files meanwhile (the exclusive lock on the whole planet file, which every
+// run that makes them holds while they exist).
+void removeLeftNewFiles(FileAccess& files, const std::vector<std::string>& names, std::string_view prefix,
+                        std::string_view suffix);
 
 }  // namespace orbitrant

@@ -32,50 +32,49 @@ ByteRange recordRange(Slot slot) { return {planetOffset(slot), static_cast<std::
 ByteRange fromSlot(Slot first) { return {planetOffset(first), 0}; }
 ByteRange throughSlot(Slot last) { return {0, planetOffset(last + 1)}; }
 
-constexpr const char* kRegenFileName = "ZORVELIX.DAT";
-
 // The bytes from the first to the last in which two images differ: one
-// write covers them. None when the images are equal.
+// write covers them. None when the images are equal. Compared eight bytes
+// at a time where they can be.
 struct ChangedBytes {
     std::size_t first;
     std::size_t length;
 };
+std::uint64_t word(const std::uint8_t* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
 std::optional<ChangedBytes> changedBytes(const std::uint8_t* before, const std::uint8_t* after, std::size_t size) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
     std::size_t first = 0;
+    while (first + kWord <= size && word(before + first) == word(after + first)) first += kWord;
     while (first < size && before[first] == after[first]) ++first;
     if (first == size) return std::nullopt;
-    std::size_t last = size - 1;
-    while (before[last] == after[last]) --last;
-    return ChangedBytes{first, last - first + 1};
+    std::size_t end = size;
+    while (end - first >= kWord && word(before + end - kWord) == word(after + end - kWord)) end -= kWord;
+    while (before[end - 1] == after[end - 1]) --end;
+    return ChangedBytes{first, end - first};
 }
-
-// The write of one record's changed bytes, noted in `journal` when a kill
-// could cut it; none when nothing changed.
-std::optional<RecordWrite> changeWrite(const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
-                                       std::int64_t recordOffset, RecordJournal& journal, JournalTarget target) {
-    const std::optional<ChangedBytes> changed = changedBytes(before, after, size);
-    if (!changed) return std::nullopt;
-    const std::int64_t offset = recordOffset + static_cast<std::int64_t>(changed->first);
-    journal.add(target, offset, before + changed->first, after + changed->first, changed->length);
-    return RecordWrite{offset, after + changed->first, changed->length};
-}
-
 
 }  // namespace
 
-PlanetStore::PlanetStore(const GameFiles& files, StoreUse use)
+PlanetStore::PlanetStore(const GameFiles& files, StoreUse use, StorePreparation preparation)
     : files_(files), use_(use), regen_(files.access()), journal_(files.access()) {
     if (const StoreResult<> opened = openPlanetFile(); !opened) {
         openFailure_ = opened.failure();
         return;
     }
-    repairDue_ = !journalsLeft(files_.access()).empty();
+    // The first operation's lock looks for journals left and makes sure of
+    // ZORVELIX.DAT.
+    if (preparation == StorePreparation::underFirstLock) return;
+    leftovers_ = journalsLeft(files_.access()).empty() ? Leftovers::none : Leftovers::due;
     // Taking a lock makes sure of both files, and the construction brings
     // ZORVELIX.DAT into line at once when the files are free. When they are
     // not, it does not wait: every operation takes its lock and makes sure of
     // the files in any case, and waits there, with its box on the screen.
     FileLock held;
-    const StoreResult<> prepared = lockUntil(held, LockKind::shared, ByteRange::wholeFile(), files_.clock().now());
+    const StoreResult<FileStatus> prepared =
+        lockUntil(held, LockKind::shared, ByteRange::wholeFile(), files_.clock().now());
     if (!prepared && prepared.status() != StoreStatus::busy) openFailure_ = prepared.failure();
 }
 
@@ -94,10 +93,11 @@ StoreFailure PlanetStore::failure(StoreStatus status, std::optional<FileFailure>
 
 StoreResult<> PlanetStore::openPlanetFile() {
     FileAccess& files = files_.access();
-    if (planetName_.empty()) planetName_ = resolveFileName(files, kPlanetFileName);
+    const bool knownName = !planetName_.empty();
+    if (!knownName) planetName_ = resolveFileName(files, kPlanetFileName);
     const OpenMode mode = use_ == StoreUse::read ? OpenMode::read : OpenMode::readWrite;
     FileResult<FileHandle> fd = openRegularFile(files, planetName_, mode);
-    if (!fd && fd.failure().is(FailureKind::notFound)) {
+    if (!fd && fd.failure().is(FailureKind::notFound) && knownName) {
         // Gone, or there under another letter case now.
         planetName_ = resolveFileName(files, kPlanetFileName);
         fd = openRegularFile(files, planetName_, mode);
@@ -125,13 +125,14 @@ StoreResult<> PlanetStore::openPlanetFile() {
     return {};
 }
 
-StoreResult<> PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
+StoreResult<FileStatus> PlanetStore::lock(FileLock& held, LockKind kind, ByteRange range) {
     // A store that did not open answers every operation with the reason.
     if (openFailure_) return *openFailure_;
     return lockUntil(held, kind, range, files_.clock().now() + files_.lockWait());
 }
 
-StoreResult<> PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range, Clock::TimePoint deadline) {
+StoreResult<FileStatus> PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange range,
+                                               Clock::TimePoint deadline) {
     FileAccess& files = files_.access();
     // Files that change under every attempt (replaced again and again, or
     // resized again and again) count as busy.
@@ -151,26 +152,25 @@ StoreResult<> PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange ra
         if (!named || !opened || !named->sameFileAs(*opened)) {
             held.release();
             const StoreResult<> reopened = openPlanetFile();
-            if (!reopened) return reopened;
+            if (!reopened) return reopened.failure();
             continue;
         }
         // A reading store reads no settings.
-        if (use_ == StoreUse::read) return {};
-        const Slot slots = static_cast<Slot>(
-            std::min<std::int64_t>(opened->size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots));
+        if (use_ == StoreUse::read) return *opened;
+        const Slot slots = slotsIn(opened->size);
         // ZORVELIX.DAT's failures are said as its own, under its name.
         const auto notReady = [&](const FileFailure& cause) {
             return failure(StoreStatus::regenFileNotReady, cause.namedAs(regen_.name()));
         };
         const FileResult<RegenFile::State> settings = regen_.check(slots);
         if (!settings) return notReady(settings.failure());
-        if (*settings == RegenFile::State::inLine && !repairDue_) return {};
+        if (*settings == RegenFile::State::inLine && leftovers_ == Leftovers::none) return *opened;
         const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
         if (wholeFileExclusive) {
             // What a killed run left half written is mended first, in the
             // settings file that it wrote.
-            if (repairDue_) repairLeftovers();
-            if (*settings == RegenFile::State::inLine) return {};
+            if (leftovers_ != Leftovers::none) repairLeftovers();
+            if (*settings == RegenFile::State::inLine) return *opened;
             // A rebuild's failures name the file they were on: a temporary
             // file, ZORVELIX.BAK or the settings file itself.
             const FileResult<RegenFile::State> rebuilt = regen_.rebuild(slots, *opened);
@@ -180,13 +180,17 @@ StoreResult<> PlanetStore::lockUntil(FileLock& held, LockKind kind, ByteRange ra
             if (const std::optional<SettingsRebuilt> done = regen_.takeRebuilt()) {
                 notices_.push_back(StoreNotice{NoticeKind::settingsRebuilt, rebuildNotice(*done)});
             }
-            return {};
+            return *opened;
+        }
+        if (leftovers_ == Leftovers::unknown) {
+            leftovers_ = journalsLeft(files).empty() ? Leftovers::none : Leftovers::due;
+            if (*settings == RegenFile::State::inLine && leftovers_ == Leftovers::none) return *opened;
         }
         // A repair and a rebuild need the whole file to themselves: take that
         // lock, which does them, then come back for the lock asked for.
         held.release();
         FileLock whole;
-        const StoreResult<> rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
+        const StoreResult<FileStatus> rebuilt = lockUntil(whole, LockKind::exclusive, ByteRange::wholeFile(), deadline);
         if (!rebuilt) return rebuilt;
     }
     held.release();
@@ -208,7 +212,7 @@ void PlanetStore::repairLeftovers() {
         total.putBack += repair.tally.putBack;
         if (repair.refusal || repair.tally.unfinished) left.emplace_back(name, std::move(repair));
     }
-    repairDue_ = false;
+    leftovers_ = Leftovers::none;
     noteRepair(total);
     for (const auto& [name, repair] : left) noteJournalLeft(name, repair);
 }
@@ -286,16 +290,14 @@ StoreResult<Slot> PlanetStore::planetCount() {
     if (openFailure_) return *openFailure_;
     const FileResult<FileStatus> opened = files_.access().status(planetFd_);
     if (!opened) return failure(StoreStatus::readFailed, opened.failure());
-    return static_cast<Slot>(std::min<std::int64_t>(opened->size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots));
+    return slotsIn(opened->size);
 }
 
 StoreResult<> PlanetStore::lockRecord(FileLock& held, LockKind kind, Slot slot) {
     if (slot < 0) return failure(StoreStatus::slotGone);
-    const StoreResult<> locked = lock(held, kind, recordRange(slot));
-    if (!locked) return locked;
-    const StoreResult<Slot> slots = planetCount();
-    if (!slots) return slots.failure();
-    if (slot < *slots) return {};
+    const StoreResult<FileStatus> locked = lock(held, kind, recordRange(slot));
+    if (!locked) return locked.failure();
+    if (slot < slotsIn(locked->size)) return {};
     return failure(StoreStatus::slotGone);
 }
 
@@ -350,27 +352,42 @@ StoreResult<std::optional<Slot>> PlanetStore::findWanderer(Slot start, Direction
     if (start < 0) return std::optional<Slot>();
     if (direction == Direction::backward) start = std::min<Slot>(start, kMaxSlots - 1);
     FileLock held;
-    const StoreResult<> locked =
+    const StoreResult<FileStatus> locked =
         lock(held, LockKind::shared, direction == Direction::forward ? fromSlot(start) : throughSlot(start));
     if (!locked) return locked.failure();
-    const StoreResult<Slot> slots = planetCount();
-    if (!slots) return slots.failure();
+    const Slot slots = slotsIn(locked->size);
     if (direction == Direction::forward) {
-        if (start >= *slots) return std::optional<Slot>();
-        return scan(start, *slots, direction, passes);
+        if (start >= slots) return std::optional<Slot>();
+        return scan(start, slots, direction, passes);
     }
-    return scan(0, std::min(start + 1, *slots), direction, passes);
+    return scan(0, std::min(start + 1, slots), direction, passes);
 }
 
 StoreResult<std::optional<Slot>> PlanetStore::firstFreeSlot(Slot from) {
     from = std::max<Slot>(from, 1);
     FileLock held;
-    const StoreResult<> locked = lock(held, LockKind::shared, fromSlot(from));
+    const StoreResult<FileStatus> locked = lock(held, LockKind::shared, fromSlot(from));
     if (!locked) return locked.failure();
-    const StoreResult<Slot> slots = planetCount();
-    if (!slots) return slots.failure();
-    if (from >= *slots) return std::optional<Slot>();
-    return scan(from, *slots, Direction::forward, [](const std::uint8_t* image) { return image[kActiveOffset] == 0; });
+    const Slot slots = slotsIn(locked->size);
+    if (from >= slots) return std::optional<Slot>();
+    return scan(from, slots, Direction::forward, [](const std::uint8_t* image) { return image[kActiveOffset] == 0; });
+}
+
+StoreResult<> PlanetStore::writeJournalled(PendingWrites& settings, PendingWrites& planets, bool& wrote) {
+    const auto writeOut = [&](FileHandle fd, PendingWrites& pending, std::string_view file) -> StoreResult<> {
+        if (pending.writes().empty()) return {};
+        const RecordsWritten written = files_.access().writeRecords(fd, pending.writes());
+        if (written.count > 0) wrote = true;
+        pending.clear();
+        if (!written.done()) return writeFailure(*written.failure, file);
+        return {};
+    };
+    StoreResult<> status = commitJournal(!wrote);
+    if (status) status = writeOut(regen_.fd(), settings, kRegenFileName);
+    if (status) status = writeOut(planetFd_, planets, planetName_);
+    settings.clear();
+    planets.clear();
+    return status;
 }
 
 StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
@@ -385,21 +402,14 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
 
     const PairImage after(pair);
     const SignalHold hold;
-    const std::optional<RecordWrite> regenWrite =
-        changeWrite(before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot), journal_,
-                    JournalTarget::settingsFile);
-    const std::optional<RecordWrite> planetWrite =
-        changeWrite(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
-                    JournalTarget::planetFile);
-    status = commitJournal(true);
-    if (status && regenWrite) {
-        const RecordsWritten written = files_.access().writeRecords(regen_.fd(), std::span(&*regenWrite, 1));
-        if (!written.done()) status = writeFailure(*written.failure, kRegenFileName);
-    }
-    if (status && planetWrite) {
-        const RecordsWritten written = files_.access().writeRecords(planetFd_, std::span(&*planetWrite, 1));
-        if (!written.done()) status = writeFailure(*written.failure, planetName_);
-    }
+    PendingWrites settings(1, kRegenRecordSize);
+    PendingWrites planets(1, kPlanetRecordSize);
+    settings.add(before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot), journal_,
+                 JournalTarget::settingsFile);
+    planets.add(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
+                JournalTarget::planetFile);
+    bool wrote = false;
+    status = writeJournalled(settings, planets, wrote);
     const StoreResult<> finished = finishJournal(!status);
     if (status) status = finished;
     if (!status) return std::move(status).failure();
@@ -422,29 +432,33 @@ StoreResult<std::optional<Slot>> PlanetStore::plant(const RecordPair& pair, Slot
     }
 }
 
-StoreResult<> PlanetStore::withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work) {
+StoreResult<> PlanetStore::withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work,
+                                          const std::function<void(const FileStatus&)>& onceWritten) {
     FileLock held;
-    const StoreResult<> locked = lock(held, kind, ByteRange::wholeFile());
-    if (!locked) return locked;
-    const FileResult<FileStatus> before = files_.access().status(planetFd_);
-    if (!before) return failure(StoreStatus::readFailed, before.failure());
+    const StoreResult<FileStatus> before = lock(held, kind, ByteRange::wholeFile());
+    if (!before) return before.failure();
     std::optional<SignalHold> hold;
     if (kind == LockKind::exclusive) hold.emplace();
     RecordSession session(*this, *before);
-    const auto batch = std::min(kBatchRecords, static_cast<std::size_t>(session.slotCount()));
-    session.planets_.reserve(batch, kPlanetRecordSize);
-    session.regens_.reserve(batch, kRegenRecordSize);
     const StoreResult<> worked = work(session);
     const StoreResult<> flushed = session.flush();
+    // The records go to the disk while what follows them runs; the
+    // journal's end waits for them.
+    if (flushed) journal_.startSync(journalFiles());
+    // Another program that ignores the lock may have shortened the file
+    // meanwhile; writes beyond its new end were refused, but the pass did not
+    // reach every record.
+    StoreResult<> whole;
+    if (kind == LockKind::exclusive) {
+        const FileResult<FileStatus> after = files_.access().status(planetFd_);
+        if (!after || after->size < before->size) whole = failure(StoreStatus::slotGone);
+    }
+    if (worked && flushed && whole && onceWritten) onceWritten(*before);
     const StoreResult<> finished = finishJournal(!flushed);
     if (!flushed) return flushed;
     if (!finished) return finished;
+    if (!whole) return whole;
     if (kind == LockKind::shared) return worked;
-    // Another program that ignores the lock may have shortened the file
-    // meanwhile; writes beyond its new end were refused, but the pass did
-    // not reach every record.
-    const FileResult<FileStatus> after = files_.access().status(planetFd_);
-    if (!after || after->size < before->size) return failure(StoreStatus::slotGone);
     // Or it may have put another file under the name: what was written went
     // into the file that it replaced. Looked at once the lock is given back,
     // so that a rename at any moment while the lock was held is seen.
@@ -453,6 +467,13 @@ StoreResult<> PlanetStore::withAllRecords(LockKind kind, const std::function<Sto
     if (!named) return named;
     return worked;
 }
+
+RecordSession::RecordSession(PlanetStore& store, const FileStatus& planetFile)
+    : store_(store),
+      planetFile_(planetFile),
+      slots_(slotsIn(planetFile.size)),
+      planets_(std::min(kBatchRecords, static_cast<std::size_t>(slots_)), kPlanetRecordSize),
+      regens_(std::min(kBatchRecords, static_cast<std::size_t>(slots_)), kRegenRecordSize) {}
 
 StoreResult<> RecordSession::soFar() const {
     if (firstFailure_) return *firstFailure_;
@@ -486,68 +507,72 @@ StoreResult<> RecordSession::forEachWanderer(WandererFilter filter, SettingsRead
             pair.regen = withSettings ? RegenRecord::decode(regens.data() + static_cast<std::size_t>(i) *
                                                                                 kRegenRecordSize)
                                       : RegenRecord::builtInDefaults();
-            visit(first + i, pair);
+            visited_ = first + i;
+            visitedImage_ = image;
+            visit(visited_, pair);
         }
     }
+    visited_ = -1;
+    visitedImage_ = nullptr;
     return soFar();
 }
 
 StoreResult<> RecordSession::change(Slot slot, const RecordPair& before, const RecordPair& after) {
     if (slot < 0 || slot >= slots_) return store_.failure(StoreStatus::slotGone);
-    const auto collect = [this](Pending& pending, const std::uint8_t* old, const std::uint8_t* now, std::size_t size,
-                                std::int64_t offset, JournalTarget target) {
-        const std::optional<ChangedBytes> changed = changedBytes(old, now, size);
-        if (!changed) return;
-        store_.journal_.add(target, offset + static_cast<std::int64_t>(changed->first), old + changed->first,
-                            now + changed->first, changed->length);
-        // The bytes go where room was set aside for a whole batch, so the
-        // addresses already taken stay valid.
-        const std::uint8_t* at = pending.bytes.data() + pending.bytes.size();
-        pending.bytes.insert(pending.bytes.end(), now + changed->first, now + changed->first + changed->length);
-        pending.writes.push_back(RecordWrite{offset + static_cast<std::int64_t>(changed->first), at, changed->length});
-    };
-    const PairImage old(before);
-    const PairImage now(after);
-    collect(planets_, old.planet.data(), now.planet.data(), kPlanetRecordSize, planetOffset(slot),
-            JournalTarget::planetFile);
-    collect(regens_, old.regen.data(), now.regen.data(), kRegenRecordSize, regenOffset(slot),
-            JournalTarget::settingsFile);
-    if (planets_.writes.size() == planets_.writes.capacity() || regens_.writes.size() == regens_.writes.capacity()) {
-        return flush();
+    // The planet record: its bytes as read, while it is visited.
+    std::array<std::uint8_t, kPlanetRecordSize> now;
+    after.planet.encode(now.data());
+    std::array<std::uint8_t, kPlanetRecordSize> encoded;
+    const std::uint8_t* old = visitedImage_;
+    if (slot != visited_) {
+        before.planet.encode(encoded.data());
+        old = encoded.data();
     }
+    planets_.add(old, now.data(), kPlanetRecordSize, planetOffset(slot), store_.journal_, JournalTarget::planetFile);
+    // The settings: encoded only when they were changed.
+    if (!(after.regen == before.regen)) {
+        std::array<std::uint8_t, kRegenRecordSize> settingsBefore;
+        std::array<std::uint8_t, kRegenRecordSize> settingsAfter;
+        before.regen.encode(settingsBefore.data());
+        after.regen.encode(settingsAfter.data());
+        regens_.add(settingsBefore.data(), settingsAfter.data(), kRegenRecordSize, regenOffset(slot), store_.journal_,
+                    JournalTarget::settingsFile);
+    }
+    if (planets_.full() || regens_.full()) return flush();
     return soFar();
 }
 
 StoreResult<> RecordSession::flush() {
-    // The journal of what may tear goes first; after a failure nothing more
-    // is written.
+    // After a failure nothing more is written.
     StoreResult<> flushed = soFar();
-    if (flushed) flushed = store_.commitJournal(!wroteRecords_);
-    if (flushed) flushed = flushOne(store_.regen_.fd(), regens_, kRegenFileName);
-    if (flushed) flushed = flushOne(store_.planetFd_, planets_, store_.planetName_);
+    if (flushed) flushed = store_.writeJournalled(regens_, planets_, wroteRecords_);
     if (!flushed && !firstFailure_) firstFailure_ = flushed.failure();
     regens_.clear();
     planets_.clear();
     return flushed;
 }
 
-StoreResult<> RecordSession::flushOne(FileHandle fd, Pending& pending, std::string_view file) {
-    if (pending.writes.empty()) return {};
-    const RecordsWritten written = store_.files_.access().writeRecords(fd, pending.writes);
-    if (written.count > 0) wroteRecords_ = true;
-    pending.clear();
-    if (!written.done()) return store_.writeFailure(*written.failure, file);
-    return {};
+PendingWrites::PendingWrites(std::size_t records, std::size_t recordSize) {
+    writes_.reserve(records);
+    bytes_.reserve(records * recordSize);
 }
 
-void RecordSession::Pending::reserve(std::size_t records, std::size_t recordSize) {
-    writes.reserve(records);
-    bytes.reserve(records * recordSize);
+void PendingWrites::add(const std::uint8_t* before, const std::uint8_t* after, std::size_t size,
+                        std::int64_t recordOffset, RecordJournal& journal, JournalTarget target) {
+    const std::optional<ChangedBytes> changed = changedBytes(before, after, size);
+    if (!changed) return;
+    const std::int64_t offset = recordOffset + static_cast<std::int64_t>(changed->first);
+    journal.add(target, offset, before + changed->first, after + changed->first, changed->length);
+    // The bytes go where room was set aside for all of them, so the
+    // addresses already taken stay valid.
+    const std::uint8_t* at = bytes_.data() + bytes_.size();
+    bytes_.insert(bytes_.end(), after + changed->first, after + changed->first + changed->length);
+    writes_.push_back(RecordWrite{offset, at, changed->length});
 }
 
-void RecordSession::Pending::clear() {
-    writes.clear();
-    bytes.clear();
+void PendingWrites::clear() {
+    writes_.clear();
+    bytes_.clear();
 }
 
 PairImage::PairImage(const RecordPair& pair) {

@@ -27,12 +27,16 @@
 // (store/record_journal.h). Before its first operation, under the lock of the
 // whole file, a store completes the records that a killed run left cut in
 // two, and says so in a notice.
+//
+// A store made for one pass (StorePreparation::underFirstLock, the move)
+// does all of this once, under that pass's own lock.
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +59,16 @@ enum class StoreUse {
     change,  // reads and writes: TWPLAN.DAT opened for writing, ZORVELIX.DAT kept in line
     read,    // only reads the planets (the count, the report): TWPLAN.DAT opened
              // for reading alone, ZORVELIX.DAT neither opened nor rebuilt
+};
+
+// When a store makes sure of ZORVELIX.DAT and looks for what killed runs
+// left half written.
+enum class StorePreparation {
+    atOnce,          // at construction, when the files are free then (it does not
+                     // wait), so that the store opens ready; and again, as far as
+                     // needed, under each operation's lock
+    underFirstLock,  // under the lock of the store's first operation alone: for a
+                     // store that runs one pass at once, which needs nothing before
 };
 
 // Which planets carrying the creator marker a search or a pass takes.
@@ -88,14 +102,38 @@ struct PairImage {
     RecordPair decode() const;
 };
 
+// Changed bytes of records waiting to be written to one file, each record's
+// as one write, noted in the journal as they are collected when a kill could
+// cut them.
+class PendingWrites {
+public:
+    // Room for `records` records of `recordSize` bytes: the bytes are never
+    // moved once collected, so the writes may point at them.
+    PendingWrites(std::size_t records, std::size_t recordSize);
+
+    // Collects the bytes from the first to the last in which `after` differs
+    // from `before` (`size` bytes each, the record at `recordOffset`); nothing
+    // when they are equal.
+    void add(const std::uint8_t* before, const std::uint8_t* after, std::size_t size, std::int64_t recordOffset,
+             RecordJournal& journal, JournalTarget target);
+    bool full() const { return writes_.size() == writes_.capacity(); }
+    std::span<const RecordWrite> writes() const { return writes_; }
+    void clear();
+
+private:
+    std::vector<RecordWrite> writes_;
+    std::vector<std::uint8_t> bytes_;
+};
+
 class PlanetStore {
 public:
     // Opens both files of `files` and brings ZORVELIX.DAT into line with
-    // TWPLAN.DAT. A store for StoreUse::read opens TWPLAN.DAT alone, for
-    // reading, so that a planet file the user may only read is still counted
-    // and reported; its passes take shared locks and read no settings. Every
-    // operation waits for its lock as `files` says.
-    explicit PlanetStore(const GameFiles& files, StoreUse use = StoreUse::change);
+    // TWPLAN.DAT (`preparation` says when). A store for StoreUse::read opens
+    // TWPLAN.DAT alone, for reading, so that a planet file the user may only
+    // read is still counted and reported; its passes take shared locks and
+    // read no settings. Every operation waits for its lock as `files` says.
+    explicit PlanetStore(const GameFiles& files, StoreUse use = StoreUse::change,
+                         StorePreparation preparation = StorePreparation::atOnce);
     ~PlanetStore();
     PlanetStore(const PlanetStore&) = delete;
     PlanetStore& operator=(const PlanetStore&) = delete;
@@ -103,6 +141,8 @@ public:
     // The game's files that the store works on.
     const GameFiles& files() const { return files_; }
 
+    // Whether the store opened (for StorePreparation::underFirstLock: its
+    // planet file; the rest is said by the first operation).
     bool isOpen() const { return !openFailure_; }
     // Why the store did not open; none when it did.
     const std::optional<StoreFailure>& openFailure() const { return openFailure_; }
@@ -138,18 +178,26 @@ public:
 
     // Runs `work` with both files under the lock of the whole of TWPLAN.DAT.
     // An exclusive pass runs with the ending signals held, so that it is
-    // either not begun or finished. Its changes are in the files when it
-    // returns; its result is `work`'s unless a write failed.
-    StoreResult<> withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work);
+    // either not begun or finished. What it changed is written when it
+    // returns (the journal first); then, when `work` and the writes were
+    // done, `onceWritten` runs under the same lock, given TWPLAN.DAT's status
+    // as the pass found it, while the data files go to the disk; then the
+    // data files are synced and the journal ends. An exclusive pass makes
+    // sure, once the lock is given back, that the name TWPLAN.DAT still leads
+    // to the file it wrote (planetFileReplaced when it does not). The result
+    // is `work`'s unless a write, a sync or that check failed.
+    StoreResult<> withAllRecords(LockKind kind, const std::function<StoreResult<>(RecordSession&)>& work,
+                                 const std::function<void(const FileStatus&)>& onceWritten = {});
 
 private:
     friend class RecordSession;
 
     // Takes the lock and makes sure of the files: both are the ones under
     // their names now, and ZORVELIX.DAT is in line (rebuilt under the whole
-    // file's exclusive lock when it is not).
-    StoreResult<> lock(FileLock& held, LockKind kind, ByteRange range);
-    StoreResult<> lockUntil(FileLock& held, LockKind kind, ByteRange range, Clock::TimePoint deadline);
+    // file's exclusive lock when it is not). TWPLAN.DAT's status as found
+    // under the lock.
+    StoreResult<FileStatus> lock(FileLock& held, LockKind kind, ByteRange range);
+    StoreResult<FileStatus> lockUntil(FileLock& held, LockKind kind, ByteRange range, Clock::TimePoint deadline);
     StoreResult<> openPlanetFile();
     // Locks record `slot` and makes sure that it is in TWPLAN.DAT.
     StoreResult<> lockRecord(FileLock& held, LockKind kind, Slot slot);
@@ -168,6 +216,11 @@ private:
     // Writes the journal's new entries; writeFailed when it cannot (the
     // failure noted as nothing written when `nothingWrittenYet`).
     StoreResult<> commitJournal(bool nothingWrittenYet);
+    // The journal of what may tear, then the settings records, then the
+    // planet records, each as one write; nothing more after a failure.
+    // `wrote` becomes true once a record is written (it tells a journal's
+    // failure before any record from one after).
+    StoreResult<> writeJournalled(PendingWrites& settings, PendingWrites& planets, bool& wrote);
     // Ends the journal of an operation (its writes failed or not), with a
     // notice of what was put back; writeFailed, naming the data file, when
     // the writes did not fail but could not be made durable.
@@ -191,7 +244,13 @@ private:
     RegenFile regen_;
     std::vector<std::uint8_t> buffer_;  // pieces of the files during one operation
     RecordJournal journal_;
-    bool repairDue_ = false;  // a killed run left a journal
+    // What the store knows of journals that killed runs left.
+    enum class Leftovers {
+        unknown,  // not looked for yet
+        none,
+        due,      // some are there: repaired under the whole file's exclusive lock
+    };
+    Leftovers leftovers_ = Leftovers::unknown;
 };
 
 // Both files during one pass under the whole file's lock. What it reads
@@ -210,43 +269,32 @@ public:
                                   const std::function<void(Slot, const RecordPair&)>& visit);
     // Writes the bytes in which `after` differs from `before`, the pair as
     // read in this pass: one write per record, collected and made in
-    // batches. Nothing is written when nothing differs.
+    // batches. Nothing is written when nothing differs; a settings record
+    // equal to `before`'s is not even encoded, and while `slot` is visited
+    // its planet record is compared with the bytes on file.
     StoreResult<> change(Slot slot, const RecordPair& before, const RecordPair& after);
     // Writes what is collected (settings records first); the pass does so
     // at its end in any case.
     StoreResult<> flush();
-    // Whether the name TWPLAN.DAT still leads to the file that the pass
-    // wrote (another program may have put a new file under it without
-    // taking the lock): planetFileReplaced when it does not.
-    StoreResult<> confirmPlanetFile() { return store_.confirmPlanetFile(); }
 
 private:
     friend class PlanetStore;
-    RecordSession(PlanetStore& store, const FileStatus& planetFile)
-        : store_(store),
-          planetFile_(planetFile),
-          slots_(static_cast<Slot>(
-              std::min<std::int64_t>(planetFile.size / static_cast<std::int64_t>(kPlanetFileRecordSize), kMaxSlots))) {}
+    RecordSession(PlanetStore& store, const FileStatus& planetFile);
 
-    // Changed bytes waiting to be written, each record's as one write.
-    struct Pending {
-        std::vector<RecordWrite> writes;
-        std::vector<std::uint8_t> bytes;  // never reallocated: room for a whole batch
-
-        void reserve(std::size_t records, std::size_t recordSize);
-        void clear();
-    };
-    StoreResult<> flushOne(FileHandle fd, Pending& pending, std::string_view file);
     // The first failure of the pass, or done.
     StoreResult<> soFar() const;
 
     PlanetStore& store_;
     FileStatus planetFile_;
     Slot slots_;
-    Pending planets_;
-    Pending regens_;
+    PendingWrites planets_;
+    PendingWrites regens_;
     std::optional<StoreFailure> firstFailure_;
     bool wroteRecords_ = false;  // a record of the pass was written
+    // The slot that forEachWanderer visits, and its planet record's bytes
+    // as read.
+    Slot visited_ = -1;
+    const std::uint8_t* visitedImage_ = nullptr;
 };
 
 }  // namespace orbitrant

@@ -245,6 +245,15 @@ FileResult<> RecordJournal::commit(const JournalFiles& files) {
     return {};
 }
 
+void RecordJournal::startSync(const JournalFiles& files) {
+    for (const JournalTarget target : {JournalTarget::settingsFile, JournalTarget::planetFile}) {
+        const bool covered = target == JournalTarget::settingsFile ? settingsCovered_ : planetCovered_;
+        const FileHandle fd = targetFd(target, files);
+        // finish() makes them durable, or says why not.
+        if (covered && fd != kNoFile) (void)access_.startSync(fd);
+    }
+}
+
 FileResult<> RecordJournal::syncWrittenFiles(const JournalFiles& files) {
     return syncFiles(access_, files, settingsCovered_, planetCovered_);
 }

@@ -87,6 +87,9 @@ public:
     // the journal's file, named as the journal, "ORBITRANT.*.JNL" when it
     // could not be made; or of a data file), and no record may be written.
     FileResult<> commit(const JournalFiles& files);
+    // Once the records are written: starts writing the data files that the
+    // journal covers to the disk, so that finish() waits less for them.
+    void startSync(const JournalFiles& files);
     // After the writes, or after a failure: puts back every record that a
     // failed write left cut in two, then syncs the data files that the
     // journal covered, marks the journal done and removes it. What was put

@@ -28,6 +28,13 @@ inline constexpr std::int32_t kMaxSlots = 32767;
 // wanderer.
 using Slot = std::int32_t;
 
+// The slots of a planet file of `size` bytes: its whole records, capped at
+// the largest slot (records beyond slot 32766 are not counted).
+constexpr Slot slotsIn(std::int64_t planetFileSize) {
+    const std::int64_t records = planetFileSize / static_cast<std::int64_t>(kPlanetFileRecordSize);
+    return static_cast<Slot>(records < kMaxSlots ? records : kMaxSlots);
+}
+
 // Offsets in a PlanetRecord image that the searches test in place.
 inline constexpr std::size_t kCreatorTextOffset = 43;
 inline constexpr std::size_t kActiveOffset = 123;

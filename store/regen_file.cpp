@@ -16,7 +16,6 @@ namespace orbitrant {
 
 namespace {
 
-constexpr const char* kRegenFileName = "ZORVELIX.DAT";
 constexpr const char* kBackupFileName = "ZORVELIX.BAK";
 // The temporary files: ZORVELIX.<random>.TMP, the new file while it is
 // written; ZORVELIX.<random>.BTM, the old one's second name on its way to
@@ -69,9 +68,9 @@ std::string rebuildNotice(const SettingsRebuilt& rebuilt) {
     return text;
 }
 
-void removeLeftRebuildFiles(FileAccess& files) {
-    removeLeftNewFiles(files, kTemporaryPrefix, kNewFileSuffix);
-    removeLeftNewFiles(files, kTemporaryPrefix, kBackupSuffix);
+void removeLeftRebuildFiles(FileAccess& files, const std::vector<std::string>& names) {
+    removeLeftNewFiles(files, names, kTemporaryPrefix, kNewFileSuffix);
+    removeLeftNewFiles(files, names, kTemporaryPrefix, kBackupSuffix);
 }
 
 RegenFile::~RegenFile() { close(); }
@@ -85,9 +84,10 @@ void RegenFile::close() {
 
 FileResult<RegenFile::State> RegenFile::check(std::int32_t planetSlots) {
     FileAccess& files = files_;
-    if (name_.empty()) name_ = resolveFileName(files, kRegenFileName);
+    const bool knownName = !name_.empty();
+    if (!knownName) name_ = resolveFileName(files, kRegenFileName);
     FileResult<FileStatus> named = files.statusOf(name_);
-    if (!named && named.failure().is(FailureKind::notFound)) {
+    if (!named && named.failure().is(FailureKind::notFound) && knownName) {
         // Gone, or there under another letter case now.
         name_ = resolveFileName(files, kRegenFileName);
         named = files.statusOf(name_);

@@ -20,10 +20,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_access.h"
 
 namespace orbitrant {
+
+// The settings file's name, in the letter case the program makes it in.
+inline constexpr const char* kRegenFileName = "ZORVELIX.DAT";
 
 // What a rebuild did with the settings it found.
 struct SettingsRebuilt {
@@ -40,9 +44,9 @@ struct SettingsRebuilt {
 std::string rebuildNotice(const SettingsRebuilt& rebuilt);
 
 // Removes what killed rebuilds left in the game directory (their temporary
-// files, as store/new_file.h's removeLeftNewFiles() says). Under the
-// exclusive lock of the whole planet file.
-void removeLeftRebuildFiles(FileAccess& files);
+// files, as store/new_file.h's removeLeftNewFiles() says), of its `names`.
+// Under the exclusive lock of the whole planet file.
+void removeLeftRebuildFiles(FileAccess& files, const std::vector<std::string>& names);
 
 class RegenFile {
 public:
@@ -71,7 +75,7 @@ public:
 
     FileHandle fd() const { return fd_; }
     // The name the file stands under (ZORVELIX.DAT in some letter case).
-    std::string name() const { return name_.empty() ? std::string("ZORVELIX.DAT") : name_; }
+    std::string name() const { return name_.empty() ? std::string(kRegenFileName) : name_; }
     // What the last rebuild did with the settings it found, once; nothing
     // when no rebuild replaced settings since (a new file, or an empty one,
     // holds none).

@@ -185,6 +185,12 @@ FileResult<> PosixFileAccess::syncData(FileHandle file) {
     return {};
 }
 
+FileResult<> PosixFileAccess::startSync(FileHandle file) {
+    // The whole file's dirty pages are handed to the disk; none is waited for.
+    if (::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return failureOn(file, errno);
+    return {};
+}
+
 FileResult<> PosixFileAccess::syncDirectory() {
     const int fd = readableDirectory(directory_, "");
     if (fd < 0) return lastFailure(".");

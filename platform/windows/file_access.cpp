@@ -339,6 +339,14 @@ FileResult<> WindowsFileAccess::syncData(FileHandle file) {
     return {};
 }
 
+// Windows starts no writing of a file's data without waiting for it:
+// FlushFileBuffers does it all.
+FileResult<> WindowsFileAccess::startSync(FileHandle file) {
+    const Expected<Slot*, FileFailure> open = slot(file);
+    if (!open) return open.failure();
+    return {};
+}
+
 // NTFS journals the directory's entries itself, and the renames ask for
 // write-through; there is no handle of a directory to flush.
 FileResult<> WindowsFileAccess::syncDirectory() { return {}; }

@@ -42,6 +42,7 @@ public:
     RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
     FileResult<> sync(FileHandle file) override;
     FileResult<> syncData(FileHandle file) override;
+    FileResult<> startSync(FileHandle file) override;
     FileResult<> syncDirectory() override;
     FileResult<> rename(const std::string& from, const std::string& to) override;
     FileResult<> link(FileHandle file, const std::string& to) override;

@@ -310,6 +310,7 @@ const char* operationName(FileOperation operation) {
     case FileOperation::writeRecords: return "writeRecords";
     case FileOperation::sync: return "sync";
     case FileOperation::syncData: return "syncData";
+    case FileOperation::startSync: return "startSync";
     case FileOperation::renameNew: return "renameNew";
     case FileOperation::rename: return "rename";
     case FileOperation::link: return "link";
@@ -320,10 +321,11 @@ const char* operationName(FileOperation operation) {
     return "";
 }
 
-constexpr std::array<FileOperation, 12> kFaultyOperations = {
+constexpr std::array<FileOperation, 13> kFaultyOperations = {
     FileOperation::open,   FileOperation::close,        FileOperation::status, FileOperation::readAt,
     FileOperation::writeAt, FileOperation::read,        FileOperation::writeRecords, FileOperation::sync,
-    FileOperation::rename, FileOperation::link,         FileOperation::remove, FileOperation::lock};
+    FileOperation::startSync, FileOperation::rename,    FileOperation::link,   FileOperation::remove,
+    FileOperation::lock};
 
 // Calls that move bytes and can come up short.
 bool transfers(FileOperation operation) {

@@ -195,9 +195,8 @@ TEST(MandatoryLocksOfTheJournal, TheJournalIsWrittenAndUsedThroughTheLockingHand
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
     {
         MandatoryLockAccess locks(dir.access());
-        PlanetStore store(dir.files().through(locks));
         Random random(7);
-        const MoveTally moved = moveAllWanderers(store, 100, random);
+        const MoveTally moved = moveAllWanderers(dir.files().through(locks), random);
         EXPECT_TRUE(moved.passDone) << moved.result.problem;
         EXPECT_EQ(locks.refusals(), std::vector<std::string>());
     }

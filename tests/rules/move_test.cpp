@@ -144,6 +144,12 @@ const std::vector<MoveCase>& moveCases() {
         list.push_back({"revive off leaves a destroyed wanderer", destroyed, settings(1, 3, 9, 1, 4, 1, 5, 0),
                         destroyed});
 
+        // Records are compared as bytes: credits of -0.0 that the move sets to
+        // 0.0 are written, though the two compare equal as numbers.
+        const PlanetRecord settled = moved(base, 4, 8, 12, {5, 15, 25}, 6, -0.0);
+        list.push_back({"fixed credits 0 over -0.0 on file are written", settled, settings(1, 4, 0, 1, 6, 1, 0),
+                        moved(settled, 4, 8, 12, {5, 15, 25}, 6, 0.0)});
+
         const PlanetRecord odd = stocked(10, 5, 500, 2.5, 7);
         list.push_back({"any nonzero active is kept", odd, settings(2, 0, 0, 2, 0, 2, 0),
                         moved(odd, 10, 11, 12, {5, 15, 25}, 500, 2.5)});
@@ -262,6 +268,31 @@ TEST_F(MoveTest, DrawsSectorsInSlotOrderAndReportsThem) {
     EXPECT_NE(report.find(row("Third", sectors[0]) + row("Ninth", sectors[1]) + row("Last slot", sectors[2])),
               std::string::npos)
         << report;
+}
+
+// A move looks each name up once, each with one listing of the directory:
+// before its lock TWPLAN.DAT and TWCFIG.DAT, under it ZORVELIX.DAT and the
+// journals that killed runs left, before it writes a record. It writes no
+// settings, which it does not change.
+TEST_F(MoveTest, LooksUpEachNameOnceAndWritesNoSettings) {
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 1), makeWanderer("V", 2)}, std::vector<RegenRecord>(3),
+              10);
+    FaultyFileAccess files(dir.access());
+    ASSERT_EQ(moveWanderers(console(), dir.files().through(files), random, MoveForm::unattended).result.outcome,
+              Outcome::done);
+    int beforeTheLock = 0;
+    int underTheLock = 0;
+    bool locked = false;
+    for (const FaultyFileAccess::LoggedCall& call : files.callLog()) {
+        if (call.operation == FileOperation::writeRecords) break;
+        if (call.operation == FileOperation::lock) locked = true;
+        if (call.operation == FileOperation::listDirectory) ++(locked ? underTheLock : beforeTheLock);
+    }
+    EXPECT_EQ(beforeTheLock, 2) << "TWPLAN.DAT and TWCFIG.DAT";
+    EXPECT_EQ(underTheLock, 2) << "ZORVELIX.DAT and the journals left";
+    EXPECT_EQ(files.calls(FileOperation::writeRecords, "ZORVELIX"), 0);
+    EXPECT_EQ(files.bytesWritten("ZORVELIX"), 0u);
+    EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 2).moveCleared, 0) << "the wanderers were moved";
 }
 
 TEST_F(MoveTest, ShowsItsBoxAndWaitsOnlyInteractively) {

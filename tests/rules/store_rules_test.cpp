@@ -35,6 +35,7 @@ public:
         if (!store_) store_.emplace(game_);
         return *store_;
     }
+    const GameFiles& files() const { return game_; }
 
 private:
     MemoryFileAccess access_;
@@ -140,11 +141,13 @@ TEST(StoreRules, WithoutAPlanetFile) {
               files.directoryName() + ": no TWPLAN.DAT in this directory; no report was written");
 
     Random random(1);
-    const MoveTally moved = moveAllWanderers(files.store(), 100, random);
+    files.setFile("TWCFIG.DAT", configFileBytes(100));
+    const MoveTally moved = moveAllWanderers(files.files(), random);
     EXPECT_EQ(moved.result.outcome, Outcome::failed);
     EXPECT_FALSE(moved.passDone);
-    EXPECT_EQ(moved.result.lines, std::vector<std::string>{"TWPLAN.DAT not found."});
-    EXPECT_EQ(moved.result.problem, "TWPLAN.DAT: No such file or directory; no wanderer was moved");
+    EXPECT_EQ(moved.result.lines, std::vector<std::string>{"No TWPLAN.DAT in " + files.directoryName() + "."});
+    EXPECT_EQ(moved.result.problem, files.directoryName() + ": no TWPLAN.DAT in this directory; no wanderer was moved");
+    EXPECT_FALSE(files.exists("ZORVELIX.DAT"));
 
     const Planting planted = plantWanderers(files.store(), CreationMode::one, makeWanderer("W", 1), 1,
                                             [](PlanetRecord&) {}, [](const PlanetRecord&) {});
@@ -181,8 +184,9 @@ TEST(StoreRules, MovePass) {
         std::vector<RegenRecord> settings(c.planets.size());
         for (std::size_t slot = 0; slot < settings.size(); ++slot) settings[slot].revive = c.revive[slot];
         files.setFile("ZORVELIX.DAT", regenFileBytes(settings));
+        files.setFile("TWCFIG.DAT", configFileBytes(kSectors));
         Random random(7);
-        const MoveTally moved = moveAllWanderers(files.store(), kSectors, random);
+        const MoveTally moved = moveAllWanderers(files.files(), random);
         EXPECT_TRUE(moved.result.isDone()) << c.name << ": " << moved.result.problem;
         EXPECT_TRUE(moved.passDone) << c.name;
         EXPECT_TRUE(moved.reportWritten) << c.name;

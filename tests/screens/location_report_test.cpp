@@ -159,7 +159,7 @@ TEST_F(ReportTest, TemporaryReportsThatKilledRunsLeftGoOnlyWhenTheyAreTheAccount
 
     EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::silent).outcome, Outcome::done);
     EXPECT_TRUE(dir.exists(left)) << "a report took another run's temporary file for a killed run's";
-    removeLeftReportFiles(dir.access());
+    removeLeftReportFiles(dir.access(), dir.access().listDirectory("").valueOr({}));
     EXPECT_FALSE(dir.exists(left));
     struct stat entry {};
     ASSERT_EQ(::lstat(dir.at(link).c_str(), &entry), 0);

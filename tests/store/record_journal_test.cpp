@@ -552,6 +552,30 @@ TEST_F(JournalledWrites, TheDataAreSyncedBeforeTheJournalGoes) {
     EXPECT_TRUE(journals().empty());
 }
 
+// A move's records go to the disk while its report is written, once they
+// are all written; the journal ends after both.
+TEST_F(JournalledWrites, AMovesReportFollowsItsRecordsAndPrecedesTheJournalsEnd) {
+    FaultyFileAccess files(dir.access());
+    Random random(1);
+    ASSERT_TRUE(moveAllWanderers(dir.files().through(files), random).passDone);
+    std::vector<std::string> order;
+    for (const FaultyFileAccess::LoggedCall& call : files.callLog()) {
+        const bool journal = call.name.find("ORBITRANT") != std::string::npos;
+        const bool planets = call.name == "TWPLAN.DAT";
+        if (journal && call.operation == FileOperation::writeAt) order.push_back("write journal");
+        if (journal && call.operation == FileOperation::syncData) order.push_back("sync journal");
+        if (journal && call.operation == FileOperation::remove) order.push_back("remove journal");
+        if (planets && call.operation == FileOperation::writeRecords) order.push_back("write TWPLAN.DAT");
+        if (planets && call.operation == FileOperation::startSync) order.push_back("start syncing TWPLAN.DAT");
+        if (planets && call.operation == FileOperation::syncData) order.push_back("sync TWPLAN.DAT");
+        if (call.operation == FileOperation::rename && call.name.ends_with("\nKESTRUM.RPT")) order.push_back("report");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"write journal", "sync journal", "write TWPLAN.DAT",
+                                               "start syncing TWPLAN.DAT", "report", "sync TWPLAN.DAT",
+                                               "write journal", "sync journal", "remove journal"}));
+    EXPECT_TRUE(journals().empty());
+}
+
 // The planet file cannot be synced: the change fails, naming the planet file
 // and the system's reason, and the journal stays for the next start, which
 // finds the record whole and removes it without a word.
@@ -581,9 +605,8 @@ TEST_F(JournalledWrites, AJournalThatCannotBeWrittenMeansNoWandererWasMoved) {
     const Bytes before = dir.readFile("TWPLAN.DAT");
     FaultyFileAccess files(dir.access());
     files.failCall(FileOperation::writeAt, 0, "ORBITRANT", FailureKind::noSpace);
-    PlanetStore store(dir.files().through(files));
     Random random(1);
-    const MoveTally tally = moveAllWanderers(store, 100, random);
+    const MoveTally tally = moveAllWanderers(dir.files().through(files), random);
     EXPECT_FALSE(tally.passDone);
     const std::string& problem = tally.result.problem;
     EXPECT_TRUE(problem.starts_with("ORBITRANT.") &&

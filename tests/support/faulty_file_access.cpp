@@ -157,6 +157,11 @@ FileResult<> FaultyFileAccess::syncData(FileHandle fd) {
     return next().syncData(fd);
 }
 
+FileResult<> FaultyFileAccess::startSync(FileHandle fd) {
+    if (const Fault* fault = check(FileOperation::startSync, loggedName(fd))) return injected(*fault, nameOf(fd));
+    return next().startSync(fd);
+}
+
 FileResult<> FaultyFileAccess::rename(const std::string& from, const std::string& to) {
     if (const Fault* fault = check(FileOperation::rename, from, to)) return injected(*fault, to);
     return next().rename(from, to);

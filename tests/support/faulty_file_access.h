@@ -28,6 +28,7 @@ enum class FileOperation {
     writeRecords,
     sync,
     syncData,
+    startSync,
     rename,
     renameNew,
     link,
@@ -85,6 +86,7 @@ public:
     RecordsWritten writeRecords(FileHandle fd, std::span<const RecordWrite> records) override;
     FileResult<> sync(FileHandle fd) override;
     FileResult<> syncData(FileHandle fd) override;
+    FileResult<> startSync(FileHandle fd) override;
     FileResult<> rename(const std::string& from, const std::string& to) override;
     FileResult<> link(FileHandle fd, const std::string& to) override;
     FileResult<> renameNew(const std::string& from, const std::string& to) override;

@@ -51,6 +51,7 @@ public:
     RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
     FileResult<> sync(FileHandle file) override;
     FileResult<> syncData(FileHandle file) override;
+    FileResult<> startSync(FileHandle file) override { return sync(file); }
     FileResult<> syncDirectory() override { return {}; }
     FileResult<> rename(const std::string& from, const std::string& to) override;
     FileResult<> link(FileHandle file, const std::string& to) override;

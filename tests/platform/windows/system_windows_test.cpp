@@ -30,7 +30,7 @@ TEST(WindowsSystem, TemporaryReportsThatKilledRunsLeftAreRemoved) {
     dir.writeText("KESTRUM.0123456789ABCDEF.TMP", "left by a killed run");
     dir.writeText("KESTRUM.1234.TMP", "an earlier version's");
     ASSERT_TRUE(std::filesystem::create_directory(dir.at("KESTRUM.1111111111111111.TMP")));
-    removeLeftReportFiles(dir.access());
+    removeLeftReportFiles(dir.access(), dir.access().listDirectory("").valueOr({}));
     EXPECT_FALSE(dir.exists("KESTRUM.0123456789ABCDEF.TMP"));
     EXPECT_TRUE(dir.exists("KESTRUM.1234.TMP"));
     EXPECT_TRUE(dir.exists("KESTRUM.1111111111111111.TMP"));
