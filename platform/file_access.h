@@ -100,6 +100,16 @@ struct RecordsWritten {
     bool done() const { return !failure; }
 };
 
+// Where a kill can stop one record's write of writeRecords() short.
+enum class RecordWriteCuts {
+    // Only where the record crosses a page of the file: the pages are
+    // pinned before the copy, which then cannot fault inside one.
+    atPageBoundaries,
+    // At any byte: a copy into the file's pages that a fault inside a page
+    // can stop.
+    anywhere,
+};
+
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
@@ -128,6 +138,8 @@ public:
     // the file is not written (FailureKind::pastEnd). When one could not be
     // written, nothing after it was.
     virtual RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) = 0;
+    // Where a kill can cut a record that writeRecords() writes.
+    virtual RecordWriteCuts recordWriteCuts() const = 0;
     // Makes the file's contents durable.
     virtual FileResult<> sync(FileHandle file) = 0;
     // Makes the file's bytes durable, without waiting for what only tells of
@@ -204,6 +216,7 @@ public:
     FileResult<> sync(FileHandle file) override { return next_.sync(file); }
     FileResult<> syncData(FileHandle file) override { return next_.syncData(file); }
     FileResult<> startSync(FileHandle file) override { return next_.startSync(file); }
+    RecordWriteCuts recordWriteCuts() const override { return next_.recordWriteCuts(); }
     FileResult<> syncDirectory() override { return next_.syncDirectory(); }
     FileResult<> rename(const std::string& from, const std::string& to) override { return next_.rename(from, to); }
     FileResult<> link(FileHandle file, const std::string& to) override { return next_.link(file, to); }

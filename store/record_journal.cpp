@@ -184,7 +184,8 @@ bool RecordJournal::canTear(std::int64_t offset, std::size_t length) {
 
 void RecordJournal::add(JournalTarget target, std::int64_t offset, const std::uint8_t* before, const std::uint8_t* after,
                         std::size_t length) {
-    if (!canTear(offset, length)) return;
+    // A write that a kill can cut at any byte is noted whatever its place.
+    if (access_.recordWriteCuts() == RecordWriteCuts::atPageBoundaries && !canTear(offset, length)) return;
     entries_.push_back(JournalEntry{target, offset, {before, before + length}, {after, after + length}});
 }
 

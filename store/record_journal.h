@@ -3,8 +3,9 @@
 //
 // The kernel copies a write into the page cache page by page and stops
 // between two pages when the process is killed, so the bytes of a record
-// write that crosses a page boundary can be left half old, half new. Before
-// such writes are made, their bytes before and after are written to a
+// write that crosses a page boundary can be left half old, half new (where
+// the records are copied in a way that a kill can stop inside a page, any
+// record write: FileAccess::recordWriteCuts). Before such writes are made, their bytes before and after are written to a
 // journal beside the data files (ORBITRANT.<random>.JNL) and synced; after
 // them the data files are synced, the journal is marked done and removed. A
 // journal that a killed run left behind is read by the next run, which
@@ -78,7 +79,9 @@ public:
     // of the file, where a kill can cut it.
     static bool canTear(std::int64_t offset, std::size_t length);
 
-    // Notes a write that is about to be made, if it can tear.
+    // Notes a write that is about to be made, if it can tear: where it
+    // crosses a page, or anywhere when the access's record writes can be cut
+    // at any byte.
     void add(JournalTarget target, std::int64_t offset, const std::uint8_t* before, const std::uint8_t* after,
              std::size_t length);
     bool hasUncommitted() const { return committed_ < entries_.size(); }

@@ -85,7 +85,7 @@ FileResult<> checkSearchable(int directory, const std::string& name) {
 
 PosixFileAccess::PosixFileAccess(int directory, RecordCopy copy)
     : directory_(directory == kCurrentDirectory ? openDirectory(kCurrentDirectory, ".").valueOr(-1) : directory),
-      copy_(copy) {}
+      copy_(availableRecordCopy(copy)) {}
 
 PosixFileAccess::~PosixFileAccess() {
     if (directory_ >= 0) ::close(directory_);
@@ -169,6 +169,10 @@ FileResult<std::size_t> PosixFileAccess::read(FileHandle file, void* buffer, std
 
 RecordsWritten PosixFileAccess::writeRecords(FileHandle file, std::span<const RecordWrite> records) {
     return writeRecordsInPlace(file, nameOf(file), records, copy_);
+}
+
+RecordWriteCuts PosixFileAccess::recordWriteCuts() const {
+    return copy_ == RecordCopy::processMemory ? RecordWriteCuts::atPageBoundaries : RecordWriteCuts::anywhere;
 }
 
 FileResult<> PosixFileAccess::sync(FileHandle file) {

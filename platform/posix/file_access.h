@@ -58,6 +58,7 @@ public:
                                     std::int64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override;
     RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    RecordWriteCuts recordWriteCuts() const override;
     FileResult<> sync(FileHandle file) override;
     FileResult<> syncData(FileHandle file) override;
     FileResult<> startSync(FileHandle file) override;

@@ -277,4 +277,17 @@ RecordsWritten writeRecordsInPlace(int fd, const std::string& name, std::span<co
     return result;
 }
 
+RecordCopy availableRecordCopy(RecordCopy copy) {
+    if (copy != RecordCopy::processMemory) return copy;
+    std::uint8_t from = 1;
+    std::uint8_t to = 0;
+    iovec local{&from, 1};
+    iovec remote{&to, 1};
+    ssize_t moved;
+    do {
+        moved = ::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0);
+    } while (moved < 0 && errno == EINTR);
+    return moved < 0 && (errno == ENOSYS || errno == EPERM) ? RecordCopy::pipe : copy;
+}
+
 }  // namespace orbitrant

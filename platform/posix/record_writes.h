@@ -14,12 +14,13 @@
 // fails (EFAULT) instead of lengthening the file or raising SIGBUS.
 // Where the call is refused (a seccomp filter, a container) or absent, the
 // records go into the mapping through a pipe instead: their bytes are written
-// into it and read out with readv(2), one segment per record, which keeps the
-// same guarantees (a copy beyond the end of the file fails). Only
-// where the file cannot be mapped at all is each record written with
-// pwrite(2) after a check of the file's length.
+// into it and read out with readv(2), one segment per record (a copy beyond
+// the end of the file fails as well). That copy can be stopped by a kill
+// inside a page, so the store journals every record it writes that way
+// (FileAccess::recordWriteCuts). Only where the file cannot be mapped at all
+// is each record written with pwrite(2) after a check of the file's length.
 //
-// A record cut in two by a kill at a page boundary is mended from the record
+// A record cut in two by a kill is mended from the record
 // journal (store/record_journal.h), which the store writes first.
 
 #include <cstddef>
@@ -45,5 +46,14 @@ enum class RecordCopy {
 // run.
 RecordsWritten writeRecordsInPlace(int fd, const std::string& name, std::span<const RecordWrite> records,
                                    RecordCopy& copy);
+
+// `copy`, or the pipe when the system refuses process_vm_writev(2) (asked
+// once, with a copy of one byte within the program). The pipe's copy into
+// the mapping can be stopped by a kill at a fault inside a page (a page that
+// writeback write-protected meanwhile, one reclaimed and read back), so a
+// record written that way can be cut at any byte, and the record journal
+// must hold every one; process_vm_writev pins the pages before it copies, and
+// stops only between two.
+RecordCopy availableRecordCopy(RecordCopy copy);
 
 }  // namespace orbitrant

@@ -40,6 +40,9 @@ public:
                                     std::int64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override;
     RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    // A WriteFile that a termination stops, stops between pages at most, as
+    // a write on POSIX systems does.
+    RecordWriteCuts recordWriteCuts() const override { return RecordWriteCuts::atPageBoundaries; }
     FileResult<> sync(FileHandle file) override;
     FileResult<> syncData(FileHandle file) override;
     FileResult<> startSync(FileHandle file) override;

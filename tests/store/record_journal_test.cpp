@@ -118,6 +118,22 @@ TEST(RecordJournal, TearsOnlyAcrossAPage) {
     EXPECT_FALSE(RecordJournal::canTear(4096, 1));
 }
 
+// Where a kill can cut a record's write at any byte (records copied through
+// a pipe), the journal holds every write, not only those across a page.
+TEST(RecordJournal, HoldsEveryWriteThatAKillCanCutAtAnyByte) {
+    const std::vector<std::uint8_t> before(140, 0xBB);
+    const std::vector<std::uint8_t> after(140, 0xAA);
+    for (const RecordWriteCuts cuts : {RecordWriteCuts::atPageBoundaries, RecordWriteCuts::anywhere}) {
+        MemoryFileAccess files;
+        files.cutRecordsAt(cuts);
+        RecordJournal journal(files);
+        journal.add(JournalTarget::planetFile, 172, before.data(), after.data(), before.size());
+        EXPECT_EQ(journal.hasUncommitted(), cuts == RecordWriteCuts::anywhere);
+        journal.add(JournalTarget::planetFile, 4096 - 100, before.data(), after.data(), before.size());
+        EXPECT_TRUE(journal.hasUncommitted());
+    }
+}
+
 // A record that a shortened file no longer holds is not written.
 TEST(RecordJournal, RecordBeyondTheEndIsNotWritten) {
     GameDirectory dir;

@@ -49,6 +49,9 @@ public:
                                     std::int64_t offset) override;
     FileResult<std::size_t> read(FileHandle file, void* buffer, std::size_t count) override;
     RecordsWritten writeRecords(FileHandle file, std::span<const RecordWrite> records) override;
+    RecordWriteCuts recordWriteCuts() const override { return cuts_; }
+    // Where the records it writes are said to be cut by a kill.
+    void cutRecordsAt(RecordWriteCuts cuts) { cuts_ = cuts; }
     FileResult<> sync(FileHandle file) override;
     FileResult<> syncData(FileHandle file) override;
     FileResult<> startSync(FileHandle file) override { return sync(file); }
@@ -70,6 +73,7 @@ public:
     FileResult<std::string> followLinks(const std::string& name) override { return name; }
 
 private:
+    RecordWriteCuts cuts_ = RecordWriteCuts::atPageBoundaries;
     struct Node {
         Bytes bytes;
         FileKind kind = FileKind::regular;
