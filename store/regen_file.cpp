@@ -63,8 +63,9 @@ std::string rebuildNotice(const SettingsRebuilt& rebuilt) {
         text += std::string(kept >= 2 ? ", those" : ", the settings") + " of " + slotsText(now, before - 1) +
                 " were dropped";
     }
-    text += rebuilt.backupIsTheOldFile ? "; the old file is in ZORVELIX.BAK."
-                                       : "; the old file held only the defaults, and ZORVELIX.BAK was left as it was.";
+    const std::string backup = rebuilt.backupFolder + kBackupFileName;
+    text += rebuilt.backupIsTheOldFile ? "; the old file is in " + backup + "."
+                                       : "; the old file held only the defaults, and " + backup + " was left as it was.";
     return text;
 }
 
@@ -166,7 +167,7 @@ FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const 
         },
         planetFile);
     if (!written) return written.failure();
-    if (oldRecords > 0) rebuilt_ = SettingsRebuilt{oldRecords, planetSlots, backupIsTheOldFile};
+    if (oldRecords > 0) rebuilt_ = SettingsRebuilt{oldRecords, planetSlots, backupIsTheOldFile, folder};
     return check(planetSlots);
 }
 

@@ -36,11 +36,15 @@ struct SettingsRebuilt {
     // ZORVELIX.BAK is the old file; when not, it was left as it was, since
     // the old file held nothing but copies of its record 0.
     bool backupIsTheOldFile = true;
+    // Where ZORVELIX.BAK lies: empty for the game directory; the folder of
+    // the file a symbolic link ZORVELIX.DAT leads to, with its slash.
+    std::string backupFolder;
 };
 
 // The notice of a rebuild, for the menu and the nightly log: "Planet slots
 // changed from 200 to 250: the settings of slots 1 to 199 were kept, new
-// slots take the defaults; the old file is in ZORVELIX.BAK."
+// slots take the defaults; the old file is in ZORVELIX.BAK." (the BAK's
+// folder named where it is not the game directory)
 std::string rebuildNotice(const SettingsRebuilt& rebuilt);
 
 // Removes what killed rebuilds left in the game directory (their temporary

@@ -58,7 +58,9 @@ void TerminalPlatform::giveScreenBack() {
 
 void TerminalPlatform::writeProblemLine(Severity severity, std::string_view line) {
     // Said as the screen is given back: nothing is left to tell of a failure.
-    (void)writeLogLine(STDERR_FILENO, severity, line);
+    // An error output that is no terminal is a log, whose lines are stamped.
+    (void)writeLogLine(STDERR_FILENO, severity, line,
+                       ::isatty(STDERR_FILENO) != 0 ? LineStamp::none : LineStamp::localTime);
 }
 
 bool TerminalPlatform::send(std::string_view bytes) {

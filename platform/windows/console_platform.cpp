@@ -232,7 +232,11 @@ void WindowsConsolePlatform::giveScreenBack() {
 
 void WindowsConsolePlatform::writeProblemLine(Severity severity, std::string_view line) {
     // Said as the screen is given back: nothing is left to tell of a failure.
-    (void)StandardLineOutput(StandardStream::error, LineStamp::none).writeLine(severity, line);
+    // An error output that is no console is a log, whose lines are stamped.
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    (void)StandardLineOutput(StandardStream::error, console ? LineStamp::none : LineStamp::localTime)
+        .writeLine(severity, line);
 }
 
 bool WindowsConsolePlatform::readSize() {

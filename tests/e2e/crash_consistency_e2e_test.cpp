@@ -386,6 +386,8 @@ TEST(LinkedSettingsEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     kept.resize(50, oldSettings[0]);
     EXPECT_EQ(rebuilt, regenFileBytes(kept));
     EXPECT_EQ(dir.readFile("settings/ZORVELIX.BAK"), regenFileBytes(oldSettings));
+    // The notice names where the backup lies.
+    EXPECT_NE(run.output().find("the old file is in ../settings/ZORVELIX.BAK."), std::string::npos) << run.output();
     EXPECT_EQ(temporaryFilesIn(dir.access(), dir.at("settings")), std::vector<std::string>());
     EXPECT_EQ(temporaryFilesIn(dir.access(), dir.at("game")), std::vector<std::string>());
     // Slot 4 keeps its own settings; slot 44, new, takes the defaults.

@@ -377,7 +377,17 @@ TEST(TerminalPlatform, ProblemsAreShownAfterStop) {
         std::fflush(stderr);
         platform.stop();
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open TWPLAN.DAT\nsecond ? line\n");
+    // The error output is captured in a file, no terminal: a log, whose lines
+    // are stamped ("2027-01-02 22:52:18 ").
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::size_t second = said.find('\n') + 1;
+    const auto stamped = [](const std::string& line, const std::string& text) {
+        return line.size() == 20 + text.size() && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
+               line[13] == ':' && line[16] == ':' && line[19] == ' ' && line.substr(20) == text;
+    };
+    EXPECT_TRUE(stamped(said.substr(0, second - 1), "Cannot open TWPLAN.DAT")) << said;
+    EXPECT_TRUE(stamped(said.substr(second, said.size() - second - 1), "second ? line")) << said;
+    EXPECT_EQ(said.back(), '\n');
 }
 
 // ---------------------------------------------------------------------------

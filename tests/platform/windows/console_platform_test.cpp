@@ -247,7 +247,7 @@ TEST(WindowsConsolePlatform, ASmallWindowGetsTheEnlargeMessage) {
 }
 
 // Not a console (here: files): start() refuses and changes nothing; stop()
-// still writes the problem lines on the error output, unstamped.
+// still writes the problem lines on the error output, stamped, as a log's.
 TEST(WindowsConsolePlatform, WithoutAConsoleStartRefusesAndStopWritesTheProblemLines) {
     const RedirectedStandardHandle in(STD_INPUT_HANDLE);
     const RedirectedStandardHandle out(STD_OUTPUT_HANDLE);
@@ -259,7 +259,18 @@ TEST(WindowsConsolePlatform, WithoutAConsoleStartRefusesAndStopWritesTheProblemL
     platform.problem(Severity::error, "second \x1b line");
     platform.stop();
     platform.stop();
-    EXPECT_EQ(err.written(), "orbitrant: TWPLAN.DAT is busy; retry later.\r\nsecond ? line\r\n");
+    // "2027-01-02 22:53:04 " before each line.
+    std::string said = err.written();
+    for (const char* line : {"orbitrant: TWPLAN.DAT is busy; retry later.\r\n", "second ? line\r\n"}) {
+        ASSERT_GE(said.size(), 20u) << said;
+        EXPECT_EQ(said[4], '-');
+        EXPECT_EQ(said[13], ':');
+        EXPECT_EQ(said[19], ' ');
+        said.erase(0, 20);
+        ASSERT_TRUE(said.starts_with(line)) << said;
+        said.erase(0, std::string_view(line).size());
+    }
+    EXPECT_EQ(said, "");
     EXPECT_EQ(out.written(), "");
 }
 
