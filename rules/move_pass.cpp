@@ -57,6 +57,7 @@ MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
 
     std::vector<ReportRow> rows;
     Result report;
+    bool reportTried = false;
     const StoreResult<> passed = store.withAllRecords(
         LockKind::exclusive,
         [&](RecordSession& session) -> StoreResult<> {
@@ -84,6 +85,7 @@ MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
             removeLeftReportFiles(game.access(), names);
             removeLeftRebuildFiles(game.access(), names);
             report = writeReportFile(game.access(), rows, planetFile);
+            reportTried = true;
         });
     run.notices = store.takeNotices();
     if (!passed) {
@@ -91,6 +93,9 @@ MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
         run.moved = 0;
         run.recreated = 0;
         run.result = passFailure(passed.failure());
+        // A pass that failed after its writes (their sync, the planet file
+        // replaced under its name) may have written the report from them.
+        if (reportTried && report.isDone()) run.result.problem += texts::reportOfAFailedMove();
         return run;
     }
     run.passDone = true;

@@ -160,6 +160,8 @@ std::string moveProblemLine(const StoreFailure& failure) {
     }
 }
 
+std::string reportOfAFailedMove() { return "; KESTRUM.RPT lists the moves as they were written"; }
+
 Result reportNotWritten(const FileFailure& failure) {
     const std::string why = explain(failure);
     return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why);

@@ -46,6 +46,11 @@ namespace texts {
 std::string moveBoxLine(const StoreFailure& failure);
 std::string moveProblemLine(const StoreFailure& failure);
 
+// What a move's problem line adds when the move failed after its writes but
+// had written the report from them: "; KESTRUM.RPT lists the moves as they
+// were written".
+std::string reportOfAFailedMove();
+
 // A report that could not be written, for `failure` (of KESTRUM.RPT, named
 // as the report is): failed, "Cannot write KESTRUM.RPT: Is a directory." on
 // the screen and "KESTRUM.RPT: Is a directory" as the problem line.

@@ -632,6 +632,20 @@ TEST_F(JournalledWrites, AJournalThatCannotBeWrittenMeansNoWandererWasMoved) {
     EXPECT_TRUE(journals().empty());
 }
 
+// A move whose data cannot be made durable after its writes says so as the
+// planet file's failure, and that the report it wrote lists those moves.
+TEST_F(JournalledWrites, AMoveWhoseSyncFailsSaysTheReportListsItsWrites) {
+    FaultyFileAccess files(dir.access());
+    files.failCall(FileOperation::syncData, 0, "TWPLAN", FailureKind::io);
+    Random random(1);
+    const MoveTally tally = moveAllWanderers(dir.files().through(files), random);
+    EXPECT_FALSE(tally.passDone);
+    EXPECT_EQ(tally.result.problem,
+              "TWPLAN.DAT: Input/output error; not every wanderer was moved; KESTRUM.RPT lists the moves as they "
+              "were written");
+    EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
+}
+
 // What a start says of journals it leaves: the file and the reason.
 TEST_F(JournalledWrites, AStartSaysWhichJournalItLeavesAndWhy) {
     dir.writeFile("ORBITRANT.0123456789ABCDEF.JNL", Bytes(100, 0x5A));
