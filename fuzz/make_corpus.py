@@ -97,7 +97,7 @@ def store_corpus():
     write_store("three-records", store_seed(three))
     settings = regen() + regen(revive=1, commodity=1, ore=-5, colonists=-7, credit_mode=1, credit=99,
                                fighter_mode=1, fighters=-1) + regen()
-    write_store("three-records-settings", store_seed(three, settings))
+    write_store("three-records-regens", store_seed(three, settings))
 
     mixed = (planet(b"Home", 1, 0, True, 0) + planet(b"Lost", 4, 0, True, 1)
              + planet(b"A" * 41, 9, 1, True, 2) + planet(b"Free", 0, 0, False, 3)
@@ -122,7 +122,7 @@ def store_corpus():
     write_store("short-config",
           store_seed(three, b"", config_mode=2, raw_config=bytes(range(125))))
     write_store("tiny-planet-file", store_seed(b"\x01" * 100, regen() + b"\x02" * 10))
-    write_store("tiny-planet-file-no-settings",
+    write_store("tiny-planet-file-no-regen-file",
           store_seed(b"\x01" * 100, None, flags=BACKUP, editor2=b"A\x1b"))
 
     # ZORVELIX.DAT set aside: an older ZORVELIX.BAK is replaced, or kept when
