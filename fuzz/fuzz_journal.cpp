@@ -37,7 +37,7 @@ using namespace orbitrant;
 namespace {
 
 constexpr std::size_t kPlanetBytes = 60 * 172;
-constexpr std::size_t kSettingsBytes = 200 * 30;
+constexpr std::size_t kRegenBytes = 200 * 30;
 constexpr std::size_t kPage = 4096;
 const std::string kLeftJournal = "ORBITRANT.0123456789ABCDEF.JNL";
 
@@ -76,7 +76,7 @@ std::string describe(const char* file, std::int64_t offset) {
 
 struct DataFiles {
     Bytes planets;
-    Bytes settings;
+    Bytes regens;
 };
 
 DataFiles onFile() { return DataFiles{*readFileIgnoringCase("TWPLAN.DAT"), *readFileIgnoringCase("ZORVELIX.DAT")}; }
@@ -97,27 +97,27 @@ Bytes slice(const Bytes& file, std::int64_t offset, std::size_t length) {
 // Runs the repair as a start does, on the files as they are now.
 LeftoverRepair repairAsAStart(FileAccess& access, const std::string& name) {
     const FileResult<FileHandle> openedPlanets = access.open("TWPLAN.DAT", OpenMode::readWrite);
-    const FileResult<FileHandle> openedSettings = access.open("ZORVELIX.DAT", OpenMode::readWrite);
-    FUZZ_CHECK(openedPlanets && openedSettings, "the data files did not open");
+    const FileResult<FileHandle> openedRegens = access.open("ZORVELIX.DAT", OpenMode::readWrite);
+    FUZZ_CHECK(openedPlanets && openedRegens, "the data files did not open");
     const FileHandle planets = *openedPlanets;
-    const FileHandle settings = *openedSettings;
+    const FileHandle regens = *openedRegens;
     const std::vector<std::string> left = journalsLeft(access);
     FUZZ_CHECK(std::find(left.begin(), left.end(), name) != left.end(), name + " was not found left behind");
     const LeftoverRepair repair =
-        repairLeftoverJournal(access, name, JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"});
+        repairLeftoverJournal(access, name, JournalFiles{planets, "TWPLAN.DAT", regens, "ZORVELIX.DAT"});
     (void)access.close(planets);
-    (void)access.close(settings);
+    (void)access.close(regens);
     return repair;
 }
 
 // What holds whatever the journal: the lengths, and every byte that changed
 // lies in an entry of the journal as it reads, which holds its new bytes.
 void checkOnlyNewBytesWritten(const DataFiles& before, const DataFiles& after, const JournalImage& image) {
-    FUZZ_CHECK(after.planets.size() == before.planets.size() && after.settings.size() == before.settings.size(),
+    FUZZ_CHECK(after.planets.size() == before.planets.size() && after.regens.size() == before.regens.size(),
                "a data file changed its length");
     for (const bool planet : {true, false}) {
-        const Bytes& old = planet ? before.planets : before.settings;
-        const Bytes& now = planet ? after.planets : after.settings;
+        const Bytes& old = planet ? before.planets : before.regens;
+        const Bytes& now = planet ? after.planets : after.regens;
         for (std::size_t i = 0; i < old.size(); ++i) {
             if (old[i] == now[i]) continue;
             bool explained = false;
@@ -139,7 +139,7 @@ void checkDamageChangesNothing(const JournalImage& image, const LeftoverRepair& 
                                const DataFiles& after, const std::string& name) {
     if (image.damage == JournalDamage::none) return;
     FUZZ_CHECK(repair.refusal.has_value(), "a damaged journal was used");
-    FUZZ_CHECK(after.planets == before.planets && after.settings == before.settings,
+    FUZZ_CHECK(after.planets == before.planets && after.regens == before.regens,
                "a damaged journal changed the files");
     FUZZ_CHECK(std::filesystem::exists(name), "a damaged journal was removed");
 }
@@ -149,7 +149,7 @@ void checkDamageChangesNothing(const JournalImage& image, const LeftoverRepair& 
 void arbitraryJournal(Input& input) {
     const std::size_t planetBytes = input.number(2) % (kPlanetBytes + 1);
     writeFile("TWPLAN.DAT", input.take(planetBytes));
-    writeFile("ZORVELIX.DAT", pattern(kSettingsBytes, 0x31));
+    writeFile("ZORVELIX.DAT", pattern(kRegenBytes, 0x31));
     const Bytes journal = input.rest();
     writeFile(kLeftJournal, journal);
     std::filesystem::permissions(kLeftJournal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -185,14 +185,14 @@ void writtenJournal(Input& input) {
     const std::uint8_t damage = input.byte();
     const std::size_t where = input.number(2);
     const std::size_t writeCount = 1 + input.byte() % 3;
-    DataFiles files{pattern(kPlanetBytes, 0x17), pattern(kSettingsBytes, 0x55)};
+    DataFiles files{pattern(kPlanetBytes, 0x17), pattern(kRegenBytes, 0x55)};
     // Each write across a page boundary of its own: the planet file's two,
     // the settings file's one; none overlaps another.
     const struct {
         JournalTarget target;
         std::size_t boundary;
     } places[] = {{JournalTarget::planetFile, kPage}, {JournalTarget::planetFile, 2 * kPage},
-                  {JournalTarget::settingsFile, kPage}};
+                  {JournalTarget::regenFile, kPage}};
     std::vector<Write> writes;
     for (std::size_t i = 0; i < writeCount; ++i) {
         const std::size_t length = 2 + input.byte() % 139;
@@ -200,7 +200,7 @@ void writtenJournal(Input& input) {
         const std::uint8_t state = input.byte();
         Write write{places[i].target, static_cast<std::int64_t>(places[i].boundary - before), {}, {},
                     static_cast<Left>(state % 4), 1 + input.byte() % (length - 1), (state >> 2) % writeCount};
-        const Bytes& file = write.target == JournalTarget::planetFile ? files.planets : files.settings;
+        const Bytes& file = write.target == JournalTarget::planetFile ? files.planets : files.regens;
         write.before = slice(file, write.offset, length);
         write.after = input.take(length);
         for (std::size_t k = 0; k < length; ++k) write.after[k] ^= write.before[k] ^ static_cast<std::uint8_t>(k + 1);
@@ -208,18 +208,18 @@ void writtenJournal(Input& input) {
     }
     std::stable_sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.block < b.block; });
     writeFile("TWPLAN.DAT", files.planets);
-    writeFile("ZORVELIX.DAT", files.settings);
+    writeFile("ZORVELIX.DAT", files.regens);
 
     PosixFileAccess access;
     std::string name;
     std::vector<std::size_t> blockEnds;  // the journal's length after each commit
     {
         const FileResult<FileHandle> openedPlanets = access.open("TWPLAN.DAT", OpenMode::readWrite);
-        const FileResult<FileHandle> openedSettings = access.open("ZORVELIX.DAT", OpenMode::readWrite);
-        FUZZ_CHECK(openedPlanets && openedSettings, "the data files did not open");
+        const FileResult<FileHandle> openedRegens = access.open("ZORVELIX.DAT", OpenMode::readWrite);
+        FUZZ_CHECK(openedPlanets && openedRegens, "the data files did not open");
         const FileHandle planets = *openedPlanets;
-        const FileHandle settings = *openedSettings;
-        const JournalFiles journalled{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"};
+        const FileHandle regens = *openedRegens;
+        const JournalFiles journalled{planets, "TWPLAN.DAT", regens, "ZORVELIX.DAT"};
         RecordJournal journal(access);
         for (std::size_t i = 0; i < writes.size(); ++i) {
             const Write& write = writes[i];
@@ -233,7 +233,7 @@ void writtenJournal(Input& input) {
         }
         // What a kill leaves of each write.
         for (const Write& write : writes) {
-            const FileHandle fd = write.target == JournalTarget::planetFile ? planets : settings;
+            const FileHandle fd = write.target == JournalTarget::planetFile ? planets : regens;
             const std::size_t written = write.left == Left::notBegun ? 0
                                         : write.left == Left::whole  ? write.after.size()
                                                                      : write.cut;
@@ -246,7 +246,7 @@ void writtenJournal(Input& input) {
         }
         name = journal.name();
         (void)access.close(planets);
-        (void)access.close(settings);
+        (void)access.close(regens);
     }  // the journal stays, unlocked, as a kill leaves it
 
     Bytes journal = *readFileIgnoringCase(name);
@@ -274,8 +274,8 @@ void writtenJournal(Input& input) {
                "a journal that was read was left");
 
     for (const Write& write : writes) {
-        const Bytes& was = write.target == JournalTarget::planetFile ? before.planets : before.settings;
-        const Bytes& now = write.target == JournalTarget::planetFile ? after.planets : after.settings;
+        const Bytes& was = write.target == JournalTarget::planetFile ? before.planets : before.regens;
+        const Bytes& now = write.target == JournalTarget::planetFile ? after.planets : after.regens;
         const Bytes old = slice(was, write.offset, write.after.size());
         const Bytes record = slice(now, write.offset, write.after.size());
         const bool blockWhole = journal.size() >= blockEnds.at(write.block);

@@ -138,7 +138,7 @@ void MoveRun::move() {
         }
         const std::size_t at = static_cast<std::size_t>(slot) * kRecord;
         Bytes moved(planetBefore.begin() + static_cast<long>(at), planetBefore.begin() + static_cast<long>(at + kPlanet));
-        if (!movedRecord(moved.data(), settingsAt(*regenFile_, slot))) {
+        if (!movedRecord(moved.data(), regenRecordAt(*regenFile_, slot))) {
             continue;
         }
         const bool onFileAsBefore = std::memcmp(now->data() + at, planetBefore.data() + at, kPlanet) == 0;

@@ -98,7 +98,7 @@ void PlanetStoreRun::reads(PlanetStore& store) {
         FUZZ_CHECK(pair.ok(), "readPair of slot " + str(slot) + ": " + std::string(describe(pair.status())));
         FUZZ_CHECK(std::memcmp(planetImage(pair->planet).data(), recordAt(planet, slot), kPlanet) == 0,
                    "readPair of slot " + str(slot) + " gave other planet bytes");
-        FUZZ_CHECK(std::memcmp(regenImage(pair->regen).data(), settingsAt(regen, slot), kRegen) == 0,
+        FUZZ_CHECK(std::memcmp(regenImage(pair->regen).data(), regenRecordAt(regen, slot), kRegen) == 0,
                    "readPair of slot " + str(slot) + " gave other settings bytes");
     }
     for (const std::int64_t slot : {std::int64_t{INT32_MIN}, std::int64_t{-32768}, std::int64_t{-1},
@@ -131,25 +131,25 @@ void PlanetStoreRun::sessionReads(PlanetStore& store) {
     const Bytes& regen = *regenFile_;
     const Bytes defaults = builtInDefaultsImage();
     for (const WandererFilter filter : {WandererFilter::existing, WandererFilter::destroyedToo}) {
-        for (const bool withSettings : {false, true}) {
+        for (const bool withRegen : {false, true}) {
             const std::vector<std::int32_t> want = wanderers(planet, filter == WandererFilter::existing);
             std::vector<std::int32_t> got;
             const std::string what = std::string("a pass over ") +
                                      (filter == WandererFilter::existing ? "existing" : "all") + " wanderers" +
-                                     (withSettings ? " with settings" : "");
+                                     (withRegen ? " with settings" : "");
             const StoreStatus status = store.withAllRecords(
-                withSettings ? LockKind::exclusive : LockKind::shared, [&](RecordSession& session) {
+                withRegen ? LockKind::exclusive : LockKind::shared, [&](RecordSession& session) {
                     FUZZ_CHECK(session.slotCount() == count_, what + ": slotCount " + str(session.slotCount()));
-                    FUZZ_CHECK(probe_.exclusive(0, 0) == withSettings && probe_.anyLock(0, 0),
+                    FUZZ_CHECK(probe_.exclusive(0, 0) == withRegen && probe_.anyLock(0, 0),
                                what + " without its lock of the whole of TWPLAN.DAT");
-                    const SettingsReading reading = withSettings ? SettingsReading::read : SettingsReading::skipped;
+                    const RegenReading reading = withRegen ? RegenReading::read : RegenReading::skipped;
                     return session.forEachWanderer(filter, reading, [&](Slot slot, const RecordPair& pair) {
                         FUZZ_CHECK(slot >= 1 && slot < count_, what + " visited slot " + str(slot));
                         got.push_back(slot);
                         FUZZ_CHECK(std::memcmp(planetImage(pair.planet).data(), recordAt(planet, slot), kPlanet) == 0,
                                    what + ": other planet bytes for slot " + str(slot));
-                        const std::uint8_t* settings = withSettings ? settingsAt(regen, slot) : defaults.data();
-                        FUZZ_CHECK(std::memcmp(regenImage(pair.regen).data(), settings, kRegen) == 0,
+                        const std::uint8_t* regenRecord = withRegen ? regenRecordAt(regen, slot) : defaults.data();
+                        FUZZ_CHECK(std::memcmp(regenImage(pair.regen).data(), regenRecord, kRegen) == 0,
                                    what + ": other settings bytes for slot " + str(slot));
                     });
                 }).status();
@@ -177,7 +177,8 @@ void PlanetStoreRun::changesOfNothing(PlanetStore& store) {
     const Bytes& planet = *planetFile_;
     const Bytes& regen = *regenFile_;
     const auto own = [&](std::int32_t slot) {
-        return RecordPair{PlanetRecord::decode(recordAt(planet, slot)), RegenRecord::decode(settingsAt(regen, slot))};
+        return RecordPair{PlanetRecord::decode(recordAt(planet, slot)),
+                          RegenRecord::decode(regenRecordAt(regen, slot))};
     };
     for (std::int32_t slot = count_ - 1; slot >= 0; --slot) {
         const std::string where = "changePair of slot " + str(slot);
@@ -207,7 +208,7 @@ void PlanetStoreRun::changesOfNothing(PlanetStore& store) {
     std::vector<std::int32_t> visited;
     const StoreStatus passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
         const StoreResult<> read = session.forEachWanderer(
-            WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
+            WandererFilter::destroyedToo, RegenReading::read, [&](Slot slot, const RecordPair& before) {
                 visited.push_back(slot);
                 FUZZ_CHECK(session.change(slot, before, before).status() == StoreStatus::done,
                            "a pass's change of nothing in slot " + str(slot) + " failed");
@@ -292,7 +293,7 @@ void PlanetStoreRun::ownChanges(PlanetStore& store) {
         const Bytes& planet = *planetFile_;
         const Bytes& regen = *regenFile_;
         const RecordPair before{PlanetRecord::decode(recordAt(planet, slot)),
-                                RegenRecord::decode(settingsAt(regen, slot))};
+                                RegenRecord::decode(regenRecordAt(regen, slot))};
         const StoreStatus passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
                                             return session.change(slot, before, flipped(before));
                                         }).status();

@@ -42,7 +42,7 @@ void RegenEditorRun::all() {
     finish();
 }
 
-void checkEditedSettings(const std::uint8_t* before, const std::uint8_t* after, const std::string& where) {
+void checkEditedRegen(const std::uint8_t* before, const std::uint8_t* after, const std::string& where) {
     const auto toggled = [&](std::size_t offset, std::int16_t a, std::int16_t b) {
         const std::int16_t value = i16(after + offset);
         FUZZ_CHECK(value == i16(before + offset) || value == a || value == b,
@@ -115,8 +115,8 @@ void RegenEditorRun::editWanderers() {
         }
         if (std::memcmp(regenFile_->data() + regenAt, now.regen->data() + regenAt, kRegen) != 0) {
             FUZZ_CHECK(wasShown(slot), "edit wanderers: settings of slot " + str(slot) + ", no wanderer, changed");
-            checkEditedSettings(regenFile_->data() + regenAt, now.regen->data() + regenAt,
-                                "edit wanderers, slot " + str(slot));
+            checkEditedRegen(regenFile_->data() + regenAt, now.regen->data() + regenAt,
+                             "edit wanderers, slot " + str(slot));
         }
     }
     planetFile_ = now.planet;
@@ -156,7 +156,7 @@ void RegenEditorRun::editDefaults() {
     FUZZ_CHECK(now.regen && now.regen->size() == regenFile_->size() &&
                    std::equal(regenFile_->begin() + kRegen, regenFile_->end(), now.regen->begin() + kRegen),
                "edit defaults changed more than record 0");
-    checkEditedSettings(regenFile_->data(), now.regen->data(), "edit defaults");
+    checkEditedRegen(regenFile_->data(), now.regen->data(), "edit defaults");
     regenFile_ = now.regen;
     checkNoLockHeld("edit defaults");
     checkUnchanged(expected(), "edit defaults");

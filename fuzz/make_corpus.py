@@ -95,64 +95,64 @@ def store_corpus():
     three = (planet(b"Home", 1, 1, False, 0) + planet(b"Drifter", 17, 1, True, 1)
              + planet(b"Terra", 5, 1, False, 2))
     write_store("three-records", store_seed(three))
-    settings = regen() + regen(revive=1, commodity=1, ore=-5, colonists=-7, credit_mode=1, credit=99,
-                               fighter_mode=1, fighters=-1) + regen()
-    write_store("three-records-settings", store_seed(three, settings))
+    regens = regen() + regen(revive=1, commodity=1, ore=-5, colonists=-7, credit_mode=1, credit=99,
+                             fighter_mode=1, fighters=-1) + regen()
+    write_store("three-records-regens", store_seed(three, regens))
 
     mixed = (planet(b"Home", 1, 0, True, 0) + planet(b"Lost", 4, 0, True, 1)
              + planet(b"A" * 41, 9, 1, True, 2) + planet(b"Free", 0, 0, False, 3)
              + planet(b"Wide", 32000, 1, True, 4, stocks=(2**31 - 1, 5, -2**31, 2**31 - 10, 0, 7), credits=1e300)
              + planet(b"Spare", 0, 0, False, 5)) + b"\x33" * 100
-    mixed_settings = (regen() + regen(revive=1) + regen(ore=2**31 - 1, colonists=100) + regen()
-                      + regen(commodity=2, ore=100, fighters=-32768) + regen())
+    mixed_regens = (regen() + regen(revive=1) + regen(ore=2**31 - 1, colonists=100) + regen()
+                    + regen(commodity=2, ore=100, fighters=-32768) + regen())
     list_text = b"Alpha\r\nBeta\n\n" + b"G" * 45 + b"\nrest\x1a ignored\n"
     editor1 = b"ab" + b"C123\r" + b"+" + b"Jxyz\r" + b"-" + b"\x00\x3b" + b"x" + b"\x00\x53" + b"h-77\r\x1b"
     editor2 = b"ABGI" + b"F90001\r" + b"E\x08\x08-3\x00\x4b4\r" + b"\x1b"
     write_store("mixed-list-editor",
-          store_seed(mixed, mixed_settings, flags=USE_LIST, sectors=1, count=b"9", editor1=editor1,
+          store_seed(mixed, mixed_regens, flags=USE_LIST, sectors=1, count=b"9", editor1=editor1,
                      editor2=editor2, list_bytes=list_text, chosen_slot=2))
     write_store("rebuild-trailing",
-          store_seed(mixed, mixed_settings[:70], sectors=20, count=b"-2", editor1=b"\x00\x53\x00\x53\x00\x53"))
+          store_seed(mixed, mixed_regens[:70], sectors=20, count=b"-2", editor1=b"\x00\x53\x00\x53\x00\x53"))
     stamped = bytearray(mixed)
     for slot in (0, 3, 5):
         stamped[slot * 172 + 171] |= 1 | (2 if slot != 3 else 0) | (4 if slot == 5 else 0)
     write_store("stamped-lower-names",
           store_seed(bytes(stamped), None, flags=STAMP | LOWER_NAMES, sectors=300, count=b"2"))
-    write_store("no-planet-file", store_seed(three, settings, flags=NO_PLANET_FILE))
+    write_store("no-planet-file", store_seed(three, regens, flags=NO_PLANET_FILE))
     write_store("short-config",
           store_seed(three, b"", config_mode=2, raw_config=bytes(range(125))))
     write_store("tiny-planet-file", store_seed(b"\x01" * 100, regen() + b"\x02" * 10))
-    write_store("tiny-planet-file-no-settings",
+    write_store("tiny-planet-file-no-regen-file",
           store_seed(b"\x01" * 100, None, flags=BACKUP, editor2=b"A\x1b"))
 
     # ZORVELIX.DAT set aside: an older ZORVELIX.BAK is replaced, or kept when
     # the file holds only copies of its record 0, or is the file itself.
     write_store("backup-replaced",
-          store_seed(mixed, mixed_settings[:90], flags=BACKUP, sectors=50))
+          store_seed(mixed, mixed_regens[:90], flags=BACKUP, sectors=50))
     write_store("backup-kept",
           store_seed(mixed, regen(revive=1, ore=7) * 4 + b"\x09" * 5, flags=BACKUP | REGEN_COPIES, sectors=50))
     write_store("backup-linked",
-          store_seed(mixed, mixed_settings[:60], flags=BACKUP | BACKUP_LINKED | LOWER_NAMES, sectors=50))
+          store_seed(mixed, mixed_regens[:60], flags=BACKUP | BACKUP_LINKED | LOWER_NAMES, sectors=50))
     write_store("backup-linked-in-line",
-          store_seed(mixed, mixed_settings, flags=BACKUP | BACKUP_LINKED, sectors=50, editor1=b"Ab+Bc\x1b",
+          store_seed(mixed, mixed_regens, flags=BACKUP | BACKUP_LINKED, sectors=50, editor1=b"Ab+Bc\x1b",
                      editor2=b"I\x1b"))
 
     # The game takes the slot a creation is about to plant into.
     write_store("game-takes-slot",
-          store_seed(mixed, mixed_settings, flags=GAME_TAKES_SLOT | USE_LIST, sectors=9, count=b"4",
+          store_seed(mixed, mixed_regens, flags=GAME_TAKES_SLOT | USE_LIST, sectors=9, count=b"4",
                      list_bytes=list_text))
     write_store("game-takes-last-slot",
           store_seed(three[:2 * 172] + planet(b"Gone", 3, 0, False, 2), None, flags=GAME_TAKES_SLOT, count=b"1"))
 
     # The move: interactive, and with writes that fail part of the way.
     many = b"".join(planet(b"W%d" % i, i, i % 3 != 0, True, i) for i in range(12))
-    many_settings = b"".join(regen(revive=i % 2, ore=i) for i in range(12))
+    many_regens = b"".join(regen(revive=i % 2, ore=i) for i in range(12))
     write_store("move-interactive",
-          store_seed(many, many_settings, sectors=30, move=MOVE_INTERACTIVE))
+          store_seed(many, many_regens, sectors=30, move=MOVE_INTERACTIVE))
     write_store("move-writes-fail",
-          store_seed(many, many_settings, sectors=30, move=move_failing_after(3)))
+          store_seed(many, many_regens, sectors=30, move=move_failing_after(3)))
     write_store("move-writes-fail-at-once",
-          store_seed(many, many_settings, sectors=30, move=move_failing_after(0, interactive=True)))
+          store_seed(many, many_regens, sectors=30, move=move_failing_after(0, interactive=True)))
 
 
 def list_corpus():

@@ -13,7 +13,7 @@ const std::uint8_t* recordAt(const Bytes& planet, std::int32_t slot) {
     return planet.data() + static_cast<std::size_t>(slot) * kRecord;
 }
 
-const std::uint8_t* settingsAt(const Bytes& regen, std::int32_t slot) {
+const std::uint8_t* regenRecordAt(const Bytes& regen, std::int32_t slot) {
     return regen.data() + static_cast<std::size_t>(slot) * kRegen;
 }
 

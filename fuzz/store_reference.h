@@ -18,7 +18,7 @@ namespace orbitrant::fuzzing {
 // The whole records of TWPLAN.DAT (at most 32767).
 std::int32_t recordCount(const Bytes& planet);
 const std::uint8_t* recordAt(const Bytes& planet, std::int32_t slot);
-const std::uint8_t* settingsAt(const Bytes& regen, std::int32_t slot);
+const std::uint8_t* regenRecordAt(const Bytes& regen, std::int32_t slot);
 bool carriesTheMarker(const Bytes& planet, std::int32_t slot);
 bool activeAt(const Bytes& planet, std::int32_t slot);
 

@@ -64,7 +64,7 @@ MoveTally moveAllWanderers(const GameFiles& game, Random& random) {
             rows.reserve(static_cast<std::size_t>(session.slotCount()));
             StoreResult<> written;
             const StoreResult<> read = session.forEachWanderer(
-                WandererFilter::destroyedToo, SettingsReading::read, [&](Slot slot, const RecordPair& before) {
+                WandererFilter::destroyedToo, RegenReading::read, [&](Slot slot, const RecordPair& before) {
                     if (!written || !isMoved(before.planet, before.regen)) return;
                     const auto sector = static_cast<std::int16_t>(random.below(sectorCount) + 1);
                     const RecordPair after{moveWanderer(before.planet, before.regen, sector), before.regen};

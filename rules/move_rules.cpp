@@ -44,34 +44,34 @@ void replenish(double& credits, std::int32_t amount, Replenishment how) {
 
 }  // namespace
 
-bool isRecreated(const PlanetRecord& planet, const RegenRecord& settings) {
-    return planet.active == 0 && settings.revive != 0;
+bool isRecreated(const PlanetRecord& planet, const RegenRecord& regen) {
+    return planet.active == 0 && regen.revive != 0;
 }
 
-bool isMoved(const PlanetRecord& planet, const RegenRecord& settings) {
-    return planet.active != 0 || isRecreated(planet, settings);
+bool isMoved(const PlanetRecord& planet, const RegenRecord& regen) {
+    return planet.active != 0 || isRecreated(planet, regen);
 }
 
-PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector) {
+PlanetRecord moveWanderer(PlanetRecord planet, const RegenRecord& regen, std::int16_t sector) {
     if (planet.active == 0) planet.active = 1;
     planet.sector = sector;
 
-    const Replenishment commodities = replenishmentOf(settings.commodityMode);
-    replenish(planet.ore, settings.oreAmount, commodities);
-    replenish(planet.org, settings.orgAmount, commodities);
-    replenish(planet.equ, settings.equAmount, commodities);
+    const Replenishment commodities = replenishmentOf(regen.commodityMode);
+    replenish(planet.ore, regen.oreAmount, commodities);
+    replenish(planet.org, regen.orgAmount, commodities);
+    replenish(planet.equ, regen.equAmount, commodities);
 
-    if (settings.colonistAmount != 0) {
-        const std::int32_t share = settings.colonistAmount / 3;  // truncated toward zero
+    if (regen.colonistAmount != 0) {
+        const std::int32_t share = regen.colonistAmount / 3;  // truncated toward zero
         replenish(planet.colonistsOre, share, commodities);
         replenish(planet.colonistsOrg, share, commodities);
         replenish(planet.colonistsEqu, share, commodities);
     }
 
-    replenish(planet.fighters, static_cast<std::int32_t>(settings.fighterAmount),
-              replenishmentOf(settings.fighterMode));
+    replenish(planet.fighters, static_cast<std::int32_t>(regen.fighterAmount),
+              replenishmentOf(regen.fighterMode));
 
-    replenish(planet.credits, settings.creditAmount, replenishmentOf(settings.creditMode));
+    replenish(planet.credits, regen.creditAmount, replenishmentOf(regen.creditMode));
 
     planet.moveCleared = 0;
     return planet;

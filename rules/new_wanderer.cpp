@@ -42,7 +42,7 @@ PlanetRecord newWanderer(std::int16_t sectorCount, Random& random) {
     return planet;
 }
 
-StoreResult<RegenRecord> defaultSettings(PlanetStore& store) {
+StoreResult<RegenRecord> defaultRegen(PlanetStore& store) {
     const StoreResult<RecordPair> slotZero = store.readPair(0);
     if (slotZero.ok()) return slotZero->regen;
     if (slotZero.status() == StoreStatus::slotGone) return RegenRecord::builtInDefaults();

@@ -18,6 +18,6 @@ PlanetRecord newWanderer(std::int16_t sectorCount, Random& random);
 
 // The settings a new wanderer gets: the default record 0 of ZORVELIX.DAT as it
 // is on file now (the built-in defaults when the planet file has no slot 0).
-StoreResult<RegenRecord> defaultSettings(PlanetStore& store);
+StoreResult<RegenRecord> defaultRegen(PlanetStore& store);
 
 }  // namespace orbitrant

@@ -21,12 +21,12 @@ Planting plantWanderers(PlanetStore& store, CreationMode mode, const PlanetRecor
                         const std::function<void(PlanetRecord&)>& name,
                         const std::function<void(const PlanetRecord&)>& announce) {
     Planting result;
-    const StoreResult<RegenRecord> settings = defaultSettings(store);
-    if (!settings.ok()) {
-        result.result = plantingFailure(settings.failure(), mode);
+    const StoreResult<RegenRecord> regen = defaultRegen(store);
+    if (!regen.ok()) {
+        result.result = plantingFailure(regen.failure(), mode);
         return result;
     }
-    RecordPair pair{planet, *settings};
+    RecordPair pair{planet, *regen};
     Slot from = 1;
     while (static_cast<int>(result.slots.size()) < count) {
         // Every slot below the one planted last was taken when it was found.

@@ -15,7 +15,7 @@ Revival reviveAll(PlanetStore& store) {
     const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) {
         StoreResult<> written;
         const StoreResult<> read = session.forEachWanderer(
-            WandererFilter::destroyedToo, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
+            WandererFilter::destroyedToo, RegenReading::skipped, [&](Slot slot, const RecordPair& before) {
                 if (before.planet.active != 0) ++existing;
                 if (!written || before.planet.active != 0 || !carriesMarkerAlone(before.planet)) {
                     return;

@@ -64,9 +64,9 @@ std::optional<std::int32_t> storedAmount(SettingsField field, std::optional<std:
     return typed;
 }
 
-std::int32_t valueOf(const RegenRecord& settings, SettingsField field) {
+std::int32_t valueOf(const RegenRecord& regen, SettingsField field) {
     const FieldRow& row = rowOf(field);
-    return row.narrow != nullptr ? settings.*row.narrow : settings.*row.wide;
+    return row.narrow != nullptr ? regen.*row.narrow : regen.*row.wide;
 }
 
 void SettingsEdits::reread(const RegenRecord& read) {

@@ -63,8 +63,8 @@ std::string rangeLine(SettingsField field);
 // number within 32 bits as typed (`typed` empty).
 std::optional<std::int32_t> storedAmount(SettingsField field, std::optional<std::int32_t> typed);
 
-// The value of a field in `settings` (an amount, a mode, or revive's 0/1).
-std::int32_t valueOf(const RegenRecord& settings, SettingsField field);
+// The value of a field in `regen` (an amount, a mode, or revive's 0/1).
+std::int32_t valueOf(const RegenRecord& regen, SettingsField field);
 
 // The settings on the form: as last read, with the operator's edits on them.
 class SettingsEdits {

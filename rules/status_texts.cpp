@@ -91,7 +91,7 @@ namespace {
 
 // Whether `file` is the settings file itself (in any letter case, perhaps
 // where a link put it), not one of its temporary files or its backup.
-bool isSettingsFile(const std::string& file) {
+bool isRegenFile(const std::string& file) {
     const std::size_t slash = file.rfind('/');
     return equalIgnoringAsciiCase(slash == std::string::npos ? file : file.substr(slash + 1), kRegenFileName);
 }
@@ -102,7 +102,7 @@ std::string screenText(const StoreFailure& failure) {
     std::string text(describe(failure.status));
     // A file of its preparation that failed is named beside the settings
     // file: "Cannot prepare ZORVELIX.DAT (ZORVELIX.BAK: Is a directory)."
-    if (failure.status == StoreStatus::regenFileNotReady && failure.cause && !isSettingsFile(failure.cause->file)) {
+    if (failure.status == StoreStatus::regenFileNotReady && failure.cause && !isRegenFile(failure.cause->file)) {
         text.pop_back();
         return text + " (" + explain(*failure.cause) + ").";
     }

@@ -14,7 +14,7 @@ WandererCount countWanderers(PlanetStore& store) {
                                        ? StoreResult<>(*store.openFailure())
                                        : store.withAllRecords(LockKind::shared, [&](RecordSession& session) {
                                              return session.forEachWanderer(WandererFilter::existing,
-                                                                            SettingsReading::skipped,
+                                                                            RegenReading::skipped,
                                                                             [&](Slot, const RecordPair&) { ++count; });
                                          });
     WandererCount counted;
@@ -50,7 +50,7 @@ WandererReport writeReport(PlanetStore& store) {
     const StoreResult<> listed = store.withAllRecords(LockKind::shared, [&](RecordSession& session) -> StoreResult<> {
         std::vector<ReportRow> rows;
         const StoreResult<> read = session.forEachWanderer(
-            WandererFilter::existing, SettingsReading::skipped,
+            WandererFilter::existing, RegenReading::skipped,
             [&](Slot, const RecordPair& pair) { rows.push_back({pair.planet.name(), pair.planet.sector}); });
         if (!read) return read;
         report.rows = static_cast<int>(rows.size());

@@ -73,7 +73,7 @@ ActionResult createWanderers(Console& console, const GameFiles& game, Random& ra
 }
 
 // Keys C and D.
-ActionResult editSettings(Console& console, const GameFiles& game, EditorMode mode) {
+ActionResult runRegenEditor(Console& console, const GameFiles& game, EditorMode mode) {
     std::unique_ptr<RegenEditor> editor(new (std::nothrow) RegenEditor(console, game));
     if (!editor) return {};
     ActionResult result;
@@ -156,9 +156,9 @@ ActionResult runAction(Console& console, const GameFiles& game, Random& random, 
         case 'B':
             return createWanderers(console, game, random, CreationMode::batch);
         case 'C':
-            return editSettings(console, game, EditorMode::defaults);
+            return runRegenEditor(console, game, EditorMode::defaults);
         case 'D':
-            return editSettings(console, game, EditorMode::perWanderer);
+            return runRegenEditor(console, game, EditorMode::perWanderer);
         case 'E':
             return reviveAndCount(console, game);
         case 'F':

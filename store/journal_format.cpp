@@ -109,10 +109,10 @@ std::optional<JournalBlock> readPayload(std::span<const std::uint8_t> payload, s
     PayloadReader reader(payload);
     JournalBlock block;
     const std::optional<JournalFileId> planet = readFile(reader);
-    const std::optional<JournalFileId> settings = planet ? readFile(reader) : std::nullopt;
-    if (!settings) return std::nullopt;
+    const std::optional<JournalFileId> regen = planet ? readFile(reader) : std::nullopt;
+    if (!regen) return std::nullopt;
     block.planetFile = *planet;
-    block.settingsFile = *settings;
+    block.regenFile = *regen;
     for (std::uint64_t i = 0; i < entries; ++i) {
         std::optional<JournalEntry> entry = readEntry(reader);
         if (!entry) return std::nullopt;
@@ -141,7 +141,7 @@ std::vector<std::uint8_t> encodeJournalHeader(JournalState state) {
 void appendJournalBlock(std::vector<std::uint8_t>& out, const JournalBlock& block) {
     std::vector<std::uint8_t> payload;
     appendFile(payload, block.planetFile);
-    appendFile(payload, block.settingsFile);
+    appendFile(payload, block.regenFile);
     for (const JournalEntry& entry : block.entries) {
         payload.push_back(static_cast<std::uint8_t>(entry.target));
         put(payload, static_cast<std::uint64_t>(entry.offset), kEntryLengthAt - kEntryOffsetAt);

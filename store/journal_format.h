@@ -69,7 +69,7 @@
 namespace orbitrant {
 
 // The data file a journalled write goes to.
-enum class JournalTarget : std::uint8_t { planetFile = 0, settingsFile = 1 };
+enum class JournalTarget : std::uint8_t { planetFile = 0, regenFile = 1 };
 
 // One write: its bytes as on file before it and as it writes them.
 struct JournalEntry {
@@ -90,7 +90,7 @@ struct JournalFileId {
 
 struct JournalBlock {
     JournalFileId planetFile;
-    JournalFileId settingsFile;
+    JournalFileId regenFile;
     std::vector<JournalEntry> entries;
 };
 

@@ -162,29 +162,29 @@ StoreResult<FileStatus> PlanetStore::lockUntil(FileLock& held, LockKind kind, By
         const auto notReady = [&](const FileFailure& cause) {
             return failure(StoreStatus::regenFileNotReady, cause.namedAs(regen_.name()));
         };
-        const FileResult<RegenFile::State> settings = regen_.check(slots);
-        if (!settings) return notReady(settings.failure());
-        if (*settings == RegenFile::State::inLine && leftovers_ == Leftovers::none) return *opened;
+        const FileResult<RegenFile::State> regen = regen_.check(slots);
+        if (!regen) return notReady(regen.failure());
+        if (*regen == RegenFile::State::inLine && leftovers_ == Leftovers::none) return *opened;
         const bool wholeFileExclusive = kind == LockKind::exclusive && range.start == 0 && range.length == 0;
         if (wholeFileExclusive) {
             // What a killed run left half written is mended first, in the
             // settings file that it wrote.
             if (leftovers_ != Leftovers::none) repairLeftovers();
-            if (*settings == RegenFile::State::inLine) return *opened;
+            if (*regen == RegenFile::State::inLine) return *opened;
             // A rebuild's failures name the file they were on: a temporary
             // file, ZORVELIX.BAK or the settings file itself.
             const FileResult<RegenFile::State> rebuilt = regen_.rebuild(slots, *opened);
             if (!rebuilt) return failure(StoreStatus::regenFileNotReady, rebuilt.failure());
             // Not in line after all: another program changed it meanwhile.
             if (*rebuilt != RegenFile::State::inLine) return failure(StoreStatus::regenFileNotReady);
-            if (const std::optional<SettingsRebuilt> done = regen_.takeRebuilt()) {
-                notices_.push_back(StoreNotice{NoticeKind::settingsRebuilt, rebuildNotice(*done)});
+            if (const std::optional<RegenRebuilt> done = regen_.takeRebuilt()) {
+                notices_.push_back(StoreNotice{NoticeKind::regenRebuilt, rebuildNotice(*done)});
             }
             return *opened;
         }
         if (leftovers_ == Leftovers::unknown) {
             leftovers_ = journalsLeft(files).empty() ? Leftovers::none : Leftovers::due;
-            if (*settings == RegenFile::State::inLine && leftovers_ == Leftovers::none) return *opened;
+            if (*regen == RegenFile::State::inLine && leftovers_ == Leftovers::none) return *opened;
         }
         // A repair and a rebuild need the whole file to themselves: take that
         // lock, which does them, then come back for the lock asked for.
@@ -373,7 +373,7 @@ StoreResult<std::optional<Slot>> PlanetStore::firstFreeSlot(Slot from) {
     return scan(from, slots, Direction::forward, [](const std::uint8_t* image) { return image[kActiveOffset] == 0; });
 }
 
-StoreResult<> PlanetStore::writeJournalled(PendingWrites& settings, PendingWrites& planets, bool& wrote) {
+StoreResult<> PlanetStore::writeJournalled(PendingWrites& regens, PendingWrites& planets, bool& wrote) {
     const auto writeOut = [&](FileHandle fd, PendingWrites& pending, std::string_view file) -> StoreResult<> {
         if (pending.writes().empty()) return {};
         const RecordsWritten written = files_.access().writeRecords(fd, pending.writes());
@@ -383,9 +383,9 @@ StoreResult<> PlanetStore::writeJournalled(PendingWrites& settings, PendingWrite
         return {};
     };
     StoreResult<> status = commitJournal(!wrote);
-    if (status) status = writeOut(regen_.fd(), settings, kRegenFileName);
+    if (status) status = writeOut(regen_.fd(), regens, kRegenFileName);
     if (status) status = writeOut(planetFd_, planets, planetName_);
-    settings.clear();
+    regens.clear();
     planets.clear();
     return status;
 }
@@ -402,14 +402,14 @@ StoreResult<ChangeVerdict> PlanetStore::changePair(Slot slot,
 
     const PairImage after(pair);
     const SignalHold hold;
-    PendingWrites settings(1, kRegenRecordSize);
+    PendingWrites regens(1, kRegenRecordSize);
     PendingWrites planets(1, kPlanetRecordSize);
-    settings.add(before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot), journal_,
-                 JournalTarget::settingsFile);
+    regens.add(before.regen.data(), after.regen.data(), kRegenRecordSize, regenOffset(slot), journal_,
+               JournalTarget::regenFile);
     planets.add(before.planet.data(), after.planet.data(), kPlanetRecordSize, planetOffset(slot), journal_,
                 JournalTarget::planetFile);
     bool wrote = false;
-    status = writeJournalled(settings, planets, wrote);
+    status = writeJournalled(regens, planets, wrote);
     const StoreResult<> finished = finishJournal(!status);
     if (status) status = finished;
     if (!status) return std::move(status).failure();
@@ -480,13 +480,13 @@ StoreResult<> RecordSession::soFar() const {
     return {};
 }
 
-StoreResult<> RecordSession::forEachWanderer(WandererFilter filter, SettingsReading settings,
+StoreResult<> RecordSession::forEachWanderer(WandererFilter filter, RegenReading regen,
                                              const std::function<void(Slot, const RecordPair&)>& visit) {
-    const bool withSettings = settings == SettingsReading::read;
+    const bool withRegen = regen == RegenReading::read;
     const auto pieceSlots = static_cast<std::size_t>(std::min(kPieceSlots, slots_));
     std::vector<std::uint8_t>& planets = store_.buffer_;
     planets.resize(pieceSlots * kPlanetFileRecordSize);
-    std::vector<std::uint8_t> regens(withSettings ? pieceSlots * kRegenRecordSize : 0);
+    std::vector<std::uint8_t> regens(withRegen ? pieceSlots * kRegenRecordSize : 0);
     RecordPair pair;
     FileAccess& files = store_.files_.access();
     for (Slot first = 1; first < slots_; first += kPieceSlots) {
@@ -494,7 +494,7 @@ StoreResult<> RecordSession::forEachWanderer(WandererFilter filter, SettingsRead
         const std::size_t planetBytes =
             static_cast<std::size_t>(count - 1) * kPlanetFileRecordSize + kPlanetRecordSize;
         FileResult<> read = readFully(files, store_.planetFd_, planets.data(), planetBytes, planetOffset(first));
-        if (read && withSettings) {
+        if (read && withRegen) {
             read = readFully(files, store_.regen_.fd(), regens.data(), static_cast<std::size_t>(count) * kRegenRecordSize,
                              regenOffset(first));
         }
@@ -504,9 +504,9 @@ StoreResult<> RecordSession::forEachWanderer(WandererFilter filter, SettingsRead
             if (!imageCarriesMarker(image)) continue;
             if (filter == WandererFilter::existing && image[kActiveOffset] == 0) continue;
             pair.planet = PlanetRecord::decode(image);
-            pair.regen = withSettings ? RegenRecord::decode(regens.data() + static_cast<std::size_t>(i) *
-                                                                                kRegenRecordSize)
-                                      : RegenRecord::builtInDefaults();
+            pair.regen = withRegen ? RegenRecord::decode(regens.data() + static_cast<std::size_t>(i) *
+                                                                             kRegenRecordSize)
+                                   : RegenRecord::builtInDefaults();
             visited_ = first + i;
             visitedImage_ = image;
             visit(visited_, pair);
@@ -531,12 +531,12 @@ StoreResult<> RecordSession::change(Slot slot, const RecordPair& before, const R
     planets_.add(old, now.data(), kPlanetRecordSize, planetOffset(slot), store_.journal_, JournalTarget::planetFile);
     // The settings: encoded only when they were changed.
     if (!(after.regen == before.regen)) {
-        std::array<std::uint8_t, kRegenRecordSize> settingsBefore;
-        std::array<std::uint8_t, kRegenRecordSize> settingsAfter;
-        before.regen.encode(settingsBefore.data());
-        after.regen.encode(settingsAfter.data());
-        regens_.add(settingsBefore.data(), settingsAfter.data(), kRegenRecordSize, regenOffset(slot), store_.journal_,
-                    JournalTarget::settingsFile);
+        std::array<std::uint8_t, kRegenRecordSize> regenBefore;
+        std::array<std::uint8_t, kRegenRecordSize> regenAfter;
+        before.regen.encode(regenBefore.data());
+        after.regen.encode(regenAfter.data());
+        regens_.add(regenBefore.data(), regenAfter.data(), kRegenRecordSize, regenOffset(slot), store_.journal_,
+                    JournalTarget::regenFile);
     }
     if (planets_.full() || regens_.full()) return flush();
     return soFar();

@@ -78,7 +78,7 @@ enum class WandererFilter {
 };
 
 // Whether a pass over the wanderers reads their settings too.
-enum class SettingsReading {
+enum class RegenReading {
     skipped,  // the planets alone: the settings given are the built-in defaults
     read,     // each planet's settings record as well
 };
@@ -220,7 +220,7 @@ private:
     // planet records, each as one write; nothing more after a failure.
     // `wrote` becomes true once a record is written (it tells a journal's
     // failure before any record from one after).
-    StoreResult<> writeJournalled(PendingWrites& settings, PendingWrites& planets, bool& wrote);
+    StoreResult<> writeJournalled(PendingWrites& regens, PendingWrites& planets, bool& wrote);
     // Ends the journal of an operation (its writes failed or not), with a
     // notice of what was put back; writeFailed, naming the data file, when
     // the writes did not fail but could not be made durable.
@@ -264,8 +264,8 @@ public:
 
     // Calls `visit` for each slot from 1 whose planet carries the creator
     // marker, in slot order, with the pair as on file (the settings record
-    // only when `settings` is read; otherwise it holds the built-in defaults).
-    StoreResult<> forEachWanderer(WandererFilter filter, SettingsReading settings,
+    // only when `regen` is read; otherwise it holds the built-in defaults).
+    StoreResult<> forEachWanderer(WandererFilter filter, RegenReading regen,
                                   const std::function<void(Slot, const RecordPair&)>& visit);
     // Writes the bytes in which `after` differs from `before`, the pair as
     // read in this pass: one write per record, collected and made in

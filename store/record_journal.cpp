@@ -21,11 +21,11 @@ constexpr const char* kNameForm = "ORBITRANT.*.JNL";
 constexpr int kNameAttempts = 4;
 
 FileHandle targetFd(JournalTarget target, const JournalFiles& files) {
-    return target == JournalTarget::planetFile ? files.planetFd : files.settingsFd;
+    return target == JournalTarget::planetFile ? files.planetFd : files.regenFd;
 }
 
 const std::string& targetName(JournalTarget target, const JournalFiles& files) {
-    return target == JournalTarget::planetFile ? files.planetName : files.settingsName;
+    return target == JournalTarget::planetFile ? files.planetName : files.regenName;
 }
 
 // A data file as the journal names it; an empty name when it is not open.
@@ -51,9 +51,9 @@ FileFailure asReadFailure(const FileFailure& failure) {
 
 // The data files written by `entries`: the settings file first, as the
 // store writes it first. The first failure, named as the store names the file.
-FileResult<> syncFiles(FileAccess& access, const JournalFiles& files, bool settings, bool planet) {
-    for (const JournalTarget target : {JournalTarget::settingsFile, JournalTarget::planetFile}) {
-        const bool wanted = target == JournalTarget::settingsFile ? settings : planet;
+FileResult<> syncFiles(FileAccess& access, const JournalFiles& files, bool regen, bool planet) {
+    for (const JournalTarget target : {JournalTarget::regenFile, JournalTarget::planetFile}) {
+        const bool wanted = target == JournalTarget::regenFile ? regen : planet;
         const FileHandle fd = targetFd(target, files);
         if (!wanted || fd == kNoFile) continue;
         const FileResult<> synced = access.syncData(fd);
@@ -225,7 +225,7 @@ FileResult<> RecordJournal::commit(const JournalFiles& files) {
         bytes = encodeJournalHeader(JournalState::open);
     }
     JournalBlock block{idOf(access_, files.planetFd, files.planetName),
-                       idOf(access_, files.settingsFd, files.settingsName),
+                       idOf(access_, files.regenFd, files.regenName),
                        {entries_.begin() + static_cast<long>(committed_), entries_.end()}};
     appendJournalBlock(bytes, block);
     // The journal's failures are said under its name.
@@ -240,15 +240,15 @@ FileResult<> RecordJournal::commit(const JournalFiles& files) {
     }
     length_ += static_cast<std::int64_t>(bytes.size());
     for (const JournalEntry& entry : block.entries) {
-        (entry.target == JournalTarget::planetFile ? planetCovered_ : settingsCovered_) = true;
+        (entry.target == JournalTarget::planetFile ? planetCovered_ : regenCovered_) = true;
     }
     committed_ = entries_.size();
     return {};
 }
 
 void RecordJournal::startSync(const JournalFiles& files) {
-    for (const JournalTarget target : {JournalTarget::settingsFile, JournalTarget::planetFile}) {
-        const bool covered = target == JournalTarget::settingsFile ? settingsCovered_ : planetCovered_;
+    for (const JournalTarget target : {JournalTarget::regenFile, JournalTarget::planetFile}) {
+        const bool covered = target == JournalTarget::regenFile ? regenCovered_ : planetCovered_;
         const FileHandle fd = targetFd(target, files);
         // finish() makes them durable, or says why not.
         if (covered && fd != kNoFile) (void)access_.startSync(fd);
@@ -256,7 +256,7 @@ void RecordJournal::startSync(const JournalFiles& files) {
 }
 
 FileResult<> RecordJournal::syncWrittenFiles(const JournalFiles& files) {
-    return syncFiles(access_, files, settingsCovered_, planetCovered_);
+    return syncFiles(access_, files, regenCovered_, planetCovered_);
 }
 
 RepairTally RecordJournal::finish(bool writesFailed, const JournalFiles& files) {
@@ -278,7 +278,7 @@ RepairTally RecordJournal::finish(bool writesFailed, const JournalFiles& files) 
     } else {
         markDoneAndRemove();
     }
-    planetCovered_ = settingsCovered_ = false;
+    planetCovered_ = regenCovered_ = false;
     return tally;
 }
 
@@ -346,23 +346,23 @@ LeftoverRepair repairLeftoverJournal(FileAccess& access, const std::string& name
 
     if (image.state == JournalState::open) {
         const JournalFileId planet = idOf(access, files.planetFd, files.planetName);
-        const JournalFileId settings = idOf(access, files.settingsFd, files.settingsName);
+        const JournalFileId regen = idOf(access, files.regenFd, files.regenName);
         std::vector<JournalEntry> entries;
         bool planetCovered = false;
-        bool settingsCovered = false;
+        bool regenCovered = false;
         for (const JournalBlock& block : image.blocks) {
             const bool planetHolds = stillTheFile(block.planetFile, planet);
-            const bool settingsHold = stillTheFile(block.settingsFile, settings);
+            const bool regenHolds = stillTheFile(block.regenFile, regen);
             for (const JournalEntry& entry : block.entries) {
                 const bool planetEntry = entry.target == JournalTarget::planetFile;
-                if (!(planetEntry ? planetHolds : settingsHold)) continue;
-                (planetEntry ? planetCovered : settingsCovered) = true;
+                if (!(planetEntry ? planetHolds : regenHolds)) continue;
+                (planetEntry ? planetCovered : regenCovered) = true;
                 entries.push_back(entry);
             }
         }
         result.tally = repairEntries(access, entries, files, RepairWay::complete);
         if (!result.tally.unfinished && result.tally.completed > 0) {
-            const FileResult<> synced = syncFiles(access, files, settingsCovered, planetCovered);
+            const FileResult<> synced = syncFiles(access, files, regenCovered, planetCovered);
             if (!synced) result.tally.unfinished = synced.failure();
         }
         if (result.tally.unfinished) return result;  // left for the next run

@@ -43,8 +43,8 @@ namespace orbitrant {
 struct JournalFiles {
     FileHandle planetFd = kNoFile;
     std::string planetName;
-    FileHandle settingsFd = kNoFile;
-    std::string settingsName;
+    FileHandle regenFd = kNoFile;
+    std::string regenName;
 };
 
 // What a repair did.
@@ -114,7 +114,7 @@ private:
     std::vector<JournalEntry> entries_;
     std::size_t committed_ = 0;
     bool planetCovered_ = false;    // the committed entries reach the planet file
-    bool settingsCovered_ = false;  // ... and the settings file
+    bool regenCovered_ = false;     // ... and the settings file
     FileHandle fd_ = kNoFile;
     std::string name_;
     std::int64_t length_ = 0;  // what the file holds

@@ -50,7 +50,7 @@ std::string slotsText(std::int64_t first, std::int64_t last) {
 
 }  // namespace
 
-std::string rebuildNotice(const SettingsRebuilt& rebuilt) {
+std::string rebuildNotice(const RegenRebuilt& rebuilt) {
     const std::int64_t before = rebuilt.oldRecords;
     const std::int64_t now = rebuilt.newRecords;
     // Records 0 to kept - 1 are the old file's.
@@ -167,12 +167,12 @@ FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const 
         },
         planetFile);
     if (!written) return written.failure();
-    if (oldRecords > 0) rebuilt_ = SettingsRebuilt{oldRecords, planetSlots, backupIsTheOldFile, folder};
+    if (oldRecords > 0) rebuilt_ = RegenRebuilt{oldRecords, planetSlots, backupIsTheOldFile, folder};
     return check(planetSlots);
 }
 
-std::optional<SettingsRebuilt> RegenFile::takeRebuilt() {
-    std::optional<SettingsRebuilt> taken = rebuilt_;
+std::optional<RegenRebuilt> RegenFile::takeRebuilt() {
+    std::optional<RegenRebuilt> taken = rebuilt_;
     rebuilt_.reset();
     return taken;
 }

@@ -30,7 +30,7 @@ namespace orbitrant {
 inline constexpr const char* kRegenFileName = "ZORVELIX.DAT";
 
 // What a rebuild did with the settings it found.
-struct SettingsRebuilt {
+struct RegenRebuilt {
     std::int64_t oldRecords = 0;  // the records the old file held (1 or more)
     std::int32_t newRecords = 0;  // the planet slots the new one serves
     // ZORVELIX.BAK is the old file; when not, it was left as it was, since
@@ -45,7 +45,7 @@ struct SettingsRebuilt {
 // changed from 200 to 250: the settings of slots 1 to 199 were kept, new
 // slots take the defaults; the old file is in ZORVELIX.BAK." (the BAK's
 // folder named where it is not the game directory)
-std::string rebuildNotice(const SettingsRebuilt& rebuilt);
+std::string rebuildNotice(const RegenRebuilt& rebuilt);
 
 // Removes what killed rebuilds left in the game directory (their temporary
 // files, as store/new_file.h's removeLeftNewFiles() says), of its `names`.
@@ -83,7 +83,7 @@ public:
     // What the last rebuild did with the settings it found, once; nothing
     // when no rebuild replaced settings since (a new file, or an empty one,
     // holds none).
-    std::optional<SettingsRebuilt> takeRebuilt();
+    std::optional<RegenRebuilt> takeRebuilt();
 
 private:
     void close();
@@ -97,7 +97,7 @@ private:
     FileAccess& files_;
     std::string name_;  // ZORVELIX.DAT as found in the directory
     FileHandle fd_ = kNoFile;
-    std::optional<SettingsRebuilt> rebuilt_;
+    std::optional<RegenRebuilt> rebuilt_;
 };
 
 }  // namespace orbitrant

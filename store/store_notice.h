@@ -7,7 +7,7 @@
 namespace orbitrant {
 
 enum class NoticeKind {
-    settingsRebuilt,   // ZORVELIX.DAT rebuilt for a changed number of planet slots
+    regenRebuilt,      // ZORVELIX.DAT rebuilt for a changed number of planet slots
     recordsRepaired,   // records left half written by a killed run completed or put back
     journalLeft,       // a record journal not used, or not used up, left for the operator
 };

@@ -104,20 +104,20 @@ std::vector<std::size_t> slotsAcrossPages(std::size_t from, std::size_t count) {
 // in part, and is killed there; what it leaves is what a run killed between
 // two pages of a record leaves. `write` makes the writes after the journal.
 void killedWriter(const std::string& directory, const std::vector<JournalEntry>& entries,
-                  const std::function<void(int planetFd, int settingsFd)>& write) {
+                  const std::function<void(int planetFd, int regenFd)>& write) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         const int planets = ::open("TWPLAN.DAT", O_RDWR);
-        const int settings = ::open("ZORVELIX.DAT", O_RDWR);
+        const int regens = ::open("ZORVELIX.DAT", O_RDWR);
         PosixFileAccess access;
         RecordJournal journal(access);
         for (const JournalEntry& entry : entries) {
             journal.add(entry.target, entry.offset, entry.before.data(), entry.after.data(), entry.after.size());
         }
-        if (!journal.commit(JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"})) ::_exit(125);
-        write(planets, settings);
+        if (!journal.commit(JournalFiles{planets, "TWPLAN.DAT", regens, "ZORVELIX.DAT"})) ::_exit(125);
+        write(planets, regens);
         ::raise(SIGKILL);
         ::_exit(124);
     }
@@ -145,9 +145,9 @@ TEST_P(CrashConsistencyEndToEnd, NextStartCompletesWhatAKilledRunLeftCutInTwoAnd
     slots.pop_back();
     for (std::size_t slot : slots) planets[slot] = makeGamePlanet("Planet" + std::to_string(slot), 10);
     planets[2] = makeWanderer("Mover", 3);
-    std::vector<RegenRecord> settings(kRecords);
+    std::vector<RegenRecord> regens(kRecords);
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(settings));
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(regens));
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
 
     // What the killed run meant: each game planet renamed and restocked, and
@@ -165,27 +165,27 @@ TEST_P(CrashConsistencyEndToEnd, NextStartCompletesWhatAKilledRunLeftCutInTwoAnd
         changed.encode(entry.after.data());
         entries.push_back(entry);
     }
-    constexpr std::size_t kSettingsSlot = 136;
-    RegenRecord changedSettings = settings[kSettingsSlot];
-    changedSettings.oreAmount = -5;
-    changedSettings.creditAmount = 77777;
-    JournalEntry settingsEntry{JournalTarget::settingsFile, static_cast<off_t>(kSettingsSlot * kRegenRecordSize), {}, {}};
-    settingsEntry.before.resize(kRegenRecordSize);
-    settingsEntry.after.resize(kRegenRecordSize);
-    settings[kSettingsSlot].encode(settingsEntry.before.data());
-    changedSettings.encode(settingsEntry.after.data());
-    ASSERT_TRUE(crossesAPage(settingsEntry.offset, kRegenRecordSize));
-    entries.push_back(settingsEntry);
+    constexpr std::size_t kRegenSlot = 136;
+    RegenRecord changedRegen = regens[kRegenSlot];
+    changedRegen.oreAmount = -5;
+    changedRegen.creditAmount = 77777;
+    JournalEntry regenEntry{JournalTarget::regenFile, static_cast<off_t>(kRegenSlot * kRegenRecordSize), {}, {}};
+    regenEntry.before.resize(kRegenRecordSize);
+    regenEntry.after.resize(kRegenRecordSize);
+    regens[kRegenSlot].encode(regenEntry.before.data());
+    changedRegen.encode(regenEntry.after.data());
+    ASSERT_TRUE(crossesAPage(regenEntry.offset, kRegenRecordSize));
+    entries.push_back(regenEntry);
 
     // Cut where the page ends: the first bytes new, the rest old.
     const auto cutAt = [](const JournalEntry& entry) {
         return pageSize() - static_cast<std::size_t>(entry.offset) % pageSize();
     };
-    killedWriter(dir.path(), entries, [&](int planetFd, int settingsFd) {
+    killedWriter(dir.path(), entries, [&](int planetFd, int regenFd) {
         writeBytes(planetFd, entries[0].after, 0, cutAt(entries[0]), entries[0].offset);
         writeBytes(planetFd, entries[2].after, 0, kPlanetRecordSize, entries[2].offset);
         writeBytes(planetFd, entries[3].after, 0, cutAt(entries[3]), entries[3].offset);
-        writeBytes(settingsFd, entries[4].after, 0, cutAt(entries[4]), entries[4].offset);
+        writeBytes(regenFd, entries[4].after, 0, cutAt(entries[4]), entries[4].offset);
     });
     ASSERT_EQ(journalsIn(dir.path()).size(), 1u) << "the killed writer left no journal";
     // The game changes the fourth record since: one byte of its old part.
@@ -229,7 +229,7 @@ TEST_P(CrashConsistencyEndToEnd, NextStartCompletesWhatAKilledRunLeftCutInTwoAnd
     EXPECT_EQ(recordAt(after, entries[1]), entries[1].before) << "a record not yet written was changed";
     EXPECT_EQ(recordAt(after, entries[2]), entries[2].after) << "a record written whole was changed";
     EXPECT_EQ(recordAt(after, entries[3]), recordAt(gamesRecord, entries[3])) << "the game's change was undone";
-    EXPECT_EQ(regenAt(readAll(path("ZORVELIX.DAT")), kSettingsSlot), changedSettings);
+    EXPECT_EQ(regenAt(readAll(path("ZORVELIX.DAT")), kRegenSlot), changedRegen);
     EXPECT_EQ(recordAt(after, cutJournal), recordAt(beforeNextStart, cutJournal))
         << "a journal cut short was followed";
     EXPECT_EQ(planetAt(after, 2).ore, planets[2].ore + 100) << "the move itself did not run";
@@ -332,7 +332,7 @@ TEST_P(FullFileSystemEndToEnd, CreationIntoAHoleSaysThereIsNoSpace) {
     dir.writeFile("disk/TWCFIG.DAT", configFileBytes(100));
     fill();
     const Bytes planetsBefore = dir.readFile("disk/TWPLAN.DAT");
-    const Bytes settingsBefore = dir.readFile("disk/ZORVELIX.DAT");
+    const Bytes regensBefore = dir.readFile("disk/ZORVELIX.DAT");
 
     TmuxSession session(commandFor(GetParam()), mount_);
     ASSERT_TRUE(session.waitFor("Select ([ESC] to Exit):", 10000)) << session.screenText();
@@ -350,7 +350,7 @@ TEST_P(FullFileSystemEndToEnd, CreationIntoAHoleSaysThereIsNoSpace) {
     EXPECT_TRUE(session.waitForGone("Select ([ESC] to Exit):", 10000)) << session.screenText();
 
     EXPECT_EQ(dir.readFile("disk/TWPLAN.DAT"), planetsBefore);
-    EXPECT_EQ(dir.readFile("disk/ZORVELIX.DAT"), settingsBefore);
+    EXPECT_EQ(dir.readFile("disk/ZORVELIX.DAT"), regensBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(CrashConsistency, FullFileSystemEndToEnd,
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(CrashConsistency, FullFileSystemEndToEnd,
 
 // ZORVELIX.DAT is a symbolic link to a file in another folder; a rebuild
 // replaces that file, keeps the link, and sets the old file aside beside it.
-TEST(LinkedSettingsEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
+TEST(LinkedRegenFileEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     GameDirectory dir;
     std::filesystem::create_directory(dir.path() + "/game");
     std::filesystem::create_directory(dir.path() + "/settings");
@@ -369,10 +369,10 @@ TEST(LinkedSettingsEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     planets[44] = makeWanderer("New slot", 6);
     dir.writeFile("game/TWPLAN.DAT", planetFileBytes(planets));
     dir.writeFile("game/TWCFIG.DAT", configFileBytes(100));
-    std::vector<RegenRecord> oldSettings(40);
-    oldSettings[0].oreAmount = 4242;
-    oldSettings[4].oreAmount = 77;
-    dir.writeFile("settings/ZORVELIX.DAT", regenFileBytes(oldSettings));
+    std::vector<RegenRecord> oldRegens(40);
+    oldRegens[0].oreAmount = 4242;
+    oldRegens[4].oreAmount = 77;
+    dir.writeFile("settings/ZORVELIX.DAT", regenFileBytes(oldRegens));
     ASSERT_EQ(::symlink("../settings/ZORVELIX.DAT", (dir.path() + "/game/ZORVELIX.DAT").c_str()), 0);
 
     UnattendedRun run(dir.path() + "/game");
@@ -382,10 +382,10 @@ TEST(LinkedSettingsEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     ASSERT_EQ(::lstat((dir.path() + "/game/ZORVELIX.DAT").c_str(), &entry), 0);
     EXPECT_TRUE(S_ISLNK(entry.st_mode)) << "the link was replaced by a file";
     const Bytes rebuilt = dir.readFile("settings/ZORVELIX.DAT");
-    std::vector<RegenRecord> kept = oldSettings;
-    kept.resize(50, oldSettings[0]);
+    std::vector<RegenRecord> kept = oldRegens;
+    kept.resize(50, oldRegens[0]);
     EXPECT_EQ(rebuilt, regenFileBytes(kept));
-    EXPECT_EQ(dir.readFile("settings/ZORVELIX.BAK"), regenFileBytes(oldSettings));
+    EXPECT_EQ(dir.readFile("settings/ZORVELIX.BAK"), regenFileBytes(oldRegens));
     // The notice names where the backup lies.
     EXPECT_NE(run.output().find("the old file is in ../settings/ZORVELIX.BAK."), std::string::npos) << run.output();
     EXPECT_EQ(temporaryFilesIn(dir.access(), dir.at("settings")), std::vector<std::string>());
@@ -423,7 +423,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
     const CopyPathInForce copy(GetParam());
     constexpr int kRecords = 32767;
     makeGame(kRecords);
-    const RegenRecord settings = everyStockChanges();
+    const RegenRecord regen = everyStockChanges();
 
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(moveOnce(dir.path()), 0);
@@ -459,7 +459,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
         int torn = 0;
         for (std::size_t slot = 1; slot < static_cast<std::size_t>(kRecords); ++slot) {
             const std::size_t at = slot * kPlanetFileRecordSize;
-            switch (classify(before.data() + at, killed.data() + at, settings, 1000)) {
+            switch (classify(before.data() + at, killed.data() + at, regen, 1000)) {
             case RecordState::old:
                 break;
             case RecordState::moved:
@@ -490,7 +490,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledMoveThenNextStartLeavesNoRecordHalf
         int wrong = 0;
         for (std::size_t slot = 1; slot < static_cast<std::size_t>(kRecords); ++slot) {
             const std::size_t at = slot * kPlanetFileRecordSize;
-            if (!movedOnceOrTwice(before.data() + at, after.data() + at, settings) && ++wrong <= 5) {
+            if (!movedOnceOrTwice(before.data() + at, after.data() + at, regen) && ++wrong <= 5) {
                 ADD_FAILURE() << "slot " << slot << " is half written after the next start\n  before "
                               << describe(PlanetRecord::decode(before.data() + at)) << "\n  after  "
                               << describe(PlanetRecord::decode(after.data() + at));
@@ -511,7 +511,7 @@ TEST_P(CrashConsistencyStressEndToEnd, PlanetFileRenamedOverDuringAMoveIsNeverRe
     const CopyPathInForce copy(GetParam());
     constexpr int kRecords = 32767;
     makeGame(kRecords);
-    const RegenRecord settings = everyStockChanges();
+    const RegenRecord regen = everyStockChanges();
     const Bytes initial = readAll(path("TWPLAN.DAT"));
 
     const auto started = std::chrono::steady_clock::now();
@@ -557,7 +557,7 @@ TEST_P(CrashConsistencyStressEndToEnd, PlanetFileRenamedOverDuringAMoveIsNeverRe
         const auto allMoved = [&](const Bytes& file) {
             for (std::size_t slot = 1; slot < static_cast<std::size_t>(kRecords); ++slot) {
                 const std::size_t at = slot * kPlanetFileRecordSize;
-                if (classify(initial.data() + at, file.data() + at, settings, 1000) != RecordState::moved) return false;
+                if (classify(initial.data() + at, file.data() + at, regen, 1000) != RecordState::moved) return false;
             }
             return true;
         };
@@ -624,7 +624,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledReviveThenNextStartLeavesEveryRecor
     std::vector<PlanetRecord> planets(kRecords, makeWanderer("Ghost", 9, 0));
     planets[0] = PlanetRecord{};
     const Bytes initial = planetFileBytes(planets);
-    const Bytes settings = regenFileBytes(std::vector<RegenRecord>(kRecords));
+    const Bytes regens = regenFileBytes(std::vector<RegenRecord>(kRecords));
     dir.writeFile("TWCFIG.DAT", configFileBytes(1000));
     const std::string pidFile = dir.path() + "/../orbitrant-revive-" + std::to_string(::getpid()) + ".pid";
     const auto startRevive = [&](TmuxSession& session) {
@@ -633,7 +633,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledReviveThenNextStartLeavesEveryRecor
     };
 
     dir.writeFile("TWPLAN.DAT", initial);
-    dir.writeFile("ZORVELIX.DAT", settings);
+    dir.writeFile("ZORVELIX.DAT", regens);
     std::chrono::microseconds took{};
     {
         TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
@@ -650,7 +650,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledReviveThenNextStartLeavesEveryRecor
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         dir.writeFile("TWPLAN.DAT", initial);
-        dir.writeFile("ZORVELIX.DAT", settings);
+        dir.writeFile("ZORVELIX.DAT", regens);
         std::remove(pidFile.c_str());
         {
             TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
@@ -676,7 +676,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledReviveThenNextStartLeavesEveryRecor
             }
             if (!same) ++revived;
         }
-        EXPECT_EQ(readAll(path("ZORVELIX.DAT")), settings);
+        EXPECT_EQ(readAll(path("ZORVELIX.DAT")), regens);
         if (revived > 0 && revived < kRecords - 1) ++cutShort;
         if (HasFailure()) break;
     }
@@ -694,9 +694,9 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledEditThenNextStartLeavesEveryRecordW
     std::vector<PlanetRecord> planets(kRecords);
     planets[kSlot] = makeWanderer("Edited", 9);
     const Bytes initialPlanets = planetFileBytes(planets);
-    std::vector<RegenRecord> settings(kRecords);
-    const Bytes initialSettings = regenFileBytes(settings);
-    RegenRecord edited = settings[kSlot];
+    std::vector<RegenRecord> regenRecords(kRecords);
+    const Bytes initialRegens = regenFileBytes(regenRecords);
+    RegenRecord edited = regenRecords[kSlot];
     edited.oreAmount = 777;
     dir.writeFile("TWCFIG.DAT", configFileBytes(1000));
     const std::string pidFile = dir.path() + "/../orbitrant-edit-" + std::to_string(::getpid()) + ".pid";
@@ -716,7 +716,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledEditThenNextStartLeavesEveryRecordW
     };
 
     dir.writeFile("TWPLAN.DAT", initialPlanets);
-    dir.writeFile("ZORVELIX.DAT", initialSettings);
+    dir.writeFile("ZORVELIX.DAT", initialRegens);
     std::chrono::microseconds took{};
     {
         TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
@@ -733,7 +733,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledEditThenNextStartLeavesEveryRecordW
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         dir.writeFile("TWPLAN.DAT", initialPlanets);
-        dir.writeFile("ZORVELIX.DAT", initialSettings);
+        dir.writeFile("ZORVELIX.DAT", initialRegens);
         std::remove(pidFile.c_str());
         {
             TmuxSession session(commandWithPid(GetParam(), pidFile), dir.path());
@@ -744,7 +744,7 @@ TEST_P(CrashConsistencyStressEndToEnd, KilledEditThenNextStartLeavesEveryRecordW
         nextStart(dir.path());
         EXPECT_EQ(readAll(path("TWPLAN.DAT")), initialPlanets);
         const Bytes regens = readAll(path("ZORVELIX.DAT"));
-        std::vector<RegenRecord> expected = settings;
+        std::vector<RegenRecord> expected = regenRecords;
         if (regenAt(regens, kSlot) == edited) {
             expected[kSlot] = edited;
             ++saved;

@@ -96,9 +96,9 @@ void writeGame(const GameDirectory& dir) {
     }
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets()));
     dir.writeFile("TWCFIG.DAT", configFileBytes(100));
-    std::vector<RegenRecord> settings(8);
-    settings[2].oreAmount = 777;
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(settings));
+    std::vector<RegenRecord> regens(8);
+    regens[2].oreAmount = 777;
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(regens));
 }
 
 // What an unattended move must make of one hostile file.
@@ -129,7 +129,7 @@ TEST_P(HostileFileUnattended, EndsInGoodTimeSaysWhyAndLosesNothing) {
     dir.writeText("KESTRUM.RPT", "the report before\r\n");
     makeHostile(dir, c.file, c.kind);
     const Bytes planetsBefore = std::string(c.file) == "TWPLAN.DAT" ? Bytes() : dir.readFile("TWPLAN.DAT");
-    const Bytes settingsBefore = std::string(c.file) == "ZORVELIX.DAT" ? Bytes() : dir.readFile("ZORVELIX.DAT");
+    const Bytes regensBefore = std::string(c.file) == "ZORVELIX.DAT" ? Bytes() : dir.readFile("ZORVELIX.DAT");
 
     UnattendedRun run(dir.path());
     EXPECT_EQ(run.wait(kRunBoundMs), c.status) << run.errors();
@@ -150,9 +150,9 @@ TEST_P(HostileFileUnattended, EndsInGoodTimeSaysWhyAndLosesNothing) {
         ASSERT_EQ(planetsAfter.size(), planetsBefore.size());
         EXPECT_EQ(planetAt(planetsAfter, 2).ore != planetAt(planetsBefore, 2).ore, c.moved);
     }
-    if (!settingsBefore.empty()) {
-        const bool kept = dir.readFile("ZORVELIX.DAT") == settingsBefore ||
-                          (dir.exists("ZORVELIX.BAK") && dir.readFile("ZORVELIX.BAK") == settingsBefore);
+    if (!regensBefore.empty()) {
+        const bool kept = dir.readFile("ZORVELIX.DAT") == regensBefore ||
+                          (dir.exists("ZORVELIX.BAK") && dir.readFile("ZORVELIX.BAK") == regensBefore);
         EXPECT_TRUE(kept) << "the settings are in neither file";
     }
     struct stat entry {};
@@ -179,7 +179,7 @@ TEST_P(HostileFileUnattended, EndsInGoodTimeSaysWhyAndLosesNothing) {
 
 constexpr const char* kPlanets = "TWPLAN.DAT";
 constexpr const char* kConfig = "TWCFIG.DAT";
-constexpr const char* kSettings = "ZORVELIX.DAT";
+constexpr const char* kRegens = "ZORVELIX.DAT";
 constexpr const char* kReport = "KESTRUM.RPT";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedCase{kConfig, Kind::danglingLink, 1, "sector count", false},
         UnattendedCase{kConfig, Kind::hugeSparse, 1, "sector count of 0", false},
         UnattendedCase{kConfig, Kind::empty, 1, "sector count", false},
-        UnattendedCase{kSettings, Kind::fifo, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
-        UnattendedCase{kSettings, Kind::device, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
-        UnattendedCase{kSettings, Kind::directory, 1, "ZORVELIX.DAT: Is a directory; no wanderer", false},
-        UnattendedCase{kSettings, Kind::danglingLink, 0, "", true},
-        UnattendedCase{kSettings, Kind::hugeSparse, 0, "", true},
-        UnattendedCase{kSettings, Kind::empty, 0, "", true},
+        UnattendedCase{kRegens, Kind::fifo, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
+        UnattendedCase{kRegens, Kind::device, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
+        UnattendedCase{kRegens, Kind::directory, 1, "ZORVELIX.DAT: Is a directory; no wanderer", false},
+        UnattendedCase{kRegens, Kind::danglingLink, 0, "", true},
+        UnattendedCase{kRegens, Kind::hugeSparse, 0, "", true},
+        UnattendedCase{kRegens, Kind::empty, 0, "", true},
         UnattendedCase{kReport, Kind::fifo, 1, "KESTRUM.RPT: Not a regular file; the wanderers were moved", true},
         UnattendedCase{kReport, Kind::device, 1, "KESTRUM.RPT: Not a regular file; the wanderers were moved", true},
         UnattendedCase{kReport, Kind::directory, 1, "KESTRUM.RPT: Is a directory; the wanderers were moved", true},
@@ -332,10 +332,10 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
     list[0] = PlanetRecord{};
     dir.writeFile(file("TWPLAN.DAT"), planetFileBytes(list));
     dir.writeFile(file("TWCFIG.DAT"), configFileBytes(100));
-    std::vector<RegenRecord> settings(2000);
-    settings[0].oreAmount = 4242;
-    const Bytes oldSettings = regenFileBytes(settings);
-    dir.writeFile(file("ZORVELIX.DAT"), oldSettings);
+    std::vector<RegenRecord> regens(2000);
+    regens[0].oreAmount = 4242;
+    const Bytes oldRegens = regenFileBytes(regens);
+    dir.writeFile(file("ZORVELIX.DAT"), oldRegens);
     dir.writeText(file("KESTRUM.RPT"), "the report before\r\n");
     const Bytes planetsBefore = dir.readFile(file("TWPLAN.DAT"));
     fillLeaving(16384);
@@ -350,7 +350,7 @@ TEST_F(FullDisk, RebuildAndReportThatDoNotFitLeaveTheOldFilesWhole) {
         EXPECT_NE(said, std::string::npos) << errors;
         EXPECT_NE(errors.rfind("orbitrant: ZORVELIX.", said), std::string::npos) << errors;
     }
-    EXPECT_EQ(dir.readFile(file("ZORVELIX.DAT")), oldSettings);
+    EXPECT_EQ(dir.readFile(file("ZORVELIX.DAT")), oldRegens);
     EXPECT_EQ(dir.readFile(file("TWPLAN.DAT")), planetsBefore);
     EXPECT_EQ(temporaryFilesIn(dir.access(), mount_), std::vector<std::string>());
 

@@ -53,15 +53,15 @@ constexpr std::size_t kGhost = 11;
 
 // Settings of slot k: cumulative, ore 100 + k (so that a setting read from
 // another slot shows), fighters 7 and credits 10 a move.
-RegenRecord settingsOfSlot(std::size_t slot) {
-    RegenRecord settings;
-    settings.oreAmount = 100 + static_cast<std::int32_t>(slot);
-    settings.orgAmount = 200;
-    settings.equAmount = 300;
-    settings.colonistAmount = 60;
-    settings.creditAmount = 10;
-    settings.fighterAmount = 7;
-    return settings;
+RegenRecord regenOfSlot(std::size_t slot) {
+    RegenRecord regen;
+    regen.oreAmount = 100 + static_cast<std::int32_t>(slot);
+    regen.orgAmount = 200;
+    regen.equAmount = 300;
+    regen.colonistAmount = 60;
+    regen.creditAmount = 10;
+    regen.fighterAmount = 7;
+    return regen;
 }
 
 std::vector<PlanetRecord> gamePlanets() {
@@ -94,10 +94,10 @@ std::vector<PlanetRecord> gamePlanets() {
     return planets;
 }
 
-std::vector<RegenRecord> gameSettings(std::size_t slots = kSlots) {
-    std::vector<RegenRecord> settings;
-    for (std::size_t slot = 0; slot < slots; ++slot) settings.push_back(settingsOfSlot(slot));
-    return settings;
+std::vector<RegenRecord> gameRegens(std::size_t slots = kSlots) {
+    std::vector<RegenRecord> regens;
+    for (std::size_t slot = 0; slot < slots; ++slot) regens.push_back(regenOfSlot(slot));
+    return regens;
 }
 
 // The game destroys the planet of `slot`: its active byte becomes 0.
@@ -205,11 +205,11 @@ class LiveGameEndToEnd : public ::testing::Test {
 public:
     GameDirectory dir;
     std::vector<PlanetRecord> planets = gamePlanets();
-    std::vector<RegenRecord> settings = gameSettings();
+    std::vector<RegenRecord> regenRecords = gameRegens();
 
     void SetUp() override {
         dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
-        dir.writeFile("ZORVELIX.DAT", regenFileBytes(settings));
+        dir.writeFile("ZORVELIX.DAT", regenFileBytes(regenRecords));
         dir.writeFile("TWCFIG.DAT", configFileBytes(kSectors));
     }
 
@@ -297,12 +297,12 @@ const EditorCase kEditorCases[] = {
          LiveGameEndToEnd::step(session, "-", 1, "Alpha");
      },
      noChanges, false},
-    {"GameChangesTheSettings",
+    {"GameChangesTheRegenRecords",
      [](LiveGameEndToEnd& game) {
-         RegenRecord alpha = settingsOfSlot(kAlpha);
+         RegenRecord alpha = regenOfSlot(kAlpha);
          alpha.fighterAmount = 55;
          writeRegen(game.path("ZORVELIX.DAT"), kAlpha, alpha);
-         RegenRecord delta = settingsOfSlot(kDelta);
+         RegenRecord delta = regenOfSlot(kDelta);
          delta.oreAmount = 4321;
          writeRegen(game.path("ZORVELIX.DAT"), kDelta, delta);
      },
@@ -315,9 +315,9 @@ const EditorCase kEditorCases[] = {
          LiveGameEndToEnd::step(session, "-", 3, "Gamma");
      },
      noChanges, false},
-    {"OperatorEditsBesideAnOutsideSetting",
+    {"OperatorEditsBesideAnOutsideRegenField",
      [](LiveGameEndToEnd& game) {
-         RegenRecord alpha = settingsOfSlot(kAlpha);
+         RegenRecord alpha = regenOfSlot(kAlpha);
          alpha.fighterAmount = 55;
          writeRegen(game.path("ZORVELIX.DAT"), kAlpha, alpha);
      },
@@ -391,7 +391,7 @@ TEST_P(EditorBesideTheGame, KeepsWhatOthersWroteAndWritesOnlyTheOperatorsEdits) 
     EXPECT_TRUE(lockableNow(path("TWPLAN.DAT"))) << "the idle editor holds a lock on TWPLAN.DAT";
     EXPECT_TRUE(lockableNow(path("ZORVELIX.DAT"))) << "the idle editor holds a lock on ZORVELIX.DAT";
     ASSERT_EQ(planetDifferences(planetFileBytes(planets), planetFile()), "") << "browsing wrote the planet file";
-    ASSERT_EQ(regenDifferences(regenFileBytes(settings), regenFile()), "") << "browsing wrote the settings";
+    ASSERT_EQ(regenDifferences(regenFileBytes(regenRecords), regenFile()), "") << "browsing wrote the settings";
 
     row.outside(*this);
     Bytes expectedPlanets = planetFile();
@@ -426,7 +426,7 @@ TEST_F(LiveGameEndToEnd, TwoEditorsOnOneWandererKeepBothEdits) {
     EXPECT_TRUE(waitAt(*second, kValueColumn, kOreRow, "104 ")) << second->screenText();
     leaveEditor(*second);
 
-    std::vector<RegenRecord> expected = settings;
+    std::vector<RegenRecord> expected = regenRecords;
     expected[kAlpha].oreAmount = 500;
     expected[kAlpha].fighterAmount = 42;
     EXPECT_EQ(regenDifferences(regenFileBytes(expected), regenFile()), "");
@@ -470,9 +470,9 @@ TEST_P(BatchBesideTheGame, LeavesTheGamesNewPlanetsAndTakesOtherFreeSlots) {
     EXPECT_EQ(batch.active, 1);
     for (const std::size_t slot : {10u, 11u, 12u}) expected[slot] = batch;
     EXPECT_EQ(planetDifferences(planetFileBytes(expected), after), "");
-    std::vector<RegenRecord> expectedSettings = settings;
-    for (const std::size_t slot : {10u, 11u, 12u}) expectedSettings[slot] = settings[0];
-    EXPECT_EQ(regenDifferences(regenFileBytes(expectedSettings), regenFile()), "");
+    std::vector<RegenRecord> expectedRegens = regenRecords;
+    for (const std::size_t slot : {10u, 11u, 12u}) expectedRegens[slot] = regenRecords[0];
+    EXPECT_EQ(regenDifferences(regenFileBytes(expectedRegens), regenFile()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(LiveGame, BatchBesideTheGame,
@@ -495,7 +495,7 @@ const Replacement kReplacements[] = {
     {"AnotherProgramRenamedANewFileOverIt",
      [](LiveGameEndToEnd& game) {
          EXPECT_EQ(::link(game.path("ZORVELIX.DAT").c_str(), game.path("ZORVELIX.OLD").c_str()), 0);
-         std::vector<RegenRecord> other = gameSettings();
+         std::vector<RegenRecord> other = gameRegens();
          for (RegenRecord& record : other) {
              record.oreAmount += 5000;
              record.revive = 1;
@@ -516,8 +516,8 @@ const Replacement kReplacements[] = {
          std::string errors;
          EXPECT_EQ(moveOnce(game.dir.path(), &errors), 0) << errors;
          // Every slot keeps its settings; the new one takes record 0's.
-         std::vector<RegenRecord> grown = game.settings;
-         grown.push_back(game.settings[0]);
+         std::vector<RegenRecord> grown = game.regenRecords;
+         grown.push_back(game.regenRecords[0]);
          const Bytes rebuilt = regenFileBytes(grown);
          EXPECT_EQ(regenDifferences(rebuilt, game.regenFile()), "");
          return rebuilt;
@@ -537,7 +537,7 @@ TEST_P(EditorAfterAReplacement, WritesItsEditIntoTheFileNowUnderTheName) {
     RegenRecord alpha = regenAt(replaced, kAlpha);
     alpha.oreAmount = 321;
     EXPECT_EQ(regenDifferences(withRegen(replaced, kAlpha, alpha), regenFile()), "");
-    EXPECT_EQ(regenDifferences(regenFileBytes(settings), readAll(path(GetParam().kept))), "")
+    EXPECT_EQ(regenDifferences(regenFileBytes(regenRecords), readAll(path(GetParam().kept))), "")
         << "the file before was written";
 }
 
@@ -581,7 +581,7 @@ TEST_F(LiveGameEndToEnd, EditorNeverWritesPastAShortenedPlanetFile) {
     // Nine slots are left: ZORVELIX.DAT was rebuilt for them, the file before
     // kept whole.
     EXPECT_EQ(regenFile().size(), kDelta * kRegenRecordSize);
-    EXPECT_EQ(regenDifferences(regenFileBytes(settings), readAll(path("ZORVELIX.BAK"))), "");
+    EXPECT_EQ(regenDifferences(regenFileBytes(regenRecords), readAll(path("ZORVELIX.BAK"))), "");
 }
 
 // ---- the game writes while a move waits for the lock ------------------------
@@ -605,7 +605,7 @@ const GameWhileMoveWaits kGameWhileMoveWaits[] = {
          }
      },
      false},
-    {"GameChangesRecordsAndSettings",
+    {"GameChangesPlanetAndRegenRecords",
      [](LiveGameEndToEnd& game) {
          PlanetRecord alpha = game.planets[kAlpha];
          alpha.ore += 5000;
@@ -613,7 +613,7 @@ const GameWhileMoveWaits kGameWhileMoveWaits[] = {
          writePlanet(game.path("TWPLAN.DAT"), kAlpha, alpha);
          destroy(game.path("TWPLAN.DAT"), kBeta);
          writePlanet(game.path("TWPLAN.DAT"), kGamma, kessel());
-         RegenRecord ghost = settingsOfSlot(kGhost);  // recreated by this move
+         RegenRecord ghost = regenOfSlot(kGhost);  // recreated by this move
          ghost.revive = 1;
          ghost.commodityMode = kFixed;
          writeRegen(game.path("ZORVELIX.DAT"), kGhost, ghost);
@@ -635,7 +635,7 @@ TEST_P(MoveWaitingForTheGame, MovesWhatIsOnFileWhenItHasTheLock) {
     ASSERT_TRUE(waitUntil([&] { return run.hasOpen("TWPLAN.DAT"); })) << run.output() << run.errors();
     GetParam().change(*this);
     const Bytes changed = planetFile();
-    const Bytes settingsBefore = regenFile();
+    const Bytes regensBefore = regenFile();
     lock.release();
     EXPECT_EQ(run.wait(), 0) << run.errors();
     EXPECT_EQ(run.errors(), "");
@@ -646,11 +646,11 @@ TEST_P(MoveWaitingForTheGame, MovesWhatIsOnFileWhenItHasTheLock) {
         // Rebuilt for the nine slots left, their settings kept, the file
         // before kept.
         const std::size_t slots = wholeRecords(changed);
-        const std::vector<RegenRecord> left(settings.begin(), settings.begin() + static_cast<long>(slots));
+        const std::vector<RegenRecord> left(regenRecords.begin(), regenRecords.begin() + static_cast<long>(slots));
         EXPECT_EQ(regenDifferences(regenFileBytes(left), regens), "");
-        EXPECT_EQ(readAll(path("ZORVELIX.BAK")), settingsBefore);
+        EXPECT_EQ(readAll(path("ZORVELIX.BAK")), regensBefore);
     } else {
-        EXPECT_EQ(regens, settingsBefore);
+        EXPECT_EQ(regens, regensBefore);
     }
     expectMoved(changed, after, regens);
     EXPECT_EQ(dir.readText("KESTRUM.RPT"), expectedReport(reportRows(after)));
@@ -738,7 +738,7 @@ TEST_F(LiveGameBusyEndToEnd, OneRecordLockedOnlyItsChangesWait) {
     EXPECT_TRUE(waitAt(*onAlpha, kNoticeColumn, kNoticeRow, kBusyNotSaved, 15000)) << onAlpha->screenText();
     EXPECT_TRUE(showing(*onAlpha, 1, "Alpha")) << onAlpha->screenText();
     EXPECT_TRUE(waitAt(*onAlpha, kValueColumn, kOreRow, "500 ")) << onAlpha->screenText();
-    EXPECT_EQ(regenAt(regenFile(), kAlpha).oreAmount, settings[kAlpha].oreAmount);
+    EXPECT_EQ(regenAt(regenFile(), kAlpha).oreAmount, regenRecords[kAlpha].oreAmount);
     EXPECT_EQ(run.wait(30000), 75) << run.errors();
     EXPECT_EQ(linesOf(run.errors()).size(), 1u) << run.errors();
 
@@ -750,7 +750,7 @@ TEST_F(LiveGameBusyEndToEnd, OneRecordLockedOnlyItsChangesWait) {
     leaveEditor(*onAlpha);
     leaveEditor(*onBeta);
 
-    std::vector<RegenRecord> expected = settings;
+    std::vector<RegenRecord> expected = regenRecords;
     expected[kAlpha].oreAmount = 500;
     expected[kBeta].oreAmount = 600;
     EXPECT_EQ(regenDifferences(regenFileBytes(expected), regenFile()), "");
@@ -845,11 +845,11 @@ std::string pageNote(std::size_t slot) {
 
 Tally tallyAfterMove(const Bytes& before, const Bytes& after, std::size_t records, std::int16_t sectors) {
     Tally tally;
-    const RegenRecord settings = everyStockChanges();
+    const RegenRecord regen = everyStockChanges();
     for (std::size_t slot = 0; slot < records; ++slot) {
         const std::uint8_t* was = before.data() + slot * kPlanetFileRecordSize;
         const std::uint8_t* now = after.data() + slot * kPlanetFileRecordSize;
-        switch (classify(was, now, settings, sectors)) {
+        switch (classify(was, now, regen, sectors)) {
         case RecordState::old:
             ++tally.old;
             break;
@@ -884,10 +884,10 @@ bool wholeReport(const std::string& text) {
 TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole) {
     constexpr int kRecords = 32767;
     makeGame(kRecords, 0, kRecords - 1);
-    const RegenRecord settings = everyStockChanges();
-    const Bytes fullSettings = regenFileBytes(std::vector<RegenRecord>(kRecords, settings));
-    const Bytes shortSettings = regenFileBytes(std::vector<RegenRecord>(kRecords - 1, settings));
-    dir.writeFile("ZORVELIX.DAT", fullSettings);
+    const RegenRecord regen = everyStockChanges();
+    const Bytes fullRegens = regenFileBytes(std::vector<RegenRecord>(kRecords, regen));
+    const Bytes shortRegens = regenFileBytes(std::vector<RegenRecord>(kRecords - 1, regen));
+    dir.writeFile("ZORVELIX.DAT", fullRegens);
 
     // One move to its end, to learn how long one takes here.
     Bytes before = readAll(path("TWPLAN.DAT"));
@@ -905,8 +905,8 @@ TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole)
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         const bool rebuild = round % 3 == 1;
-        if (rebuild) dir.writeFile("ZORVELIX.DAT", shortSettings);
-        const Bytes settingsBefore = readAll(path("ZORVELIX.DAT"));
+        if (rebuild) dir.writeFile("ZORVELIX.DAT", shortRegens);
+        const Bytes regensBefore = readAll(path("ZORVELIX.DAT"));
         before = readAll(path("TWPLAN.DAT"));
         {
             UnattendedRun run(dir.path());
@@ -930,10 +930,10 @@ TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole)
         if (tally.moved > 0 && tally.moved < kRecords - 1) ++cutShort;
 
         const Bytes regens = readAll(path("ZORVELIX.DAT"));
-        EXPECT_TRUE(regens == settingsBefore || regens == fullSettings)
+        EXPECT_TRUE(regens == regensBefore || regens == fullRegens)
             << "ZORVELIX.DAT is neither the file before nor the rebuilt one: " << regens.size() << " bytes";
         if (dir.exists("ZORVELIX.BAK")) {
-            EXPECT_EQ(readAll(path("ZORVELIX.BAK")), shortSettings) << "ZORVELIX.BAK is not the file before";
+            EXPECT_EQ(readAll(path("ZORVELIX.BAK")), shortRegens) << "ZORVELIX.BAK is not the file before";
         }
         if (dir.exists("KESTRUM.RPT")) {
             EXPECT_TRUE(wholeReport(dir.readText("KESTRUM.RPT"))) << "KESTRUM.RPT is not whole";
@@ -951,8 +951,8 @@ TEST_F(LiveGameStressEndToEnd, KilledMoveLeavesEveryRecordWholeAndTheFilesWhole)
 TEST_F(LiveGameStressEndToEnd, PlanetFileCutDuringAMoveIsNeverLengthened) {
     constexpr int kRecords = 32767;
     makeGame(kRecords, 0, kRecords - 1);
-    const RegenRecord settings = everyStockChanges();
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(kRecords, settings)));
+    const RegenRecord regen = everyStockChanges();
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(kRecords, regen)));
     const Bytes initial = readAll(path("TWPLAN.DAT"));
 
     const auto started = std::chrono::steady_clock::now();
@@ -998,7 +998,7 @@ TEST_F(LiveGameStressEndToEnd, PlanetFileCutDuringAMoveIsNeverLengthened) {
             const std::uint8_t* now = after.data() + records * kPlanetFileRecordSize;
             std::uint8_t moved[kPlanetRecordSize];
             // The sector is random: its two bytes (121, 122) are not compared.
-            movedPlanet(PlanetRecord::decode(was), settings, 1).encode(moved);
+            movedPlanet(PlanetRecord::decode(was), regen, 1).encode(moved);
             bool asMoved = true;
             for (std::size_t i = 0; i < std::min(partial, kPlanetRecordSize); ++i) {
                 if (i != 121 && i != 122 && moved[i] != now[i]) asMoved = false;
@@ -1033,9 +1033,9 @@ TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
     for (std::size_t slot = 1; slot < kRecords; slot += 3) planets[slot] = makeGamePlanet("Held", 5);
     for (std::size_t slot = 2; slot < kRecords; slot += 29) planets[slot] = makeWanderer("Older", 6);
     const Bytes initialPlanets = planetFileBytes(planets);
-    std::vector<RegenRecord> settings(kRecords);
-    for (std::size_t slot = 0; slot < kRecords; ++slot) settings[slot].oreAmount = static_cast<std::int32_t>(slot);
-    const Bytes initialSettings = regenFileBytes(settings);
+    std::vector<RegenRecord> regenRecords(kRecords);
+    for (std::size_t slot = 0; slot < kRecords; ++slot) regenRecords[slot].oreAmount = static_cast<std::int32_t>(slot);
+    const Bytes initialRegens = regenFileBytes(regenRecords);
     dir.writeFile("TWCFIG.DAT", configFileBytes(1000));
     std::vector<std::size_t> freeSlots;
     for (std::size_t slot = 1; slot < kRecords; ++slot) {
@@ -1059,7 +1059,7 @@ TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
 
     // One batch to its end, to learn how long one takes here.
     dir.writeFile("TWPLAN.DAT", initialPlanets);
-    dir.writeFile("ZORVELIX.DAT", initialSettings);
+    dir.writeFile("ZORVELIX.DAT", initialRegens);
     std::chrono::microseconds took{};
     {
         TmuxSession session(command, dir.path());
@@ -1075,7 +1075,7 @@ TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         dir.writeFile("TWPLAN.DAT", initialPlanets);
-        dir.writeFile("ZORVELIX.DAT", initialSettings);
+        dir.writeFile("ZORVELIX.DAT", initialRegens);
         std::remove(pidFile.c_str());
         {
             // Every other round with the records copied through a pipe.
@@ -1102,7 +1102,7 @@ TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
         const Bytes after = readAll(path("TWPLAN.DAT"));
         const Bytes regens = readAll(path("ZORVELIX.DAT"));
         ASSERT_EQ(after.size(), initialPlanets.size()) << "TWPLAN.DAT changed its length";
-        ASSERT_EQ(regens.size(), initialSettings.size()) << "ZORVELIX.DAT changed its length";
+        ASSERT_EQ(regens.size(), initialRegens.size()) << "ZORVELIX.DAT changed its length";
 
         // The new wanderers fill the lowest free slots, one batch alike.
         std::size_t planted = 0;
@@ -1117,12 +1117,12 @@ TEST_F(LiveGameStressEndToEnd, KilledBatchCreationLeavesEveryRecordWhole) {
         EXPECT_EQ(planetDifferences(planetFileBytes(expected), after), "") << planted << " planted before the kill";
         // Settings: the planted slots' are the defaults; so may be the next
         // free slot's (written just before its planet); no other changed.
-        std::vector<RegenRecord> expectedSettings = settings;
-        for (std::size_t i = 0; i < planted; ++i) expectedSettings[freeSlots[i]] = settings[0];
-        if (planted < freeSlots.size() && regenAt(regens, freeSlots[planted]) == settings[0]) {
-            expectedSettings[freeSlots[planted]] = settings[0];
+        std::vector<RegenRecord> expectedRegens = regenRecords;
+        for (std::size_t i = 0; i < planted; ++i) expectedRegens[freeSlots[i]] = regenRecords[0];
+        if (planted < freeSlots.size() && regenAt(regens, freeSlots[planted]) == regenRecords[0]) {
+            expectedRegens[freeSlots[planted]] = regenRecords[0];
         }
-        EXPECT_EQ(regenDifferences(regenFileBytes(expectedSettings), regens), "");
+        EXPECT_EQ(regenDifferences(regenFileBytes(expectedRegens), regens), "");
         if (planted > 0 && planted < 999) ++cutShort;
         if (HasFailure()) break;
     }

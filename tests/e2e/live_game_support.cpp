@@ -249,12 +249,12 @@ int moveOnce(const std::string& directory, std::string* errors) {
 
 // ---- moves -----------------------------------------------------------------
 
-bool movedByTheMove(const PlanetRecord& planet, const RegenRecord& settings) {
-    return carriesMarker(planet) && (planet.active != 0 || settings.revive != 0);
+bool movedByTheMove(const PlanetRecord& planet, const RegenRecord& regen) {
+    return carriesMarker(planet) && (planet.active != 0 || regen.revive != 0);
 }
 
-PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector) {
-    const bool commodities = settings.commodityMode == kCumulative;
+PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& regen, std::int16_t sector) {
+    const bool commodities = regen.commodityMode == kCumulative;
     // The tests' amounts stay far from the 32-bit limits; a negative amount
     // never takes a stock below 0.
     const auto replenish = [](std::int32_t& stock, std::int32_t amount, bool cumulative) {
@@ -263,28 +263,28 @@ PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& settings, std::
     };
     planet.active = planet.active == 0 ? 1 : planet.active;
     planet.sector = sector;
-    replenish(planet.ore, settings.oreAmount, commodities);
-    replenish(planet.org, settings.orgAmount, commodities);
-    replenish(planet.equ, settings.equAmount, commodities);
-    if (settings.colonistAmount != 0) {
-        const std::int32_t third = settings.colonistAmount / 3;
+    replenish(planet.ore, regen.oreAmount, commodities);
+    replenish(planet.org, regen.orgAmount, commodities);
+    replenish(planet.equ, regen.equAmount, commodities);
+    if (regen.colonistAmount != 0) {
+        const std::int32_t third = regen.colonistAmount / 3;
         replenish(planet.colonistsOre, third, commodities);
         replenish(planet.colonistsOrg, third, commodities);
         replenish(planet.colonistsEqu, third, commodities);
     }
-    replenish(planet.fighters, settings.fighterAmount, settings.fighterMode == kCumulative);
-    planet.credits = settings.creditMode == kCumulative ? planet.credits + settings.creditAmount
-                                                        : static_cast<double>(settings.creditAmount);
-    if (settings.creditAmount < 0 && planet.credits < 0.0) planet.credits = 0.0;
+    replenish(planet.fighters, regen.fighterAmount, regen.fighterMode == kCumulative);
+    planet.credits = regen.creditMode == kCumulative ? planet.credits + regen.creditAmount
+                                                     : static_cast<double>(regen.creditAmount);
+    if (regen.creditAmount < 0 && planet.credits < 0.0) planet.credits = 0.0;
     planet.moveCleared = 0;
     return planet;
 }
 
-RecordState classify(const std::uint8_t* before, const std::uint8_t* after, const RegenRecord& settings,
+RecordState classify(const std::uint8_t* before, const std::uint8_t* after, const RegenRecord& regen,
                      std::int16_t sectorCount) {
     if (std::memcmp(before, after, kPlanetFileRecordSize) == 0) return RecordState::old;
     const PlanetRecord planet = PlanetRecord::decode(before);
-    if (!movedByTheMove(planet, settings)) return RecordState::torn;
+    if (!movedByTheMove(planet, regen)) return RecordState::torn;
     constexpr std::size_t kTail = kPlanetFileRecordSize - kPlanetRecordSize;
     if (std::memcmp(before + kPlanetRecordSize, after + kPlanetRecordSize, kTail) != 0) {
         return RecordState::torn;  // the game's bytes are never the move's
@@ -292,7 +292,7 @@ RecordState classify(const std::uint8_t* before, const std::uint8_t* after, cons
     const std::int16_t sector = PlanetRecord::decode(after).sector;
     if (sector < 1 || sector > sectorCount) return RecordState::torn;
     std::uint8_t moved[kPlanetRecordSize];
-    movedPlanet(planet, settings, sector).encode(moved);
+    movedPlanet(planet, regen, sector).encode(moved);
     return std::memcmp(moved, after, kPlanetRecordSize) == 0 ? RecordState::moved : RecordState::torn;
 }
 
@@ -332,23 +332,23 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 RegenRecord everyStockChanges() {
-    RegenRecord settings;
-    settings.oreAmount = 100;
-    settings.orgAmount = 200;
-    settings.equAmount = 300;
-    settings.colonistAmount = 60;
-    settings.creditAmount = 1000;
-    settings.fighterAmount = 7;
-    return settings;
+    RegenRecord regen;
+    regen.oreAmount = 100;
+    regen.orgAmount = 200;
+    regen.equAmount = 300;
+    regen.colonistAmount = 60;
+    regen.creditAmount = 1000;
+    regen.fighterAmount = 7;
+    return regen;
 }
 
-bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& settings) {
+bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& regen) {
     if (std::memcmp(before + kPlanetRecordSize, now + kPlanetRecordSize, kPlanetFileRecordSize - kPlanetRecordSize)) {
         return false;  // the game's bytes are never written
     }
     const std::int16_t sector = PlanetRecord::decode(now).sector;
-    const PlanetRecord once = movedPlanet(PlanetRecord::decode(before), settings, sector);
-    const PlanetRecord twice = movedPlanet(once, settings, sector);
+    const PlanetRecord once = movedPlanet(PlanetRecord::decode(before), regen, sector);
+    const PlanetRecord twice = movedPlanet(once, regen, sector);
     std::uint8_t image[kPlanetRecordSize];
     once.encode(image);
     if (std::memcmp(image, now, kPlanetRecordSize) == 0) return true;

@@ -93,18 +93,18 @@ int moveOnce(const std::string& directory, std::string* errors = nullptr);
 
 // ---- moves, as the game sees their results --------------------------------
 
-// The record a move makes of `planet` under `settings`, put in `sector`: the
+// The record a move makes of `planet` under `regen`, put in `sector`: the
 // model the tests check the program against.
-PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& settings, std::int16_t sector);
+PlanetRecord movedPlanet(PlanetRecord planet, const RegenRecord& regen, std::int16_t sector);
 
-// Whether a move under `settings` takes the record: a wanderer that exists,
+// Whether a move under `regen` takes the record: a wanderer that exists,
 // or a destroyed one whose settings revive it.
-bool movedByTheMove(const PlanetRecord& planet, const RegenRecord& settings);
+bool movedByTheMove(const PlanetRecord& planet, const RegenRecord& regen);
 
 // How a record of the planet file stands after a move was (perhaps) cut
 // short: as it was, wholly moved, or neither.
 enum class RecordState { old, moved, torn };
-RecordState classify(const std::uint8_t* before, const std::uint8_t* after, const RegenRecord& settings,
+RecordState classify(const std::uint8_t* before, const std::uint8_t* after, const RegenRecord& regen,
                      std::int16_t sectorCount);
 
 // The slots of `planetFile` whose planet carries the creator marker and is
@@ -129,9 +129,9 @@ std::vector<std::string> linesOf(const std::string& text);
 RegenRecord everyStockChanges();
 
 // Whether the record `now` is the record `before` after one or two moves
-// under `settings` (with the sector that `now` holds), the game's own bytes
+// under `regen` (with the sector that `now` holds), the game's own bytes
 // after it untouched.
-bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& settings);
+bool movedOnceOrTwice(const std::uint8_t* before, const std::uint8_t* now, const RegenRecord& regen);
 
 // Whether `length` bytes at `offset` of a file cross a page of its cache
 // (4096 bytes on the machines the tests run on).

@@ -831,13 +831,13 @@ TEST_F(OperationsEndToEnd, SettingsFromTheWandererEditorDriveTheMove) {
     ASSERT_TRUE(backAtMenu(menu)) << session->screenText();
 
     const Bytes regens = regenFile();
-    RegenRecord vagabondSettings;
-    vagabondSettings.commodityMode = kFixed;
-    vagabondSettings.oreAmount = 777;
-    RegenRecord nomadSettings;
-    nomadSettings.revive = 1;
-    EXPECT_TRUE(regenAt(regens, kVagabond) == vagabondSettings) << describe(regenAt(regens, kVagabond));
-    EXPECT_TRUE(regenAt(regens, kNomad) == nomadSettings) << describe(regenAt(regens, kNomad));
+    RegenRecord vagabondRegen;
+    vagabondRegen.commodityMode = kFixed;
+    vagabondRegen.oreAmount = 777;
+    RegenRecord nomadRegen;
+    nomadRegen.revive = 1;
+    EXPECT_TRUE(regenAt(regens, kVagabond) == vagabondRegen) << describe(regenAt(regens, kVagabond));
+    EXPECT_TRUE(regenAt(regens, kNomad) == nomadRegen) << describe(regenAt(regens, kNomad));
 
     // Between two runs of the program's operations the game destroys Nomad.
     Bytes planetBytes = planetFile();

@@ -214,7 +214,7 @@ TEST(BusySaveEndToEnd, TheFormKeepsItsEditsUntilTheyAreSaved) {
     session->sendText("4321");
     session->sendKeys("Enter");
     ASSERT_TRUE(session->waitFor("Ore: 4321")) << session->screenText();
-    const Bytes settingsBefore = dir.readFile("ZORVELIX.DAT");
+    const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
     {
         ForeignLock lock(dir.at("TWPLAN.DAT"), ForeignLock::Kind::write);
         ASSERT_TRUE(lock.held());
@@ -226,7 +226,7 @@ TEST(BusySaveEndToEnd, TheFormKeepsItsEditsUntilTheyAreSaved) {
         ASSERT_TRUE(session->waitForGone("Leave without saving?")) << session->screenText();
         EXPECT_NE(session->screenText().find("Revive: Yes"), std::string::npos) << session->screenText();
         EXPECT_NE(session->screenText().find("Ore: 4321"), std::string::npos) << session->screenText();
-        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settingsBefore);
+        EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
     }
     session->sendKeys("Escape");
     ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
@@ -375,13 +375,13 @@ TEST(TooSmallTerminal, EscUnderTheMessageInTheEditorEndsWithoutWriting) {
     ASSERT_TRUE(atMenu(*session, 2)) << session->screenText();
     session->sendKeys("C");
     ASSERT_TRUE(session->waitFor("Default Regeneration Setup")) << session->screenText();
-    const Bytes settingsBefore = dir.readFile("ZORVELIX.DAT");
-    ASSERT_FALSE(settingsBefore.empty());
+    const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
+    ASSERT_FALSE(regensBefore.empty());
     // On the form only: the editor writes it when it is left.
     session->sendKeys("A");
     ASSERT_TRUE(session->waitFor("Revive: Yes")) << session->screenText();
     escapeUnderTheMessage(*session);
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settingsBefore);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
 }
 
 // ---- the batch's list file --------------------------------------------------
@@ -561,7 +561,7 @@ int runMove(const GameDirectory& dir, std::string& output, std::string& errors) 
     return status;
 }
 
-TEST(NightlyLog, ARebuildOfTheSettingsIsOneLineBeforeTheSummary) {
+TEST(NightlyLog, ARebuildOfTheRegenFileIsOneLineBeforeTheSummary) {
     GameDirectory dir;
     writeSmallGame(dir, 2, 40);
     dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(30)));

@@ -329,7 +329,7 @@ const PlantCase kPlants[] = {
      {1, "orbitrant: %o/KESTRUM.*.TMP: Permission denied; the wanderers were moved"},
      {1, "orbitrant: %o/KESTRUM.*.TMP: Permission denied; no report was written"},
      {}},
-    {"SettingsLinkedToARootOnlyFileOfAnotherLength",
+    {"RegenFileLinkedToARootOnlyFileOfAnotherLength",
      [](Scene& s) { s.link("ZORVELIX.DAT", s.outside.at("shadow")); },
      {1, "orbitrant: ZORVELIX.DAT: Permission denied; no wanderer was moved"},
      {0, "Listed 2 wanderers; KESTRUM.RPT written."},

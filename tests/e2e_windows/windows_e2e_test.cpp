@@ -412,8 +412,8 @@ TEST_F(WindowsEndToEnd, AKilledMoveLeavesNoRecordHalfWrittenAfterTheNextStart) {
     options.gamePlanets = 0;
     options.wanderers = kRecords - 1;
     ASSERT_EQ(makeSampleGame(dir.path(), options), "");
-    const RegenRecord settings = live_game::everyStockChanges();
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(kRecords, settings)));
+    const RegenRecord regen = live_game::everyStockChanges();
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(kRecords, regen)));
 
     const auto started = std::chrono::steady_clock::now();
     {
@@ -441,7 +441,7 @@ TEST_F(WindowsEndToEnd, AKilledMoveLeavesNoRecordHalfWrittenAfterTheNextStart) {
         int torn = 0;
         for (std::size_t slot = 1; slot < kRecords; ++slot) {
             const std::size_t at = slot * kPlanetFileRecordSize;
-            if (live_game::classify(before.data() + at, killed.data() + at, settings, 1000) ==
+            if (live_game::classify(before.data() + at, killed.data() + at, regen, 1000) ==
                 live_game::RecordState::torn) {
                 ++torn;
             }
@@ -461,7 +461,7 @@ TEST_F(WindowsEndToEnd, AKilledMoveLeavesNoRecordHalfWrittenAfterTheNextStart) {
         int wrong = 0;
         for (std::size_t slot = 1; slot < kRecords; ++slot) {
             const std::size_t at = slot * kPlanetFileRecordSize;
-            if (!live_game::movedOnceOrTwice(before.data() + at, after.data() + at, settings) && ++wrong <= 5) {
+            if (!live_game::movedOnceOrTwice(before.data() + at, after.data() + at, regen) && ++wrong <= 5) {
                 ADD_FAILURE() << "slot " << slot << " is half written after the next start";
             }
         }

@@ -29,12 +29,12 @@ TEST(Deletion, WritesTheCreatorsFirstByteTheActiveByteAndTheEdits) {
         {"an empty slot", PlanetRecord{}, ChangeVerdict::decline},
     };
     for (const Case& c : cases) {
-        RegenRecord settings = RegenRecord::builtInDefaults();
-        settings.oreAmount = 123;
-        SettingsEdits edits(settings);
+        RegenRecord regen = RegenRecord::builtInDefaults();
+        regen.oreAmount = 123;
+        SettingsEdits edits(regen);
         ASSERT_TRUE(edits.enter(SettingsField::fighterAmount, 42).isDone());
 
-        RecordPair onFile{c.planet, settings};
+        RecordPair onFile{c.planet, regen};
         onFile.regen.orgAmount = 456;  // changed on file since the form read it
         const RecordPair before = onFile;
         EXPECT_EQ(applyDeletion(onFile, edits), c.verdict) << c.name;

@@ -157,7 +157,7 @@ struct Expectation {
 };
 
 // Nothing lost, nothing mixed, no length changed except by a whole rebuild.
-void expectFilesSound(const Expectation& e, const DataFiles& after, bool tornAllowed, bool settingsFollowKeys) {
+void expectFilesSound(const Expectation& e, const DataFiles& after, bool tornAllowed, bool regenFollowsKeys) {
     // TWPLAN.DAT: same length, bytes 140-171 and the partial record as they
     // were, each PlanetRecord old or new.
     ASSERT_EQ(after.planets.size(), e.before.planets.size()) << "TWPLAN.DAT changed its length";
@@ -182,7 +182,7 @@ void expectFilesSound(const Expectation& e, const DataFiles& after, bool tornAll
     } else if (e.before.regen && after.regen->size() == e.before.regen->size()) {
         const std::size_t whole = e.before.regen->size() / kRegenRecordSize;
         if (whole == kSlots) {
-            if (!settingsFollowKeys) {
+            if (!regenFollowsKeys) {
                 EXPECT_EQ(checkRecords("ZORVELIX.DAT", *after.regen, kSlots, kRegenRecordSize, kRegenRecordSize,
                                        {e.before.regen, e.reference.regen}, tornAllowed),
                           "");

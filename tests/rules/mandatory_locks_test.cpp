@@ -146,16 +146,16 @@ std::vector<PlanetRecord> planets() {
     return records;
 }
 
-void layOut(const GameDirectory& dir, bool settingsInLine) {
+void layOut(const GameDirectory& dir, bool regenInLine) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets()));
     dir.writeFile("TWCFIG.DAT", configFileBytes(500));
     dir.writeText("NAMES.TXT", "Nova\r\nVega\r\nRigel\r\nDeneb\r\n");
-    std::vector<RegenRecord> settings(settingsInLine ? 12 : 7);
-    for (std::size_t slot = 0; slot < settings.size(); ++slot) {
-        settings[slot].oreAmount = static_cast<std::int32_t>(300 + slot);
-        settings[slot].commodityMode = static_cast<std::int16_t>(1 + slot % 2);
+    std::vector<RegenRecord> regens(regenInLine ? 12 : 7);
+    for (std::size_t slot = 0; slot < regens.size(); ++slot) {
+        regens[slot].oreAmount = static_cast<std::int32_t>(300 + slot);
+        regens[slot].commodityMode = static_cast<std::int16_t>(1 + slot % 2);
     }
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(settings));
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(regens));
 }
 
 class MandatoryLocks : public ::testing::TestWithParam<bool> {};
@@ -226,7 +226,7 @@ TEST(MandatoryLocksOfTheJournal, TheJournalIsWrittenAndUsedThroughTheLockingHand
     EXPECT_EQ(Bytes(file.begin() + 47 * 172, file.begin() + 47 * 172 + 140), after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, MandatoryLocks, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(RegenFile, MandatoryLocks, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "InLine" : "Rebuilt"; });
 
 }  // namespace

@@ -45,8 +45,8 @@ PlanetRecord stocked(std::int32_t ore, std::int32_t colonists, std::int32_t figh
     return planet;
 }
 
-RegenRecord settings(std::int16_t commodityMode, std::int32_t ore, std::int32_t colonists, std::int16_t fighterMode,
-                     std::int16_t fighters, std::int16_t creditMode, std::int32_t credits, std::int16_t revive = 0) {
+RegenRecord regen(std::int16_t commodityMode, std::int32_t ore, std::int32_t colonists, std::int16_t fighterMode,
+                  std::int16_t fighters, std::int16_t creditMode, std::int32_t credits, std::int16_t revive = 0) {
     RegenRecord regen;
     regen.revive = revive;
     regen.commodityMode = commodityMode;
@@ -83,75 +83,75 @@ const std::vector<MoveCase>& moveCases() {
     static const std::vector<MoveCase> cases = [] {
         std::vector<MoveCase> list;
         const PlanetRecord base = stocked(10, 5, 500, 2.5);
-        list.push_back({"cumulative adds every amount", base, settings(2, 100, 100, 2, -1, 2, 100),
+        list.push_back({"cumulative adds every amount", base, regen(2, 100, 100, 2, -1, 2, 100),
                         moved(base, 110, 211, 312, {38, 48, 58}, 499, 102.5)});
-        list.push_back({"fixed sets every amount, zero included", base, settings(1, 0, 100, 1, 0, 1, 0),
+        list.push_back({"fixed sets every amount, zero included", base, regen(1, 0, 100, 1, 0, 1, 0),
                         moved(base, 0, 0, 0, {33, 33, 33}, 0, 0.0)});
-        list.push_back({"fixed colonists 2 give each group 0", base, settings(1, 7, 2, 2, 0, 2, 0),
+        list.push_back({"fixed colonists 2 give each group 0", base, regen(1, 7, 2, 2, 0, 2, 0),
                         moved(base, 7, 14, 21, {0, 0, 0}, 500, 2.5)});
-        list.push_back({"cumulative colonists 2 add nothing", base, settings(2, 0, 2, 2, 0, 2, 0),
+        list.push_back({"cumulative colonists 2 add nothing", base, regen(2, 0, 2, 2, 0, 2, 0),
                         moved(base, 10, 11, 12, {5, 15, 25}, 500, 2.5)});
-        list.push_back({"colonists -7 share -2, fixed, which empties the groups", base, settings(1, 1, -7, 2, 0, 2, 0),
+        list.push_back({"colonists -7 share -2, fixed, which empties the groups", base, regen(1, 1, -7, 2, 0, 2, 0),
                         moved(base, 1, 2, 3, {0, 0, 0}, 500, 2.5)});
-        list.push_back({"colonists -7 share -2, cumulative", base, settings(2, 0, -7, 2, 0, 2, 0),
+        list.push_back({"colonists -7 share -2, cumulative", base, regen(2, 0, -7, 2, 0, 2, 0),
                         moved(base, 10, 11, 12, {3, 13, 23}, 500, 2.5)});
-        list.push_back({"fixed colonists 0 leave the groups", base, settings(1, 9, 0, 2, 0, 2, 0),
+        list.push_back({"fixed colonists 0 leave the groups", base, regen(1, 9, 0, 2, 0, 2, 0),
                         moved(base, 9, 18, 27, {5, 15, 25}, 500, 2.5)});
-        list.push_back({"cumulative colonists 0 leave the groups", base, settings(2, 9, 0, 2, 0, 2, 0),
+        list.push_back({"cumulative colonists 0 leave the groups", base, regen(2, 9, 0, 2, 0, 2, 0),
                         moved(base, 19, 29, 39, {5, 15, 25}, 500, 2.5)});
-        list.push_back({"fighter amount is sign-extended, cumulative", base, settings(2, 0, 0, 2, -300, 2, 0),
+        list.push_back({"fighter amount is sign-extended, cumulative", base, regen(2, 0, 0, 2, -300, 2, 0),
                         moved(base, 10, 11, 12, {5, 15, 25}, 200, 2.5)});
-        list.push_back({"fighter amount -32768 added drains to 0", base, settings(2, 0, 0, 2, -32768, 2, 0),
+        list.push_back({"fighter amount -32768 added drains to 0", base, regen(2, 0, 0, 2, -32768, 2, 0),
                         moved(base, 10, 11, 12, {5, 15, 25}, 0, 2.5)});
-        list.push_back({"fighter amount 32767 fixed", base, settings(2, 0, 0, 7, 32767, 2, 0),
+        list.push_back({"fighter amount 32767 fixed", base, regen(2, 0, 0, 7, 32767, 2, 0),
                         moved(base, 10, 11, 12, {5, 15, 25}, 32767, 2.5)});
-        list.push_back({"modes 0 and 7 are fixed", base, settings(0, 4, 30, 0, 6, 7, 5),
+        list.push_back({"modes 0 and 7 are fixed", base, regen(0, 4, 30, 0, 6, 7, 5),
                         moved(base, 4, 8, 12, {10, 10, 10}, 6, 5.0)});
-        list.push_back({"fixed credits of the full range", base, settings(2, 0, 0, 2, 0, 1, INT32_MAX),
+        list.push_back({"fixed credits of the full range", base, regen(2, 0, 0, 2, 0, 1, INT32_MAX),
                         moved(base, 10, 11, 12, {5, 15, 25}, 500, static_cast<double>(INT32_MAX))});
 
         // Negative amounts take a stock down to 0 and no further.
-        list.push_back({"cumulative negative amounts subtract", base, settings(2, -4, -9, 2, -1, 2, -1),
+        list.push_back({"cumulative negative amounts subtract", base, regen(2, -4, -9, 2, -1, 2, -1),
                         moved(base, 6, 3, 0, {2, 12, 22}, 499, 1.5)});
         list.push_back({"cumulative negative amounts drain to 0 and stop", base,
-                        settings(2, -100, -300, 2, -600, 2, -100), moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
-        list.push_back({"fixed negative amounts set 0", base, settings(1, -5, -30, 1, -7, 1, -9),
+                        regen(2, -100, -300, 2, -600, 2, -100), moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
+        list.push_back({"fixed negative amounts set 0", base, regen(1, -5, -30, 1, -7, 1, -9),
                         moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
-        RegenRecord lowest = settings(2, 0, INT32_MIN, 2, INT16_MIN, 2, INT32_MIN);
+        RegenRecord lowest = regen(2, 0, INT32_MIN, 2, INT16_MIN, 2, INT32_MIN);
         lowest.oreAmount = lowest.orgAmount = lowest.equAmount = INT32_MIN;
         list.push_back({"the lowest amounts added drain to 0", base, lowest, moved(base, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
 
         PlanetRecord high = stocked(INT32_MAX - 5, 0, INT32_MAX, 1e18);
         high.colonistsOre = high.colonistsOrg = high.colonistsEqu = INT32_MAX - 1;
         list.push_back({"cumulative stocks stop at the upper limit", high,
-                        settings(2, 100, 300, 2, 1, 2, INT32_MAX),
+                        regen(2, 100, 300, 2, 1, 2, INT32_MAX),
                         moved(high, INT32_MAX, INT32_MAX, INT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MAX,
                               1e18 + INT32_MAX)});
         // Stocks below 0 on file: a negative amount leaves them at 0, a
         // positive one is added as it is.
         const PlanetRecord low = stocked(INT32_MIN + 5, INT32_MIN + 1, INT32_MIN, -7.5);
         list.push_back({"cumulative negative amounts lift stocks below 0 to 0", low,
-                        settings(2, -100, -300, 2, -1, 2, -1), moved(low, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
-        list.push_back({"cumulative positive amounts add to stocks below 0", low, settings(2, 100, 300, 2, 1, 2, 1),
+                        regen(2, -100, -300, 2, -1, 2, -1), moved(low, 0, 0, 0, {0, 0, 0}, 0, 0.0)});
+        list.push_back({"cumulative positive amounts add to stocks below 0", low, regen(2, 100, 300, 2, 1, 2, 1),
                         moved(low, INT32_MIN + 105, INT32_MIN + 206, INT32_MIN + 307,
                               {INT32_MIN + 101, INT32_MIN + 111, INT32_MIN + 121}, INT32_MIN + 1, -6.5)});
 
         const PlanetRecord destroyed = stocked(10, 5, 500, 2.5, 0);
-        list.push_back({"revive on recreates and replenishes", destroyed, settings(2, 100, 100, 2, -1, 2, 100, 1),
+        list.push_back({"revive on recreates and replenishes", destroyed, regen(2, 100, 100, 2, -1, 2, 100, 1),
                         moved(destroyed, 110, 211, 312, {38, 48, 58}, 499, 102.5)});
-        list.push_back({"any nonzero revive word is on", destroyed, settings(1, 3, 0, 1, 4, 1, 5, -1),
+        list.push_back({"any nonzero revive word is on", destroyed, regen(1, 3, 0, 1, 4, 1, 5, -1),
                         moved(destroyed, 3, 6, 9, {5, 15, 25}, 4, 5.0)});
-        list.push_back({"revive off leaves a destroyed wanderer", destroyed, settings(1, 3, 9, 1, 4, 1, 5, 0),
+        list.push_back({"revive off leaves a destroyed wanderer", destroyed, regen(1, 3, 9, 1, 4, 1, 5, 0),
                         destroyed});
 
         // Records are compared as bytes: credits of -0.0 that the move sets to
         // 0.0 are written, though the two compare equal as numbers.
         const PlanetRecord settled = moved(base, 4, 8, 12, {5, 15, 25}, 6, -0.0);
-        list.push_back({"fixed credits 0 over -0.0 on file are written", settled, settings(1, 4, 0, 1, 6, 1, 0),
+        list.push_back({"fixed credits 0 over -0.0 on file are written", settled, regen(1, 4, 0, 1, 6, 1, 0),
                         moved(settled, 4, 8, 12, {5, 15, 25}, 6, 0.0)});
 
         const PlanetRecord odd = stocked(10, 5, 500, 2.5, 7);
-        list.push_back({"any nonzero active is kept", odd, settings(2, 0, 0, 2, 0, 2, 0),
+        list.push_back({"any nonzero active is kept", odd, regen(2, 0, 0, 2, 0, 2, 0),
                         moved(odd, 10, 11, 12, {5, 15, 25}, 500, 2.5)});
         return list;
     }();
@@ -160,7 +160,7 @@ const std::vector<MoveCase>& moveCases() {
 
 class MoveRuleTest : public OpsTest, public ::testing::WithParamInterface<MoveCase> {};
 
-TEST_P(MoveRuleTest, ReplenishesBySettings) {
+TEST_P(MoveRuleTest, ReplenishesByTheRegenRecord) {
     const MoveCase& c = GetParam();
     for (const MoveForm form : {MoveForm::unattended, MoveForm::interactive}) {
         SCOPED_TRACE(form == MoveForm::unattended ? "unattended" : "interactive");
@@ -200,7 +200,7 @@ TEST_F(MoveTest, LeavesEverythingElseByteForByte) {
     PlanetRecord extraBytes = makeWanderer("Tail marker", 4);
     extraBytes.creatorText[19] = 'Z';  // byte 62 not zero: still a wanderer for the move
     writeGame({slot0, notRevived, other, mover, extraBytes},
-              {settings(2, 1, 1, 2, 1, 2, 1, 1), RegenRecord{}, RegenRecord{}, RegenRecord{}, RegenRecord{}}, 50,
+              {regen(2, 1, 1, 2, 1, 2, 1, 1), RegenRecord{}, RegenRecord{}, RegenRecord{}, RegenRecord{}}, 50,
               100);
     const Bytes planetsBefore = dir.readFile("TWPLAN.DAT");
     const Bytes regensBefore = dir.readFile("ZORVELIX.DAT");
@@ -274,7 +274,7 @@ TEST_F(MoveTest, DrawsSectorsInSlotOrderAndReportsThem) {
 // before its lock TWPLAN.DAT and TWCFIG.DAT, under it ZORVELIX.DAT and the
 // journals that killed runs left, before it writes a record. It writes no
 // settings, which it does not change.
-TEST_F(MoveTest, LooksUpEachNameOnceAndWritesNoSettings) {
+TEST_F(MoveTest, LooksUpEachNameOnceAndWritesNoRegenRecord) {
     writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 1), makeWanderer("V", 2)}, std::vector<RegenRecord>(3),
               10);
     FaultyFileAccess files(dir.access());
@@ -388,7 +388,7 @@ TEST_F(MoveTest, FailedWriteOfThePlanetFileFails) {
 }
 
 TEST_F(MoveTest, UnwritableReportFailsAfterTheMove) {
-    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 1)}, {RegenRecord{}, settings(1, 5, 0, 1, 0, 1, 0)},
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 1)}, {RegenRecord{}, regen(1, 5, 0, 1, 0, 1, 0)},
               10);
     std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
 

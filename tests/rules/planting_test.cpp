@@ -19,10 +19,10 @@ namespace {
 void writeGame(const GameDirectory& dir) {
     std::vector<PlanetRecord> planets = {makeGamePlanet("Home", 1), PlanetRecord{}, makeGamePlanet("Rock", 2),
                                          makeGamePlanet("Ruin", 3, 0), makeWanderer("Old", 4), PlanetRecord{}};
-    std::vector<RegenRecord> settings(6);
-    settings[0].oreAmount = 4321;  // the defaults every new wanderer gets
+    std::vector<RegenRecord> regens(6);
+    regens[0].oreAmount = 4321;  // the defaults every new wanderer gets
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(settings));
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(regens));
 }
 
 TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
@@ -40,10 +40,10 @@ TEST(Planting, TakesTheFreeSlotsInOrderAndAsksANameOnlyForPlanetsWithASlot) {
     EXPECT_EQ(named, 3) << "no name is taken for a planet without a slot";
     EXPECT_EQ(announced, (std::vector<std::string>{"Nova 1", "Nova 2", "Nova 3"}));
     const Bytes planets = dir.readFile("TWPLAN.DAT");
-    const Bytes settings = dir.readFile("ZORVELIX.DAT");
+    const Bytes regens = dir.readFile("ZORVELIX.DAT");
     for (const Slot slot : result.slots) {
         EXPECT_TRUE(carriesMarkerAlone(planetAt(planets, slot))) << slot;
-        EXPECT_EQ(regenAt(settings, slot).oreAmount, 4321) << slot;
+        EXPECT_EQ(regenAt(regens, slot).oreAmount, 4321) << slot;
     }
     EXPECT_EQ(planetAt(planets, 4).name(), "Old");
 }

@@ -181,9 +181,9 @@ TEST(StoreRules, MovePass) {
     for (const Case& c : cases) {
         GameFilesForCase files;
         files.setFile("TWPLAN.DAT", planetFileBytes(c.planets));
-        std::vector<RegenRecord> settings(c.planets.size());
-        for (std::size_t slot = 0; slot < settings.size(); ++slot) settings[slot].revive = c.revive[slot];
-        files.setFile("ZORVELIX.DAT", regenFileBytes(settings));
+        std::vector<RegenRecord> regens(c.planets.size());
+        for (std::size_t slot = 0; slot < regens.size(); ++slot) regens[slot].revive = c.revive[slot];
+        files.setFile("ZORVELIX.DAT", regenFileBytes(regens));
         files.setFile("TWCFIG.DAT", configFileBytes(kSectors));
         Random random(7);
         const MoveTally moved = moveAllWanderers(files.files(), random);
@@ -233,9 +233,9 @@ TEST(StoreRules, Planting) {
     for (const Case& c : cases) {
         GameFilesForCase files;
         files.setFile("TWPLAN.DAT", planetFileBytes(c.planets));
-        std::vector<RegenRecord> settings(c.planets.size());
-        settings[0].oreAmount = 4321;  // the defaults every new wanderer gets
-        files.setFile("ZORVELIX.DAT", regenFileBytes(settings));
+        std::vector<RegenRecord> regenRecords(c.planets.size());
+        regenRecords[0].oreAmount = 4321;  // the defaults every new wanderer gets
+        files.setFile("ZORVELIX.DAT", regenFileBytes(regenRecords));
         const Planting planted = plantWanderers(files.store(), CreationMode::batch, makeWanderer("Nova", 5), c.count,
                                                 [](PlanetRecord&) {}, [](const PlanetRecord&) {});
         EXPECT_EQ(planted.result.outcome, c.outcome) << c.name;

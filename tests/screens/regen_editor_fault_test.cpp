@@ -162,7 +162,7 @@ void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 const RefusalCase kRefusalCases[] = {
     {"NoPlanetFile", false, "", std::nullopt, "TWPLAN.DAT not found."},
     {"APlanetFileNotToBeWritten", true, "TWPLAN", FailureKind::permission, "Cannot open TWPLAN.DAT: Permission denied."},
-    {"ASettingsFileOnAReadOnlyFileSystem", true, "ZORVELIX", FailureKind::readOnly,
+    {"ARegenFileOnAReadOnlyFileSystem", true, "ZORVELIX", FailureKind::readOnly,
      "Cannot prepare ZORVELIX.DAT (ZORVELIX.*.TMP: Read-only file system)."},
 };
 

@@ -61,7 +61,7 @@ RegenRecord customDefaults() {
     return regen;
 }
 
-RegenRecord otherSettings() {
+RegenRecord otherRegen() {
     RegenRecord regen;
     regen.oreAmount = 1;
     regen.fighterMode = 1;
@@ -80,7 +80,7 @@ std::vector<PlanetRecord> layout(int free) {
 }
 
 std::vector<RegenRecord> regensFor(std::size_t count) {
-    std::vector<RegenRecord> regens(count, otherSettings());
+    std::vector<RegenRecord> regens(count, otherRegen());
     regens[0] = customDefaults();
     return regens;
 }
@@ -144,7 +144,7 @@ TEST_F(CreatorTest, OneWandererTakesTheLowestFreeSlotByteForByte) {
     }
     const Bytes regens = dir.readFile("ZORVELIX.DAT");
     EXPECT_EQ(regenAt(regens, 2), customDefaults());
-    EXPECT_EQ(regenAt(regens, 4), otherSettings());
+    EXPECT_EQ(regenAt(regens, 4), otherRegen());
     EXPECT_EQ(console().rowText(7), std::string(80, ' ')) << "the box goes with the creator";
 }
 

@@ -70,9 +70,9 @@ const MemoryStoreCase kMemoryStoreCases[] = {
          moved.encode(expectedPlanets.data() + 4 * kPlanetFileRecordSize);
          EXPECT_EQ(files.file("TWPLAN.DAT"), expectedPlanets) << "the game's tail bytes stay";
          Bytes expectedRegens = regens;
-         RegenRecord settings = memoryRegens(kSlots)[4];
-         settings.oreAmount = 77;
-         settings.encode(expectedRegens.data() + 4 * kRegenRecordSize);
+         RegenRecord regen = memoryRegens(kSlots)[4];
+         regen.oreAmount = 77;
+         regen.encode(expectedRegens.data() + 4 * kRegenRecordSize);
          EXPECT_EQ(files.file("ZORVELIX.DAT"), expectedRegens);
      }},
     {"PlantTakesTheFreeSlot", kSlots,
@@ -91,7 +91,7 @@ const MemoryStoreCase kMemoryStoreCases[] = {
          const StoreResult<> passed = store.withAllRecords(LockKind::exclusive, [&](RecordSession& session) -> StoreResult<> {
              std::vector<std::pair<Slot, RecordPair>> seen;
              const StoreResult<> read = session.forEachWanderer(
-                 WandererFilter::existing, SettingsReading::read, [&](Slot slot, const RecordPair& pair) { seen.push_back({slot, pair}); });
+                 WandererFilter::existing, RegenReading::read, [&](Slot slot, const RecordPair& pair) { seen.push_back({slot, pair}); });
              if (!read) return read;
              for (const auto& [slot, before] : seen) {
                  RecordPair after = before;
@@ -112,7 +112,7 @@ const MemoryStoreCase kMemoryStoreCases[] = {
          }
          EXPECT_EQ(files.file("ZORVELIX.DAT"), regens);
      }},
-    {"SettingsOfAnotherSlotCountAreRebuilt", 3,
+    {"ARegenFileOfAnotherSlotCountIsRebuilt", 3,
      [](PlanetStore& store, MemoryFileAccess& files, const Bytes&, const Bytes& regens) {
          EXPECT_TRUE(store.isOpen());
          const std::vector<StoreNotice> notices = store.takeNotices();
@@ -129,7 +129,7 @@ const MemoryStoreCase kMemoryStoreCases[] = {
          EXPECT_EQ(files.file("ZORVELIX.BAK"), regens);
          EXPECT_EQ(temporaryFilesIn(files), std::vector<std::string>());
      }},
-    {"MissingSettingsAreMade", -1,
+    {"AMissingRegenFileIsMade", -1,
      [](PlanetStore& store, MemoryFileAccess& files, const Bytes&, const Bytes&) {
          EXPECT_TRUE(store.isOpen());
          EXPECT_TRUE(store.takeNotices().empty());
@@ -222,7 +222,7 @@ TEST(MemoryStoreBackup, WithoutLinksTheBackupIsACopy) {
 
 // Any other failure to set the old settings aside stops the rebuild: the
 // old file stays as it was.
-TEST(MemoryStoreBackup, AFailedLinkOfAnotherKindKeepsTheOldSettings) {
+TEST(MemoryStoreBackup, AFailedLinkOfAnotherKindKeepsTheOldRegenFile) {
     MemoryFileAccess memory;
     FaultyFileAccess files(memory);
     files.failCall(FileOperation::link, 0, "", FailureKind::io);

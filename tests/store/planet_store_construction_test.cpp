@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConstructionCase{"FromOneRecord", 5, 0, 1, 0, RegenResult::keptThenRecordZero, 5, true}),
     [](const ::testing::TestParamInfo<ConstructionCase>& info) { return std::string(info.param.what); });
 
-TEST(StoreConstructionRepeat, EmptyPlanetFileNeverTouchesTheSettings) {
+TEST(StoreConstructionRepeat, EmptyPlanetFileNeverTouchesTheRegenFile) {
     GameDirectory dir;
     const Bytes planets = planetFileBytes(somePlanets(8));
     dir.writeFile("TWPLAN.DAT", Bytes());
@@ -404,13 +404,13 @@ TEST_F(FileNameCase, NewRegenFileGetsTheUpperCaseName) {
 // empty planet file (a game being reset, a failed copy) never rebuilds the
 // settings, and rebuilds one after the other keep the settings of every slot
 // that is still there, the file before each as ZORVELIX.BAK.
-TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFiles) {
+TEST(RegenSurvival, EmptiedAndRegrownPlanetFileKeepsTheRegenRecordsInOneOfTheFiles) {
     GameDirectory dir;
-    const Bytes settings = regenFileBytes(distinctRegens(6));
-    dir.writeFile("ZORVELIX.DAT", settings);
+    const Bytes regens = regenFileBytes(distinctRegens(6));
+    dir.writeFile("ZORVELIX.DAT", regens);
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(6)));
     { PlanetStore store(dir.files()); }
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regens);
 
     // Emptied, then run three times.
     dir.writeFile("TWPLAN.DAT", Bytes());
@@ -418,14 +418,14 @@ TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFile
         PlanetStore store(dir.files());
         EXPECT_TRUE(store.isOpen());
     }
-    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), settings);
+    EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regens);
     EXPECT_FALSE(dir.exists("ZORVELIX.BAK"));
 
     // Back with another number of slots: rebuilt, the settings kept, the
     // old file set aside.
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(7)));
     { PlanetStore store(dir.files()); }
-    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), settings);
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), regens);
     std::vector<RegenRecord> grown = distinctRegens(6);
     grown.push_back(grown[0]);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(grown));
@@ -441,7 +441,7 @@ TEST(SettingsSurvival, EmptiedAndRegrownPlanetFileKeepsTheSettingsInOneOfTheFile
 // What is set aside when the slot count changes, beside an older backup.
 struct BackupCase {
     const char* what;
-    Bytes oldSettings;
+    Bytes oldRegens;
     bool backupReplaced;
 };
 
@@ -449,21 +449,21 @@ void PrintTo(const BackupCase& c, std::ostream* out) { *out << c.what; }
 
 class BackupChoice : public ::testing::TestWithParam<BackupCase> {};
 
-TEST_P(BackupChoice, SettingsOfTheirOwnReplaceTheBackupDefaultsDoNot) {
+TEST_P(BackupChoice, RegenRecordsOfTheirOwnReplaceTheBackupDefaultsDoNot) {
     GameDirectory dir;
     const Bytes olderBackup = regenFileBytes(distinctRegens(3));
     dir.writeFile("ZORVELIX.BAK", olderBackup);
-    dir.writeFile("ZORVELIX.DAT", GetParam().oldSettings);
+    dir.writeFile("ZORVELIX.DAT", GetParam().oldRegens);
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
     { PlanetStore store(dir.files()); }
-    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), GetParam().backupReplaced ? GetParam().oldSettings : olderBackup);
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), GetParam().backupReplaced ? GetParam().oldRegens : olderBackup);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT").size(), 5 * kRegenRecordSize);
     EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Store, BackupChoice,
-    ::testing::Values(BackupCase{"DistinctSettings", regenFileBytes(distinctRegens(4)), true},
+    ::testing::Values(BackupCase{"DistinctRegens", regenFileBytes(distinctRegens(4)), true},
                       BackupCase{"CopiesOfRecordZero", regenFileBytes(copies(distinctRegens(2)[1], 4)), false},
                       BackupCase{"CopiesWithAPartialRecord", regenFileBytes(copies(distinctRegens(2)[1], 4), 7),
                                  false},
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"OneRecord", regenFileBytes(distinctRegens(1)), false}),
     [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.what); });
 
-TEST(HugeSettingsFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
+TEST(HugeRegenFile, IsSetAsideWithoutACopyAndWithoutReadingIt) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(somePlanets(5)));
     const Bytes first = regenFileBytes(distinctRegens(1));

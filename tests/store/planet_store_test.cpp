@@ -107,11 +107,11 @@ TEST_F(StoreTest, ReadPairTakesRecordKOfBothFilesAsTheyAreNow) {
     // What another program writes after the store was built is what it reads.
     const PlanetRecord changed = makeWanderer("Changed", 999);
     writeBytesAt(dir.at("TWPLAN.DAT"), planetOffset(5), planetImage(changed));
-    RegenRecord settings;
-    settings.oreAmount = 31337;
-    writeBytesAt(dir.at("ZORVELIX.DAT"), 5 * 30, regenImage(settings));
+    RegenRecord regen;
+    regen.oreAmount = 31337;
+    writeBytesAt(dir.at("ZORVELIX.DAT"), 5 * 30, regenImage(regen));
     EXPECT_EQ(store.readPair(5)->planet, changed);
-    EXPECT_EQ(store.readPair(5)->regen, settings);
+    EXPECT_EQ(store.readPair(5)->regen, regen);
 }
 
 TEST_F(StoreTest, SlotsOutsideTheFileAreGoneAndNothingIsWritten) {
@@ -154,7 +154,7 @@ TEST_F(StoreTest, FailedReadsAreReportedAsSuch) {
     EXPECT_EQ(store.firstFreeSlot().status(), StoreStatus::readFailed);
     EXPECT_EQ(store.withAllRecords(LockKind::shared,
                                    [](RecordSession& session) {
-                                       return session.forEachWanderer(WandererFilter::existing, SettingsReading::skipped,
+                                       return session.forEachWanderer(WandererFilter::existing, RegenReading::skipped,
                                                                       [](Slot, const RecordPair&) {});
                                    }).status(),
               StoreStatus::readFailed);
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {43, 123},
                    {}},
         ChangeCase{"SectorAtItsOddOffset", [](RecordPair& p) { p.planet.sector = 0x1234; }, {121, 122}, {}},
-        ChangeCase{"OneSetting", [](RecordPair& p) { p.regen.fighterAmount = -2; }, {}, {28, 29}},
+        ChangeCase{"OneRegenField", [](RecordPair& p) { p.regen.fighterAmount = -2; }, {}, {28, 29}},
         ChangeCase{"BothRecords",
                    [](RecordPair& p) {
                        p.planet.credits = 1.1;  // all eight bytes differ from 0.0
@@ -374,7 +374,7 @@ TEST_F(StoreTest, DeclinedChangeWritesNothing) {
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetBytes);
 }
 
-TEST_F(StoreTest, SettingsAreWrittenBeforeThePlanetAndAFailedWriteStopsThere) {
+TEST_F(StoreTest, TheRegenRecordIsWrittenBeforeThePlanetAndAFailedWriteStopsThere) {
     writeGame(mixedPlanets());
     const auto plantHere = [](RecordPair& pair) {
         pair.planet = makeWanderer("New", 5);
@@ -441,7 +441,7 @@ TEST_F(StoreTest, PlantingTakesASlotOnlyIfItIsStillFreeWhenWritten) {
 
 // ------------------------------------------------------- whole-file passes
 
-TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
+TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirRegenRecords) {
     writeGame(mixedPlanets());
     PlanetStore store(dir.files());
     for (const WandererFilter filter : {kExisting, kAny}) {
@@ -450,7 +450,7 @@ TEST_F(StoreTest, PassVisitsWanderersInSlotOrderWithTheirSettings) {
                                        [&](RecordSession& session) {
                                            EXPECT_EQ(session.slotCount(), 9);
                                            return session.forEachWanderer(
-                                               filter, SettingsReading::read, [&](Slot slot, const RecordPair& pair) {
+                                               filter, RegenReading::read, [&](Slot slot, const RecordPair& pair) {
                                                    visited.push_back(slot);
                                                    EXPECT_EQ(pair.planet, planetAt(planetBytes, slot));
                                                    EXPECT_EQ(pair.regen, regenAt(regenBytes, slot));
@@ -476,7 +476,7 @@ TEST_F(StoreTest, PassWritesEachChangedRecordAsItsOwnWrite) {
         ASSERT_EQ(store.withAllRecords(LockKind::exclusive,
                                        [&](RecordSession& session) {
                                            return session.forEachWanderer(
-                                               kExisting, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
+                                               kExisting, RegenReading::skipped, [&](Slot slot, const RecordPair& before) {
                                                    RecordPair after = before;
                                                    after.planet.ore = -1;     // bytes 100-103
                                                    after.planet.sector = -1;  // bytes 121-122
@@ -505,7 +505,7 @@ TEST_F(StoreTest, PassStopsWritingAtTheFirstFailedWrite) {
     EXPECT_EQ(store.withAllRecords(LockKind::exclusive,
                                    [&](RecordSession& session) {
                                        return session.forEachWanderer(
-                                           kExisting, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
+                                           kExisting, RegenReading::skipped, [&](Slot slot, const RecordPair& before) {
                                                RecordPair after = before;
                                                after.planet.ore = -1;  // four bytes changed
                                                (void)session.change(slot, before, after);

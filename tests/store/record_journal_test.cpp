@@ -184,14 +184,14 @@ protected:
     void TearDown() override { closeFiles(); }
     void openFiles() {
         planets = handleOf(dir.access().open("TWPLAN.DAT", OpenMode::readWrite));
-        settings = handleOf(dir.access().open("ZORVELIX.DAT", OpenMode::readWrite));
+        regens = handleOf(dir.access().open("ZORVELIX.DAT", OpenMode::readWrite));
     }
     void closeFiles() {
         if (planets != kNoFile) (void)dir.access().close(planets);
-        if (settings != kNoFile) (void)dir.access().close(settings);
-        planets = settings = kNoFile;
+        if (regens != kNoFile) (void)dir.access().close(regens);
+        planets = regens = kNoFile;
     }
-    JournalFiles files() const { return JournalFiles{planets, "TWPLAN.DAT", settings, "ZORVELIX.DAT"}; }
+    JournalFiles files() const { return JournalFiles{planets, "TWPLAN.DAT", regens, "ZORVELIX.DAT"}; }
     // The record cut in two on file, and a journal of it written by this
     // process (still locked while `journal` lives).
     void cutRecord(RecordJournal& journal) {
@@ -219,7 +219,7 @@ protected:
 
     GameDirectory dir;
     FileHandle planets = kNoFile;
-    FileHandle settings = kNoFile;
+    FileHandle regens = kNoFile;
 };
 
 TEST_F(LeftoverJournal, JournalOfALiveRunIsNoLeftover) {

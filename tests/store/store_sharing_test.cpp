@@ -267,7 +267,7 @@ TEST_F(SharingTest, APassThatFindsTheFileShortenedSaysSo) {
         // Another program that ignores the lock cuts the file in the middle
         // of the pass.
         bool cutDone = false;
-        return session.forEachWanderer(WandererFilter::existing, SettingsReading::skipped, [&](Slot slot, const RecordPair& before) {
+        return session.forEachWanderer(WandererFilter::existing, RegenReading::skipped, [&](Slot slot, const RecordPair& before) {
             if (slot == 1100 && !cutDone) {
                 cutDone = true;
                 EXPECT_EQ(::truncate(dir.at("TWPLAN.DAT").c_str(), cut), 0);
@@ -287,7 +287,7 @@ namespace {
 
 // Files that a run (as root, from the scheduler) makes or replaces belong to
 // the game's user, as TWPLAN.DAT does, with its permission bits.
-TEST(FilesForTheGamesUser, NewSettingsFilesTakeTheOwnerGroupAndModeOfThePlanetFile) {
+TEST(FilesForTheGamesUser, NewRegenFilesTakeTheOwnerGroupAndModeOfThePlanetFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a file to another user; not tried here";
     }

@@ -61,7 +61,7 @@ TEST_P(StoreNotices, ARebuildIsSaidOnce) {
     ASSERT_TRUE(store.isOpen());
     std::vector<std::string> texts;
     for (const StoreNotice& notice : store.takeNotices()) {
-        EXPECT_EQ(notice.kind, NoticeKind::settingsRebuilt);
+        EXPECT_EQ(notice.kind, NoticeKind::regenRebuilt);
         texts.push_back(notice.text);
     }
     EXPECT_EQ(texts, c.notices);

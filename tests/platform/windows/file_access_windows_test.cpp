@@ -283,11 +283,11 @@ TEST(WindowsFileAccess, AFilesIdentityIsTheSameUnderEveryName) {
     GameDirectory dir;
     dir.writeFile("ZORVELIX.DAT", Bytes(30, 0));
     FileAccess& files = dir.access();
-    const FileHandle settings = handleOf(files.open("ZORVELIX.DAT", OpenMode::read));
-    ASSERT_NE(settings, kNoFile);
-    const FileResult<> linked = files.link(settings, "ZORVELIX.BAK");
+    const FileHandle regens = handleOf(files.open("ZORVELIX.DAT", OpenMode::read));
+    ASSERT_NE(regens, kNoFile);
+    const FileResult<> linked = files.link(regens, "ZORVELIX.BAK");
     ASSERT_TRUE(linked) << linked.failure();
-    EXPECT_TRUE(files.close(settings));
+    EXPECT_TRUE(files.close(regens));
     const FileResult<FileStatus> first = files.statusOf("ZORVELIX.DAT");
     const FileResult<FileStatus> second = files.statusOf("zorvelix.bak");
     ASSERT_TRUE(first && second);

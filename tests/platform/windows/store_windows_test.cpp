@@ -22,16 +22,16 @@ std::vector<PlanetRecord> planets(std::size_t count) {
     return records;
 }
 
-std::vector<RegenRecord> settings(std::size_t count) {
+std::vector<RegenRecord> regens(std::size_t count) {
     std::vector<RegenRecord> records(count);
     for (std::size_t i = 0; i < count; ++i) records[i].oreAmount = static_cast<std::int32_t>(100 + i);
     return records;
 }
 
-TEST(WindowsStore, ARebuildReplacesTheSettingsFileThatTheStoreItselfHasOpen) {
+TEST(WindowsStore, ARebuildReplacesTheRegenFileThatTheStoreItselfHasOpen) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(4)));
-    dir.writeFile("ZORVELIX.DAT", regenFileBytes(settings(4)));
+    dir.writeFile("ZORVELIX.DAT", regenFileBytes(regens(4)));
     PlanetStore store(dir.files());
     ASSERT_TRUE(store.isOpen());
     // The game adds a slot; the next operation rebuilds the settings file,
@@ -39,17 +39,17 @@ TEST(WindowsStore, ARebuildReplacesTheSettingsFileThatTheStoreItselfHasOpen) {
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(5)));
     ASSERT_TRUE(store.readPair(4).ok());
     EXPECT_EQ(store.planetCount().value(), 5);
-    std::vector<RegenRecord> kept = settings(4);
+    std::vector<RegenRecord> kept = regens(4);
     kept.push_back(kept[0]);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regenFileBytes(kept));
-    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), regenFileBytes(settings(4)));
+    EXPECT_EQ(dir.readFile("ZORVELIX.BAK"), regenFileBytes(regens(4)));
     EXPECT_EQ(temporaryFilesIn(dir.access()), std::vector<std::string>());
 }
 
-TEST(WindowsStore, ASettingsFileThatAnotherRunKeepsOpenIsInUseAndKeptWhole) {
+TEST(WindowsStore, ARegenFileThatAnotherRunKeepsOpenIsInUseAndKeptWhole) {
     GameDirectory dir;
     dir.writeFile("TWPLAN.DAT", planetFileBytes(planets(4)));
-    const Bytes old = regenFileBytes(settings(4));
+    const Bytes old = regenFileBytes(regens(4));
     dir.writeFile("ZORVELIX.DAT", old);
     // An operator's menu, open meanwhile, holds ZORVELIX.DAT.
     PlanetStore menu(dir.files());
