@@ -183,8 +183,10 @@ public:
     virtual FileResult<std::vector<std::string>> listDirectory(const std::string& folder) = 0;
     // The file that `name` stands for: `name` itself when it is no symbolic
     // link (or does not exist); when it is one, the name of the file it
-    // finally leads to (absolute, or relative to the game directory), or
-    // the failure when it leads nowhere.
+    // finally leads to (absolute, or relative to the game directory), which
+    // a new file of the name takes where it does not exist yet; the failure
+    // when the links cannot be followed (a loop, a link that cannot be read;
+    // on Windows also a link to nothing, whose target cannot be asked).
     virtual FileResult<std::string> followLinks(const std::string& name) = 0;
 };
 

@@ -55,7 +55,7 @@ Result writeReportFile(FileAccess& files, const std::vector<ReportRow>& rows, co
     // the name it has here.
     const auto failed = [&](const FileFailure& failure) { return texts::reportNotWritten(failure.namedAs(shownName)); };
     const FileResult<std::string> resolved = files.followLinks(target);
-    if (!resolved) return failed(resolved.failure());  // a link that leads nowhere
+    if (!resolved) return failed(resolved.failure());  // links that cannot be followed
     target = *resolved;
     if (const FileResult<FileStatus> existing = files.statusOf(target)) {
         if (!existing->isRegular()) {

@@ -32,7 +32,7 @@ std::int64_t recordsIn(std::int64_t length) { return length / static_cast<std::i
 // Where the file of `name` is replaced: the file a symbolic link leads to
 // (the operator may keep the settings elsewhere), else the name itself.
 std::string replacedPath(FileAccess& files, const std::string& name) {
-    // A link that leads nowhere is replaced.
+    // Links that cannot be followed (a loop) are replaced.
     return files.followLinks(name).valueOr(name);
 }
 

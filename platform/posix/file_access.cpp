@@ -318,8 +318,11 @@ FileResult<std::string> PosixFileAccess::followLinks(const std::string& name) {
     for (int links = 0; links < kMostLinks; ++links) {
         struct stat entry {};
         if (::fstatat(directory_, path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (links == 0) return name;  // no such entry: a new file goes under the name
-            return lastFailure(name);     // a link that leads nowhere
+            // No such entry: a new file goes under the name, or where the
+            // last link leads (the operator's place for the file, which
+            // need not exist yet).
+            if (errno == ENOENT) return links == 0 ? name : path;
+            return lastFailure(name);
         }
         if (!S_ISLNK(entry.st_mode)) return path;
         char target[PATH_MAX];

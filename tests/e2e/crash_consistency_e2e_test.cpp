@@ -396,6 +396,32 @@ TEST(LinkedRegenFileEndToEnd, RebuildReplacesTheFileTheLinkLeadsTo) {
     EXPECT_EQ(planetAt(moved, 44).ore, planets[44].ore + 4242);
 }
 
+// A ZORVELIX.DAT and a KESTRUM.RPT that are links to files not there yet, in
+// a folder that is: the files are made where the links lead, and the links
+// stay.
+TEST(LinkedRegenFileEndToEnd, LinksToFilesNotThereYetLeadToWhereTheyAreMade) {
+    GameDirectory dir;
+    std::filesystem::create_directory(dir.path() + "/game");
+    std::filesystem::create_directory(dir.path() + "/kept");
+    std::vector<PlanetRecord> planets(10);
+    planets[3] = makeWanderer("Linked", 5);
+    dir.writeFile("game/TWPLAN.DAT", planetFileBytes(planets));
+    dir.writeFile("game/TWCFIG.DAT", configFileBytes(100));
+    for (const char* name : {"ZORVELIX.DAT", "KESTRUM.RPT"}) {
+        ASSERT_EQ(::symlink((std::string("../kept/") + name).c_str(), (dir.path() + "/game/" + name).c_str()), 0);
+    }
+
+    UnattendedRun run(dir.path() + "/game");
+    ASSERT_EQ(run.wait(), 0) << run.errors();
+    for (const char* name : {"ZORVELIX.DAT", "KESTRUM.RPT"}) {
+        struct stat entry {};
+        ASSERT_EQ(::lstat((dir.path() + "/game/" + name).c_str(), &entry), 0);
+        EXPECT_TRUE(S_ISLNK(entry.st_mode)) << name << ": the link was replaced by a file";
+        EXPECT_TRUE(dir.exists(std::string("kept/") + name)) << name;
+    }
+    EXPECT_EQ(dir.readFile("kept/ZORVELIX.DAT").size(), 10 * kRegenRecordSize);
+}
+
 // ---- kills and renames at random moments --------------------------------------
 
 class CrashConsistencyStressEndToEnd : public ::testing::TestWithParam<CopyPath> {

@@ -161,10 +161,8 @@ TEST_P(HostileFileUnattended, EndsInGoodTimeSaysWhyAndLosesNothing) {
     case Kind::fifo: EXPECT_TRUE(S_ISFIFO(entry.st_mode)); break;
     case Kind::device:
     case Kind::danglingLink:
-        // A dangling ZORVELIX.DAT link is replaced by the new settings file.
-        if (std::string(c.file) != "ZORVELIX.DAT" || c.kind == Kind::device) {
-            EXPECT_TRUE(S_ISLNK(entry.st_mode));
-        }
+        // A link stays a link: the operator's place for the file is kept.
+        EXPECT_TRUE(S_ISLNK(entry.st_mode));
         break;
     case Kind::directory: EXPECT_TRUE(S_ISDIR(entry.st_mode)); break;
     case Kind::hugeSparse:
@@ -200,13 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedCase{kRegens, Kind::fifo, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
         UnattendedCase{kRegens, Kind::device, 1, "ZORVELIX.DAT: Not a regular file; no wanderer", false},
         UnattendedCase{kRegens, Kind::directory, 1, "ZORVELIX.DAT: Is a directory; no wanderer", false},
-        UnattendedCase{kRegens, Kind::danglingLink, 0, "", true},
+        // A link into a folder that is not there (a disk not mounted): the
+        // settings are not to be had, and nothing is moved.
+        UnattendedCase{kRegens, Kind::danglingLink, 1,
+                       "nowhere/at/ZORVELIX.*.TMP: No such file or directory; no wanderer was moved", false},
         UnattendedCase{kRegens, Kind::hugeSparse, 0, "", true},
         UnattendedCase{kRegens, Kind::empty, 0, "", true},
         UnattendedCase{kReport, Kind::fifo, 1, "KESTRUM.RPT: Not a regular file; the wanderers were moved", true},
         UnattendedCase{kReport, Kind::device, 1, "KESTRUM.RPT: Not a regular file; the wanderers were moved", true},
         UnattendedCase{kReport, Kind::directory, 1, "KESTRUM.RPT: Is a directory; the wanderers were moved", true},
-        UnattendedCase{kReport, Kind::danglingLink, 1, "KESTRUM.RPT: No such file or directory; the wanderers", true},
+        UnattendedCase{kReport, Kind::danglingLink, 1,
+                       "nowhere/at/KESTRUM.*.TMP: No such file or directory; the wanderers were moved", true},
         UnattendedCase{kReport, Kind::hugeSparse, 0, "", true},
         UnattendedCase{kReport, Kind::empty, 0, "", true}),
     [](const ::testing::TestParamInfo<UnattendedCase>& info) { return nameOf(info.param); });

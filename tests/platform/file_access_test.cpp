@@ -176,7 +176,8 @@ TEST(PosixFileAccessTest, NamesAreTakenFromItsDirectory) {
 }
 
 // A link is followed to the file itself, through links of links, each
-// relative one taken beside its link.
+// relative one taken beside its link; a link to a file not there yet leads
+// to where that file goes.
 TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
     GameDirectory dir;
     GameDirectory elsewhere;
@@ -194,8 +195,9 @@ TEST(PosixFileAccessTest, FollowsLinksToTheFileItself) {
     EXPECT_EQ(files.followLinks("ZORVELIX.DAT").valueOr(""), elsewhere.path() + "/sub/ZORVELIX.DAT");
     EXPECT_EQ(files.followLinks("PLAIN").valueOr(""), "PLAIN");
     EXPECT_EQ(files.followLinks("MISSING").valueOr(""), "MISSING");
-    EXPECT_EQ(failureKind(files.followLinks("BROKEN")), FailureKind::notFound);
-    EXPECT_EQ(failedFile(files.followLinks("BROKEN")), "BROKEN");
+    EXPECT_EQ(files.followLinks("BROKEN").valueOr(""), "nowhere");
+    ASSERT_EQ(::symlink(elsewhere.at("new/KESTRUM.RPT").c_str(), dir.at("NEW").c_str()), 0);
+    EXPECT_EQ(files.followLinks("NEW").valueOr(""), elsewhere.at("new/KESTRUM.RPT")) << "its folder missing too";
     EXPECT_EQ(failureKind(files.followLinks("LOOP")), FailureKind::loop);
 }
 
