@@ -30,11 +30,9 @@ constexpr std::int64_t kMostRebuiltRecords = kMaxSlots;
 std::int64_t recordsIn(std::int64_t length) { return length / static_cast<std::int64_t>(kRegenRecordSize); }
 
 // Where the file of `name` is replaced: the file a symbolic link leads to
-// (the operator may keep the settings elsewhere), else the name itself.
-std::string replacedPath(FileAccess& files, const std::string& name) {
-    // Links that cannot be followed (a loop) are replaced.
-    return files.followLinks(name).valueOr(name);
-}
+// (the operator may keep the settings elsewhere), else the name itself; the
+// failure when the links cannot be followed, which are never replaced.
+FileResult<std::string> replacedPath(FileAccess& files, const std::string& name) { return files.followLinks(name); }
 
 // The folder part of a path, with its slash; empty for a bare name.
 std::string folderOf(const std::string& path) {
@@ -147,7 +145,9 @@ FileResult<RegenFile::State> RegenFile::rebuild(std::int32_t planetSlots, const 
 
     // The new file, the backup and the temporary files lie where the file
     // does, which a symbolic link may put elsewhere.
-    const std::string path = replacedPath(files, name_);
+    const FileResult<std::string> replaced = replacedPath(files, name_);
+    if (!replaced) return replaced.failure();
+    const std::string path = *replaced;
     const std::string folder = folderOf(path);
     const SignalHold hold;
     bool backupIsTheOldFile = true;

@@ -422,6 +422,26 @@ TEST(LinkedRegenFileEndToEnd, LinksToFilesNotThereYetLeadToWhereTheyAreMade) {
     EXPECT_EQ(dir.readFile("kept/ZORVELIX.DAT").size(), 10 * kRegenRecordSize);
 }
 
+// A ZORVELIX.DAT link that cannot be followed (a loop) is said, and stays.
+TEST(LinkedRegenFileEndToEnd, ALinkThatCannotBeFollowedIsSaidAndKept) {
+    GameDirectory dir;
+    std::vector<PlanetRecord> planets(10);
+    planets[3] = makeWanderer("Linked", 5);
+    dir.writeFile("TWPLAN.DAT", planetFileBytes(planets));
+    dir.writeFile("TWCFIG.DAT", configFileBytes(100));
+    ASSERT_EQ(::symlink("ZORVELIX.DAT", dir.at("ZORVELIX.DAT").c_str()), 0);
+
+    UnattendedRun run(dir.path());
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.errors().find("orbitrant: ZORVELIX.DAT: Too many levels of symbolic links; no wanderer was moved"),
+              std::string::npos)
+        << run.errors();
+    struct stat entry {};
+    ASSERT_EQ(::lstat(dir.at("ZORVELIX.DAT").c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode));
+    EXPECT_EQ(dir.readFile("TWPLAN.DAT"), planetFileBytes(planets));
+}
+
 // ---- kills and renames at random moments --------------------------------------
 
 class CrashConsistencyStressEndToEnd : public ::testing::TestWithParam<CopyPath> {
