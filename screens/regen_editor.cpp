@@ -349,8 +349,10 @@ void EditSession::numericEntry(SettingsField field) {
     // nothing is written for it.
     if (entry.end == EntryEnd::cancelled) return;
     const TypedNumber number = parseTypedNumber(entry.text);
-    if (number.form == TypedForm::blank) return;
-    const Result entered = edits_.enter(field, number.number());
+    if (number.form == TypedForm::blank && !entry.cutShort) return;
+    // An entry cut short by the width is not what was typed: refused as a
+    // number out of range is.
+    const Result entered = edits_.enter(field, entry.cutShort ? std::nullopt : number.number());
     if (!entered.isDone()) {
         // Refused: the field keeps its value, and the range is said.
         showNotice(entered.firstLine());
