@@ -463,6 +463,7 @@ struct NumberCase {
 const NumberCase kNumbers[] = {
     {"C", "99999999", "Enter", 11, "100", "Ore: -99999 to 100000"},  // 999999: the rest rings
     {"C", "100000", "Enter", 11, "100000", ""},
+    {"C", "-100000", "Enter", 11, "100000", "Ore: -99999 to 100000"},  // the seventh rang: not as typed
     {"C", "12abc", "Enter", 11, "100000", "Ore: -99999 to 100000"},
     {"C", "5", "Escape", 11, "100000", ""},
     {"C", "", "Enter", 11, "100000", ""},
