@@ -497,17 +497,17 @@ std::string EditSession::noticeFor(const StoreFailure& failure) const { return t
 void EditSession::showFailure(const StoreFailure& failure, bool notSaved) {
     // The row's shorter form leaves the system's reason out, which the box
     // showed whole.
-    StoreFailure withoutReason = failure;
-    withoutReason.cause.reset();
     if (notSaved) {
-        showNotice(texts::settingsNotSaved(failure, mode_), texts::settingsNotSaved(withoutReason, mode_));
+        showNotice(texts::settingsNotSaved(failure, mode_), texts::settingsNotSavedShort(failure, mode_));
     } else {
-        showNotice(texts::settingsNotice(failure, mode_), texts::settingsNotice(withoutReason, mode_));
+        showNotice(texts::settingsNotice(failure, mode_), texts::settingsNoticeShort(failure, mode_));
     }
 }
 
 void EditSession::showNotice(std::string_view message, std::string_view shorter) {
-    makeNoticeRoom(message.size());
+    // The form widens for a message that it can then hold, not for one that
+    // goes to the box anyway.
+    if (message.size() <= lineRoomIn(kFormMostWidth)) makeNoticeRoom(message.size());
     if (message.size() > noticeWidth()) {
         messageBox(message, colours::lightRed, false);
         message = shorter;
