@@ -169,7 +169,8 @@ Result reportNotWritten(const FileFailure& failure) {
 
 Result reportNotWrittenAfterMove(const Result& report) {
     const std::string why = report.problem.empty() ? "KESTRUM.RPT: not written" : report.problem;
-    return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why + "; the wanderers were moved");
+    return Result::with(Outcome::failed, {"Cannot write " + why + ".", "The wanderers were moved."},
+                        why + "; the wanderers were moved");
 }
 
 std::string reportAloneProblemLine(const std::string& why) { return why + "; no report was written"; }

@@ -56,8 +56,9 @@ std::string reportOfAFailedMove();
 // the screen and "KESTRUM.RPT: Is a directory" as the problem line.
 Result reportNotWritten(const FileFailure& failure);
 
-// The move's box line and its problem line when the report was not written
-// after every wanderer was moved; `report` is reportNotWritten()'s.
+// The move's box lines and its problem line when the report was not written
+// after every wanderer was moved: what stopped the report, then "The
+// wanderers were moved."; `report` is reportNotWritten()'s.
 Result reportNotWrittenAfterMove(const Result& report);
 
 // The problem line of a report written on its own (REPORT) that was not

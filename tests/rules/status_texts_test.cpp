@@ -176,9 +176,11 @@ TEST(StatusTexts, TheLinesOfAMoveThatCannotStartOrWriteItsReport) {
         {texts::reportNotWritten(FileFailure::of(FailureKind::isDirectory, "KESTRUM.RPT")),
          {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory"},
         {texts::reportNotWrittenAfterMove(texts::reportNotWritten(FileFailure::of(FailureKind::isDirectory, "KESTRUM.RPT"))),
-         {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory; the wanderers were moved"},
+         {"Cannot write KESTRUM.RPT: Is a directory.", "The wanderers were moved."},
+         "KESTRUM.RPT: Is a directory; the wanderers were moved"},
         {texts::reportNotWrittenAfterMove(Result::with(Outcome::failed, {})),
-         {"Cannot write KESTRUM.RPT: not written."}, "KESTRUM.RPT: not written; the wanderers were moved"},
+         {"Cannot write KESTRUM.RPT: not written.", "The wanderers were moved."},
+         "KESTRUM.RPT: not written; the wanderers were moved"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result.outcome, Outcome::failed) << c.problem;

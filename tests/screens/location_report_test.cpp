@@ -11,6 +11,7 @@
 #include "console/console_stream.h"
 #include "rules/report_file.h"
 #include "screens/location_report.h"
+#include "screens/move_screen.h"
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
 
@@ -100,6 +101,36 @@ TEST_F(ReportTest, UnwritableReportIsNeverShownAsDone) {
     EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive).outcome, Outcome::failed);
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
+}
+
+// A move whose report cannot be written after the wanderers were moved
+// says both in its box, which grows a row for the second line; its frame
+// stays whole around them.
+TEST_F(ReportTest, AMoveWhoseReportFailsSaysThatTheWanderersWereMoved) {
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
+    std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
+    platform().queueKeys({'a', 'b'});
+
+    const MoveSummary summary = moveWanderers(console(), dir.files(), random, MoveForm::interactive);
+    EXPECT_EQ(summary.moved, 1);
+    EXPECT_FALSE(summary.reportWritten);
+    EXPECT_EQ(platform().pendingKeys(), 1u);
+    ASSERT_EQ(platform().screensAtKeys.size(), 1u);
+    const ScreenCells& shown = platform().screensAtKeys[0];
+    const auto text = [&](int column, int row, std::size_t length) {
+        std::string out;
+        for (std::size_t i = 0; i < length; ++i) {
+            out.push_back(static_cast<char>(shown[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) + i].character));
+        }
+        return out;
+    };
+    const std::string failed = "Cannot write KESTRUM.RPT: Is a directory.";
+    const int right = 15 + static_cast<int>(failed.size()) + 3;  // a blank, then the frame
+    EXPECT_EQ(text(17, 7, failed.size() + 2), failed + " \xBA");
+    EXPECT_EQ(text(17, 8, failed.size() + 2), "The wanderers were moved." + std::string(failed.size() - 24, ' ') + "\xBA");
+    EXPECT_EQ(text(17, 9, 14), "Press a key...");
+    EXPECT_EQ(text(15, 10, 1), "\xC8") << "the bottom frame under them";
+    EXPECT_EQ(text(right, 10, 1), "\xBC");
 }
 
 TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
