@@ -363,4 +363,49 @@ TEST_P(EditorBusySave, KeepsTheEditsUntilSavedOrLeftOnPurpose) {
 INSTANTIATE_TEST_SUITE_P(Editor, EditorBusySave, ::testing::ValuesIn(kBusySaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A wait for the game's lock on the message row blanks the whole row, a
+// longer message that stood there before included ("Not saved. The game
+// files are busy; try again." is one character longer than the wait's
+// line), and the message that follows it stands alone as well.
+class EditorWaitAfterBusy : public EditorFaultTest, public ::testing::WithParamInterface<EditorMode> {};
+
+TEST_P(EditorWaitAfterBusy, TheWaitLineBlanksTheWholeMessageRow) {
+    writeThreeWanderers();
+    // A, ESC (busy), ESC again at the question (busy again), then y.
+    platform.queueText("A\x1b\x1by");
+    // The game takes the lock once the edit is made, at the first ESC's
+    // read, and keeps it.
+    FileAccess& game = dir.access();
+    FileHandle held = kNoFile;
+    platform.onKeyRead(1, [&] {
+        const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
+        ASSERT_TRUE(opened);
+        held = *opened;
+        ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
+    });
+    // The message row, as far as the form's frame, while the second wait
+    // shows (the question was read once).
+    std::vector<std::string> waitRows;
+    FakeClock clock;
+    clock.onPause = [&](int) {
+        if (platform.keyShots.size() != 3) return;
+        std::string row = console().rowText(formRow(14), formColumn(2), 64);  // to the frame
+        if (row.starts_with("Waiting for the game: ")) waitRows.push_back(row);
+    };
+    EXPECT_EQ(runEditor(GetParam(), GameFiles(dir.path(), dir.access(), clock)), Outcome::done);
+    if (held != kNoFile) (void)game.close(held);
+    ASSERT_FALSE(waitRows.empty()) << "the second wait was shown";
+    for (const std::string& row : waitRows) {
+        const std::size_t end = row.find(')') + 1;
+        EXPECT_EQ(row.substr(end), std::string(row.size() - 1 - end, ' ') + "\xBA") << row;
+    }
+    ASSERT_EQ(platform.keyShots.size(), 4u);
+    EXPECT_EQ(noticeRow(platform.keyShots[3]), padded("Not saved. The game files are busy; try again.", 47));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorWaitAfterBusy, ::testing::Values(EditorMode::defaults, EditorMode::perWanderer),
+                         [](const auto& info) {
+                             return std::string(info.param == EditorMode::defaults ? "Defaults" : "Wanderers");
+                         });
+
 }  // namespace
