@@ -396,12 +396,15 @@ bool EditSession::confirmDeletion() {
 
 void EditSession::deleteWanderer() {
     if (!confirmDeletion()) return;
-    screenStack_.push(18, 8, 43, 11);
-    out_ << foreground(colours::white) << background(colours::blue);
-    screenStack_.drawBox(3, 3, 25, 3);
+    // The change first (a wait for the game's lock shows on the message
+    // row meanwhile), then the small box with what became of it: it never
+    // stands empty.
     const StoreResult<ChangeVerdict> deleted =
         unreadable_ ? StoreResult<ChangeVerdict>(*unreadable_)
                     : store_.changePair(current_, [&](RecordPair& onFile) { return applyDeletion(onFile, edits_); });
+    screenStack_.push(18, 8, 43, 11);
+    out_ << foreground(colours::white) << background(colours::blue);
+    screenStack_.drawBox(3, 3, 25, 3);
     const char* said = "Planet deleted.";
     if (!deleted.ok()) {
         said = "Could not delete.";

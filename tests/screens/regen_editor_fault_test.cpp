@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <regex>
@@ -407,5 +408,73 @@ INSTANTIATE_TEST_SUITE_P(Editor, EditorWaitAfterBusy, ::testing::Values(EditorMo
                          [](const auto& info) {
                              return std::string(info.param == EditorMode::defaults ? "Defaults" : "Wanderers");
                          });
+
+
+// A deletion while the game holds the lock: the wait shows on the message
+// row, and the small box comes only with what became of the deletion, once
+// the change returned: deleted when the lock came, not deleted (the files
+// busy, said on the row after it) when it did not.
+struct DeletionWaitCase {
+    const char* name;
+    std::chrono::milliseconds held;  // how long the game keeps the lock
+    const char* boxed;               // the small box's text
+    const char* notice;              // the message row afterwards
+    bool deleted;
+};
+
+void PrintTo(const DeletionWaitCase& c, std::ostream* out) { *out << c.name; }
+
+const DeletionWaitCase kDeletionWaits[] = {
+    {"LockComesAfterAWhile", std::chrono::milliseconds(2500), "Planet deleted.", "", true},
+    {"LockHeldPastTheWait", std::chrono::milliseconds(60000), "Could not delete.",
+     "The game files are busy; try again.", false},
+};
+
+class EditorDeletionWait : public EditorFaultTest, public ::testing::WithParamInterface<DeletionWaitCase> {};
+
+TEST_P(EditorDeletionWait, TheSmallBoxComesOnlyWithWhatItSays) {
+    const DeletionWaitCase& c = GetParam();
+    writeThreeWanderers();
+    platform.queueKey(ExtendedKey::deleteKey);
+    platform.queueText("y");
+    platform.queueKeys({kEsc});
+    // The game takes the lock as the question is answered.
+    FileAccess& game = dir.access();
+    FileHandle held = kNoFile;
+    platform.onKeyRead(1, [&] {
+        const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
+        ASSERT_TRUE(opened);
+        held = *opened;
+        ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
+    });
+    FakeClock clock;
+    bool waitShown = false;
+    clock.onPause = [&](int) {
+        const bool waiting = console().rowText(formRow(14), formColumn(2), formColumn(22)) == "Waiting for the game:";
+        waitShown = waitShown || waiting;
+        // Where the small box goes, nothing of it while the wait lasts.
+        if (waiting) {
+            EXPECT_NE(console().cell(18, 8).character, 0xC9) << "a box frame during the wait";
+        }
+        if (held != kNoFile && clock.elapsed() >= c.held) {
+            (void)game.close(held);
+            held = kNoFile;
+        }
+    };
+    EXPECT_EQ(runEditor(EditorMode::perWanderer, GameFiles(dir.path(), dir.access(), clock)), Outcome::done);
+    if (held != kNoFile) (void)game.close(held);
+    EXPECT_TRUE(waitShown);
+    ASSERT_EQ(platform.waitShots.size(), 1u);
+    const Shot& box = platform.waitShots[0];
+    EXPECT_EQ(box.at(18, 8).character, 0xC9);
+    EXPECT_EQ(box.text(20, 9, 22), padded(c.boxed, 22));
+    EXPECT_EQ(box.text(20, 19, 21), std::string(21, ' ')) << "the wait's line is gone";
+    ASSERT_EQ(platform.keyShots.size(), 3u);
+    EXPECT_EQ(noticeRow(platform.keyShots[2]), padded(c.notice, 47));
+    EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).active == 0, c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorDeletionWait, ::testing::ValuesIn(kDeletionWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
