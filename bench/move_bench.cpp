@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     SystemClock clock;
     const GameFiles game(directory, access, clock);
     // The first store builds ZORVELIX.DAT; every timed run finds it ready.
-    const std::int16_t wanderers = showWandererCount(console, game);
+    const std::int16_t wanderers = showWandererCount(console, game).count;
     std::printf("sample game: %s, %d records, %d wanderers counted\n", directory.c_str(), options.records,
                 static_cast<int>(wanderers));
 

@@ -59,14 +59,18 @@ Entry readEntry(Console& console, int width) {
         if (key == keys::escape) {
             while (!entry.text.empty()) takeBack(console, entry.text);
             entry.end = EntryEnd::cancelled;
+            entry.cutShort = false;  // nothing is left to take
             return entry;
         }
         if (takesBack(key)) {
+            // An edit after a refused key: the text is the operator's again.
             takeBack(console, entry.text);
+            entry.cutShort = false;
         } else if (key.isExtended()) {
             continue;
         } else if (entry.text.size() >= limit) {
             console.writeByte(7);  // the bell: the entry is full
+            entry.cutShort = true;
         } else {
             entry.text.push_back(static_cast<char>(key.character()));
             console.writeGlyph(key.character());

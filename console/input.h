@@ -28,11 +28,16 @@ enum class EntryEnd {
 struct Entry {
     EntryEnd end = EntryEnd::entered;
     std::string text;
+    // A key past the width was refused and nothing was taken back after
+    // it: the text is less than the operator typed, not to be taken as
+    // typed.
+    bool cutShort = false;
 };
 // Reads and echoes a number entry of at most `width` characters: Enter ends
 // it, ESC cancels it; Backspace and Left arrow take back the last character;
 // other extended keys are ignored; a key past the width rings the bell and
-// is not taken, so that a full entry is heard.
+// is not taken, so that a full entry is heard, and the entry is cut short
+// until a character is taken back.
 Entry readEntry(Console& console, int width);
 // A short tone (250 Hz for 100 ms).
 void beep(Console& console);

@@ -9,7 +9,8 @@
 //     model of the entry gives, never more than capacity - 1 bytes, and reads
 //     exactly as many keys; the cursor stays inside the text window;
 //   - readEntry likewise, with a width of byte 0 modulo 12: its text, whether
-//     ESC cancelled it, and how often it rang the bell.
+//     ESC cancelled it, how often it rang the bell, and whether it was cut
+//     short.
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,8 @@ void checkEntries(int width, std::string_view keys) {
                    "readEntry(" + std::to_string(width) + ") gave " + shown(entry.text) +
                        (entry.end == EntryEnd::cancelled ? " cancelled" : "") + ", expected " + shown(expected.text) +
                        (expected.cancelled ? " cancelled" : ""));
+        FUZZ_CHECK(entry.cutShort == expected.cutShort,
+                   std::string("readEntry was ") + (entry.cutShort ? "" : "not ") + "cut short, unlike the model");
         FUZZ_CHECK(platform.bells() - bellsBefore == expected.bells, "readEntry rang the bell " +
                                                                          std::to_string(platform.bells() - bellsBefore) +
                                                                          " times, expected " +

@@ -319,7 +319,7 @@ void StoreRun::storeSearches(const char* phase) {
 
 void StoreRun::wandererCount() {
     FuzzConsole keyboard;
-    const std::int16_t count = showWandererCount(keyboard.console, game_);
+    const std::int16_t count = showWandererCount(keyboard.console, game_).count;
     const std::size_t want = s_.planetPresent ? existingWanderers(*planetFile_).size() : 0;
     FUZZ_CHECK(count >= 0 && static_cast<std::size_t>(count) == want,
                "showWandererCount gave " + str(count) + ", expected " + str(static_cast<std::int64_t>(want)));

@@ -374,6 +374,7 @@ ReferenceEntry referenceReadEntry(KeyScript& keys, int width) {
         if (key == 27) {
             entry.text.clear();
             entry.cancelled = true;
+            entry.cutShort = false;
             return entry;
         }
         bool takeBack = key == 8;
@@ -384,10 +385,12 @@ ReferenceEntry referenceReadEntry(KeyScript& keys, int width) {
                 entry.text.push_back(static_cast<char>(key));
             } else {
                 ++entry.bells;
+                entry.cutShort = true;
             }
         }
-        if (takeBack && !entry.text.empty()) {
-            entry.text.pop_back();
+        if (takeBack) {
+            entry.cutShort = false;
+            if (!entry.text.empty()) entry.text.pop_back();
         }
     }
 }

@@ -146,11 +146,13 @@ private:
 std::string referenceReadLine(KeyScript& keys, int capacity);
 
 // Number entry: as line entry, but ESC (27) cancels it (its text empty), and
-// a code past `width` characters is not taken and rings the bell.
+// a code past `width` characters is not taken and rings the bell; the entry
+// is cut short from then until a take-back, unless it was cancelled.
 struct ReferenceEntry {
     std::string text;
     bool cancelled = false;
     int bells = 0;
+    bool cutShort = false;
 };
 ReferenceEntry referenceReadEntry(KeyScript& keys, int width);
 

@@ -169,7 +169,8 @@ Result reportNotWritten(const FileFailure& failure) {
 
 Result reportNotWrittenAfterMove(const Result& report) {
     const std::string why = report.problem.empty() ? "KESTRUM.RPT: not written" : report.problem;
-    return Result::with(Outcome::failed, {"Cannot write " + why + "."}, why + "; the wanderers were moved");
+    return Result::with(Outcome::failed, {"Cannot write " + why + ".", "The wanderers were moved."},
+                        why + "; the wanderers were moved");
 }
 
 std::string reportAloneProblemLine(const std::string& why) { return why + "; no report was written"; }
@@ -226,7 +227,10 @@ std::string moreNoticesLine(std::size_t count, bool journals) {
 }
 
 std::string settingsNotice(const StoreFailure& failure, EditorMode mode) {
-    if (failure.status == StoreStatus::writeFailed) return std::string(describe(failure.status));
+    if (failure.status == StoreStatus::writeFailed) {
+        if (!failure.cause) return std::string(describe(failure.status));
+        return "Could not write " + causeFile(failure) + ": " + causeReason(failure) + ".";
+    }
     if (failure.status == StoreStatus::slotGone && mode == EditorMode::defaults) {
         return "TWPLAN.DAT holds no planet record.";
     }
@@ -245,6 +249,21 @@ std::string cannotEnterLine(const DirectoryFailure& failure) {
 
 std::string settingsNotSaved(const StoreFailure& failure, EditorMode mode) {
     return "Not saved. " + settingsNotice(failure, mode);
+}
+
+std::string settingsNoticeShort(const StoreFailure& failure, EditorMode mode) {
+    if (failure.status == StoreStatus::writeFailed && failure.cause) {
+        const std::string& file = failure.cause->file;
+        const std::size_t separator = file.find_last_of("/\\");
+        return "Could not write " + (separator == std::string::npos ? file : file.substr(separator + 1)) + ".";
+    }
+    StoreFailure withoutReason = failure;
+    withoutReason.cause.reset();
+    return settingsNotice(withoutReason, mode);
+}
+
+std::string settingsNotSavedShort(const StoreFailure& failure, EditorMode mode) {
+    return "Not saved. " + settingsNoticeShort(failure, mode);
 }
 
 std::string lockWaitLine(std::string_view file, std::chrono::milliseconds waited) {

@@ -56,8 +56,9 @@ std::string reportOfAFailedMove();
 // the screen and "KESTRUM.RPT: Is a directory" as the problem line.
 Result reportNotWritten(const FileFailure& failure);
 
-// The move's box line and its problem line when the report was not written
-// after every wanderer was moved; `report` is reportNotWritten()'s.
+// The move's box lines and its problem line when the report was not written
+// after every wanderer was moved: what stopped the report, then "The
+// wanderers were moved."; `report` is reportNotWritten()'s.
 Result reportNotWrittenAfterMove(const Result& report);
 
 // The problem line of a report written on its own (REPORT) that was not
@@ -95,13 +96,20 @@ std::string noPlanetFileIn(const std::string& directory);
 // they are; the nightly log lists them all."
 std::string moreNoticesLine(std::size_t count, bool journals);
 
-// The settings form's notice row, which is short: a failed write is said as
-// such, and the default settings live beside slot 0, which an empty planet
-// file lacks.
+// The settings form's notice row: a failed write names the file and the
+// system's reason ("Could not write ZORVELIX.DAT: No space left on
+// device."), and the default settings live beside slot 0, which an empty
+// planet file lacks.
 std::string settingsNotice(const StoreFailure& failure, EditorMode mode);
 // The same for edits that could not be saved: "Not saved. The game files
 // are busy; try again."
 std::string settingsNotSaved(const StoreFailure& failure, EditorMode mode);
+// The shorter forms of both, for a row too short for the whole text (shown
+// whole elsewhere): without the system's reason, a failed write still
+// naming its file ("Not saved. Could not write ZORVELIX.DAT."), without the
+// folders where a link put it.
+std::string settingsNoticeShort(const StoreFailure& failure, EditorMode mode);
+std::string settingsNotSavedShort(const StoreFailure& failure, EditorMode mode);
 
 // A list file that did not open, as the batch's box says it, the name
 // whole: "Cannot open names.txt: No such file or directory.".

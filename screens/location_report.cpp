@@ -1,10 +1,13 @@
 #include "screens/location_report.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
+#include "console/text_rows.h"
 #include "store/planet_store.h"
 #include "screens/lock_wait_line.h"
 #include "screens/operation_box.h"
@@ -16,10 +19,14 @@ namespace orbitrant {
 
 namespace {
 
-// The count line on the menu screen and the warning row under it.
+// The count line on the menu screen and the warning under it: from row 16,
+// row 17 kept for it (the rows below are the menu's notices', which follow a
+// longer warning), as far as the last row that every terminal shows.
 constexpr int kCountColumn = 1;
 constexpr int kCountRow = 15;
 constexpr int kWarningRow = 16;
+constexpr int kWarningOwnRows = 2;
+constexpr int kLastWarningRow = kScreenRows - 1;
 // A warning never reaches the last column, so writing it never wraps.
 constexpr std::size_t kWarningWidth = kScreenColumns - 1;
 
@@ -31,7 +38,7 @@ constexpr int kCountBoxHeight = 5;
 
 }  // namespace
 
-std::int16_t showWandererCount(Console& console, const GameFiles& game) {
+CountShown showWandererCount(Console& console, const GameFiles& game) {
     ScreenStack stack(console);
     ConsoleStream out(console);
     stack.push(kCountBoxLeft, kCountBoxTop, kCountBoxLeft + kCountBoxWidth, kCountBoxTop + kCountBoxHeight - 1);
@@ -50,11 +57,13 @@ std::int16_t showWandererCount(Console& console, const GameFiles& game) {
     PlanetStore store(game.watchedBy(lockWaits), StoreUse::read);
     const WandererCount count = countWanderers(store);
     while (stack.depth() > 0) stack.pop();
-    drawWandererCount(console, count.shown, count.result.firstLine());
-    return static_cast<std::int16_t>(count.result.isDone() && count.shown ? *count.shown : 0);
+    CountShown shown;
+    shown.firstRowBelow = drawWandererCount(console, count.shown, count.result.firstLine());
+    shown.count = static_cast<std::int16_t>(count.result.isDone() && count.shown ? *count.shown : 0);
+    return shown;
 }
 
-void drawWandererCount(Console& console, std::optional<int> count, std::string_view problem) {
+int drawWandererCount(Console& console, std::optional<int> count, std::string_view problem) {
     ConsoleStream out(console);
     out << foreground(colours::magenta) << background(colours::black) << moveTo(kCountColumn, kCountRow)
         << "Wanderers on file:";
@@ -66,13 +75,22 @@ void drawWandererCount(Console& console, std::optional<int> count, std::string_v
     }
     out << "     ";
 
-    // A warning under the count says why no wanderer could be counted; once
-    // the count succeeds again the row is blanked.
-    std::string warning(problem);
-    if (warning.size() > kWarningWidth) warning.resize(kWarningWidth);
-    warning.resize(kWarningWidth, ' ');
-    out << foreground(colours::lightRed) << moveTo(1, kWarningRow) << glyphs(warning);
+    // A warning under the count says why no wanderer could be counted, on
+    // as many rows as it needs; once the count succeeds again its own rows
+    // are blanked (the menu blanks the rows of its notices before each
+    // action).
+    std::vector<std::string> rows;
+    if (!problem.empty()) rows = wrappedRows(problem, kWarningWidth);
+    rows.resize(std::min(rows.size(), static_cast<std::size_t>(kLastWarningRow - kWarningRow + 1)));
+    const int used = static_cast<int>(rows.size());
+    rows.resize(static_cast<std::size_t>(std::max(used, kWarningOwnRows)));
+    out << foreground(colours::lightRed);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].resize(kWarningWidth, ' ');
+        out << moveTo(1, kWarningRow + static_cast<int>(i)) << glyphs(rows[i]);
+    }
     out << foreground(colours::yellow);
+    return kWarningRow + used;
 }
 
 ReportShown writeLocationReport(Console& console, const GameFiles& game, ReportForm form) {

@@ -13,16 +13,26 @@
 
 namespace orbitrant {
 
+// What the count line shows: the count (0 when it could not be had), and
+// the first row under the count line and its warning, from which the rows
+// below are free (16 without a warning, 17 with a warning of one row).
+struct CountShown {
+    std::int16_t count = 0;
+    int firstRowBelow = 16;
+};
+
 // Counts the existing wanderers behind a "Scanning planet data..." box and
 // writes "Wanderers on file:" and the count at (1,15); when the count could
-// not be had, says why on row 16. Returns the count (0 when it could not be
-// had).
-std::int16_t showWandererCount(Console& console, const GameFiles& game);
+// not be had, says why from row 16 down, whole: cut into rows at blanks (a
+// name without blanks at the width), as far as row 24.
+CountShown showWandererCount(Console& console, const GameFiles& game);
 
-// Writes the count line and the warning row under it for a count that was
-// had already (an operation that counted the wanderers in its own pass);
-// `problem` says why there is none when `count` is empty.
-void drawWandererCount(Console& console, std::optional<int> count, std::string_view problem);
+// Writes the count line and the warning under it for a count that was had
+// already (an operation that counted the wanderers in its own pass);
+// `problem` says why there is none when `count` is empty. Rows 16 and 17
+// are blanked where the warning leaves them free. Returns the first row
+// under the warning.
+int drawWandererCount(Console& console, std::optional<int> count, std::string_view problem);
 
 enum class ReportForm {
     interactive,  // menu key G: ends with "Press a key..." and a key wait

@@ -32,8 +32,10 @@ void LockWaitLine::lockWaiting(std::string_view file, std::chrono::milliseconds 
         // box that the operator has not seen yet.
         console_.startDroppingKeys();
     }
+    // Over whatever stood at its place, as far as it blanks when it goes (a
+    // longer message of the row, or its own longer line of a moment ago).
     std::string text = line;
-    if (text.size() < shownLength_) text.resize(shownLength_, ' ');
+    text.resize(std::max({text.size(), shownLength_, static_cast<std::size_t>(std::max(clearWidth_, 0))}), ' ');
     put(text);
     shownLength_ = std::max(shownLength_, line.size());
 }

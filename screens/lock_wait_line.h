@@ -29,8 +29,9 @@ public:
     // Called with the line's length before it is first shown, so that its
     // box can make room for it.
     void makingRoomWith(std::function<void(std::size_t length)> makeRoom) { makeRoom_ = std::move(makeRoom); }
-    // How many columns are blanked from the line's place when it goes (the
-    // whole of a message row); at least the line's own length.
+    // How many columns are blanked from the line's place when it shows and
+    // when it goes (the whole of a message row); at least the line's own
+    // length.
     void clearing(int width) { clearWidth_ = width; }
 
     void lockWaiting(std::string_view file, std::chrono::milliseconds waited) override;

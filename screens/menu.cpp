@@ -45,8 +45,9 @@ constexpr std::string_view kItemLabels[] = {
 constexpr int kFirstItemRow = 4;
 constexpr int kPromptRow = 13;
 constexpr int kKeyColumn = 24;  // just right of the prompt
-// What the store did on its own is said from this row down to the last row
-// that every terminal shows (24), each notice on as many rows as it needs.
+// What the store did on its own is said from this row (or under a longer
+// warning of the count) down to the last row that every terminal shows (24),
+// each notice on as many rows as it needs.
 constexpr int kFirstNoticeRow = 18;
 constexpr int kLastNoticeRow = kScreenRows - 1;
 constexpr std::size_t kNoticeWidth = kScreenColumns - 1;
@@ -94,11 +95,14 @@ void clearNotices(Console& console) {
 }
 
 // Every notice, whatever its kind, in white under the count, each whole on
-// as many rows as it needs; they stay until the next action. What the store
-// did on its own comes first, then the journals left for the operator (as
-// many as there may be). When not all of them fit, the last row says how
-// many more there are and where they are all listed.
-void showNotices(Console& console, std::vector<StoreNotice> notices) {
+// as many rows as it needs, from row 18 or from `firstRow` under a longer
+// warning of the count; they stay until the next action. What the store did
+// on its own comes first, then the journals left for the operator (as many
+// as there may be). When not all of them fit, the last row says how many
+// more there are and where they are all listed.
+void showNotices(Console& console, std::vector<StoreNotice> notices, int firstRow) {
+    firstRow = std::max(firstRow, kFirstNoticeRow);
+    if (notices.empty() || firstRow > kLastNoticeRow) return;
     std::stable_partition(notices.begin(), notices.end(),
                           [](const StoreNotice& notice) { return notice.kind != NoticeKind::journalLeft; });
     std::vector<std::vector<std::string>> rows;
@@ -107,18 +111,18 @@ void showNotices(Console& console, std::vector<StoreNotice> notices) {
         rows.push_back(wrappedRows(notice.text, kNoticeWidth));
         rowsNeeded += rows.back().size();
     }
-    constexpr auto kRows = static_cast<std::size_t>(kLastNoticeRow - kFirstNoticeRow + 1);
+    const auto rowsFree = static_cast<std::size_t>(kLastNoticeRow - firstRow + 1);
     std::size_t shown = notices.size();
-    if (rowsNeeded > kRows) {
+    if (rowsNeeded > rowsFree) {
         // Whole notices only, and a row left for the line that says the rest.
         std::size_t used = 0;
-        for (shown = 0; shown < notices.size() && used + rows[shown].size() <= kRows - 1; ++shown) {
+        for (shown = 0; shown < notices.size() && used + rows[shown].size() <= rowsFree - 1; ++shown) {
             used += rows[shown].size();
         }
     }
     ConsoleStream out(console);
     out << foreground(colours::white) << background(colours::black);
-    int row = kFirstNoticeRow;
+    int row = firstRow;
     for (std::size_t i = 0; i < shown; ++i) {
         for (const std::string& line : rows[i]) out << moveTo(1, row++) << glyphs(line);
     }
@@ -190,8 +194,8 @@ void drawMenuScreen(Console& console, const GameFiles& game) {
     for (int i = 0; i < 7; ++i) out << moveTo(5, kFirstItemRow + i) << static_cast<char>('A' + i);
     out << foreground(colours::magenta);
     for (int i = 0; i < 7; ++i) out << moveTo(6, kFirstItemRow + i) << kItemLabels[i];
-    showWandererCount(console, game);
-    showNotices(console, notices);
+    const CountShown count = showWandererCount(console, game);
+    showNotices(console, notices, count.firstRowBelow);
     out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
 }
 
@@ -208,8 +212,8 @@ void runMenuLoop(Console& console, const GameFiles& game, Random& random) {
         const ActionResult result = runAction(console, game, random, code);
         // Read once the action's box is gone (the game may have changed the
         // planets while it waited for its key), with a lock wait of its own.
-        showWandererCount(console, game);
-        showNotices(console, result.notices);
+        const CountShown count = showWandererCount(console, game);
+        showNotices(console, result.notices, count.firstRowBelow);
         ConsoleStream(console) << foreground(colours::magenta);
     }
 }

@@ -16,7 +16,7 @@ namespace {
 // an error, or a warning when the files were busy (a later run may do it).
 // The box ends with a key wait only from the menu.
 void showProblem(Console& console, OperationBox& box, const Result& result, MoveForm form) {
-    box.showProblem(result.firstLine());
+    box.showProblem(result.lines);
     if (form == MoveForm::unattended) {
         console.problem(result.outcome == Outcome::busy ? Severity::warning : Severity::error,
                         "orbitrant: " + result.problem);

@@ -51,9 +51,18 @@ void OperationBox::makeRoomFor(std::size_t length) {
 
 int OperationBox::lastRow() const { return kTop + 2 + problemRows_; }
 
-void OperationBox::showProblem(std::string_view problem) {
-    makeRoomFor(problem.size());
-    const std::vector<std::string> rows = wrappedRows(problem, lineRoomIn(width_));
+void OperationBox::showProblem(std::string_view problem) { showProblem(std::vector<std::string>{std::string(problem)}); }
+
+void OperationBox::showProblem(const std::vector<std::string>& lines) {
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    makeRoomFor(longest);
+    // Each line from a row of its own.
+    std::vector<std::string> rows;
+    for (const std::string& line : lines) {
+        for (std::string& row : wrappedRows(line, lineRoomIn(width_))) rows.push_back(std::move(row));
+    }
+    if (rows.empty()) rows.emplace_back();
     // A row more for each row of the problem past its first.
     const int height = kHeight + static_cast<int>(rows.size()) - 1;
     if (height > height_ && stack_.deepenBox(kLeft, kTop, width_, height_, height)) height_ = height;

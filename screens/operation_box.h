@@ -3,13 +3,15 @@
 // (15,5), the operation's title on row 6, a problem on row 7 (light red) and
 // "Done." or "Press a key..." on row 8. A problem too long for the box widens
 // it to the right, up to the screen's edge, and one longer still is cut into
-// rows at blanks, the box growing down for them, so that it is shown whole.
+// rows at blanks, the box growing down for them, so that it is shown whole;
+// so does a problem of several lines, a row (or more) each.
 // While the operation waits for the game's lock, the wait is shown on row 7
 // (the box widened for it too).
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_stream.h"
 #include "console/screen_stack.h"
@@ -39,6 +41,9 @@ public:
 
     // The problem on row 7.
     void showProblem(std::string_view problem);
+    // A problem of several lines (what failed, then what was done all the
+    // same), from row 7 down.
+    void showProblem(const std::vector<std::string>& lines);
     // "Done." on row 8; waiting for a key, "Press a key..." beside it.
     void showDone(BoxEnd end);
     // After a problem: waiting for a key, "Press a key..." on row 8.

@@ -349,8 +349,10 @@ void EditSession::numericEntry(SettingsField field) {
     // nothing is written for it.
     if (entry.end == EntryEnd::cancelled) return;
     const TypedNumber number = parseTypedNumber(entry.text);
-    if (number.form == TypedForm::blank) return;
-    const Result entered = edits_.enter(field, number.number());
+    if (number.form == TypedForm::blank && !entry.cutShort) return;
+    // An entry cut short by the width is not what was typed: refused as a
+    // number out of range is.
+    const Result entered = edits_.enter(field, entry.cutShort ? std::nullopt : number.number());
     if (!entered.isDone()) {
         // Refused: the field keeps its value, and the range is said.
         showNotice(entered.firstLine());
@@ -394,12 +396,15 @@ bool EditSession::confirmDeletion() {
 
 void EditSession::deleteWanderer() {
     if (!confirmDeletion()) return;
-    screenStack_.push(18, 8, 43, 11);
-    out_ << foreground(colours::white) << background(colours::blue);
-    screenStack_.drawBox(3, 3, 25, 3);
+    // The change first (a wait for the game's lock shows on the message
+    // row meanwhile), then the small box with what became of it: it never
+    // stands empty.
     const StoreResult<ChangeVerdict> deleted =
         unreadable_ ? StoreResult<ChangeVerdict>(*unreadable_)
                     : store_.changePair(current_, [&](RecordPair& onFile) { return applyDeletion(onFile, edits_); });
+    screenStack_.push(18, 8, 43, 11);
+    out_ << foreground(colours::white) << background(colours::blue);
+    screenStack_.drawBox(3, 3, 25, 3);
     const char* said = "Planet deleted.";
     if (!deleted.ok()) {
         said = "Could not delete.";
@@ -495,17 +500,17 @@ std::string EditSession::noticeFor(const StoreFailure& failure) const { return t
 void EditSession::showFailure(const StoreFailure& failure, bool notSaved) {
     // The row's shorter form leaves the system's reason out, which the box
     // showed whole.
-    StoreFailure withoutReason = failure;
-    withoutReason.cause.reset();
     if (notSaved) {
-        showNotice(texts::settingsNotSaved(failure, mode_), texts::settingsNotSaved(withoutReason, mode_));
+        showNotice(texts::settingsNotSaved(failure, mode_), texts::settingsNotSavedShort(failure, mode_));
     } else {
-        showNotice(texts::settingsNotice(failure, mode_), texts::settingsNotice(withoutReason, mode_));
+        showNotice(texts::settingsNotice(failure, mode_), texts::settingsNoticeShort(failure, mode_));
     }
 }
 
 void EditSession::showNotice(std::string_view message, std::string_view shorter) {
-    makeNoticeRoom(message.size());
+    // The form widens for a message that it can then hold, not for one that
+    // goes to the box anyway.
+    if (message.size() <= lineRoomIn(kFormMostWidth)) makeNoticeRoom(message.size());
     if (message.size() > noticeWidth()) {
         messageBox(message, colours::lightRed, false);
         message = shorter;

@@ -156,8 +156,9 @@ Outcome WandererCreator::createOne() {
 }
 
 // The batch's count as typed after the prompt: none when the entry was left
-// empty or cancelled. Anything but a whole number from 0 to 999 is refused
-// with the range under the prompt, and typed again.
+// empty or cancelled. Anything but a whole number from 0 to 999, as typed
+// (not cut short by the entry's width), is refused with the range under the
+// prompt, and typed again.
 std::optional<int> WandererCreator::readBatchCount(ConsoleStream& out) {
     bool refused = false;
     for (;;) {
@@ -170,8 +171,9 @@ std::optional<int> WandererCreator::readBatchCount(ConsoleStream& out) {
         }
         if (entry.end == EntryEnd::cancelled) return std::nullopt;
         const TypedNumber typed = parseTypedNumber(entry.text);
-        if (typed.form == TypedForm::blank) return std::nullopt;
-        const std::optional<std::int32_t> count = typed.number();
+        if (typed.form == TypedForm::blank && !entry.cutShort) return std::nullopt;
+        // An entry cut short by the width is not the count typed.
+        const std::optional<std::int32_t> count = entry.cutShort ? std::nullopt : typed.number();
         if (count && *count >= 0 && *count <= kMostInABatch) return static_cast<int>(*count);
         out << moveTo(kCountColumn, 2) << std::string(static_cast<std::size_t>(kCountWidth), ' ')
             << foreground(colours::lightRed) << moveTo(1, kRangeRow) << kBatchRangeLine;

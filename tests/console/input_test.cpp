@@ -121,7 +121,9 @@ TEST(Sound, PauseWaitsAndLeavesKeysPending) {
     EXPECT_TRUE(scripted.platform.tones.empty());
 }
 
-// A number entry: what it gives, what it shows, and how often the bell rang.
+// A number entry: what it gives, what it shows, how often the bell rang, and
+// whether it was cut short (a key refused for the width, nothing taken back
+// after it).
 struct EntryCase {
     const char* name;
     int width;
@@ -130,6 +132,7 @@ struct EntryCase {
     std::string text;
     std::string shown;  // screen row 1 afterwards, trailing spaces dropped
     int bells;
+    bool cutShort = false;
 };
 
 void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
@@ -137,8 +140,13 @@ void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 const EntryCase kEntryCases[] = {
     {"Plain", 6, {'1', '2', kEnter}, EntryEnd::entered, "12", "12", 0},
     {"EnterAlone", 6, {kEnter}, EntryEnd::entered, "", "", 0},
-    {"FullRingsAndTakesNothing", 3, {'1', '0', '0', '0', '5', kEnter}, EntryEnd::entered, "100", "100", 2},
+    {"FullRingsAndTakesNothing", 3, {'1', '0', '0', '0', '5', kEnter}, EntryEnd::entered, "100", "100", 2, true},
     {"FullStillTakesBack", 3, {'1', '2', '3', '4', kBackspace, '9', kEnter}, EntryEnd::entered, "129", "129", 1},
+    {"TakenBackAfterTheBell", 3, {'1', '2', '3', '4', kBackspace, kEnter}, EntryEnd::entered, "12", "12", 1},
+    {"LeftArrowAfterTheBell", 3, {'1', '2', '3', '4', left, '3', kEnter}, EntryEnd::entered, "123", "123", 1},
+    {"RefusedAgainAfterATakeBack", 3, {'1', '2', '3', '4', kBackspace, '5', '6', kEnter}, EntryEnd::entered, "125",
+     "125", 2, true},
+    {"EscAfterTheBell", 3, {'1', '2', '3', '4', keys::escape}, EntryEnd::cancelled, "", "", 1},
     {"EscCancelsAndErases", 6, {'-', '5', keys::escape}, EntryEnd::cancelled, "", "", 0},
     {"EscAlone", 6, {keys::escape}, EntryEnd::cancelled, "", "", 0},
     {"LettersAreTaken", 6, {'a', 'b', kEnter}, EntryEnd::entered, "ab", "ab", 0},
@@ -164,6 +172,7 @@ TEST_P(ReadEntry, TextEchoAndBell) {
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(scripted.console.cursorColumn(), static_cast<int>(c.shown.size()) + 1);
     EXPECT_EQ(scripted.platform.bells, c.bells);
+    EXPECT_EQ(entry.cutShort, c.cutShort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, ReadEntry, ::testing::ValuesIn(kEntryCases),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 
@@ -128,6 +129,40 @@ TEST_F(MenuEndToEnd, ControlCEndsTheProgramAndGivesTheTerminalBack) {
     for (int i = 0; i < 100 && !dir.exists("stty.after"); ++i) usleep(20000);
     usleep(50000);
     EXPECT_EQ(dir.readText("stty.before"), dir.readText("stty.after"));
+}
+
+// A directory of a long name without the planet file, at 80x24: the
+// warning under the count is shown whole, cut at the blank before the name
+// and within a name longer than a row, inside the 79 columns that never
+// wrap; the menu above it stays where it is.
+TEST_F(MenuEndToEnd, ALongWarningUnderTheCountIsShownWhole) {
+    for (const std::size_t nameLength : {60, 150}) {
+        SCOPED_TRACE(nameLength);
+        const std::string game = dir.path() + "/" + std::string(nameLength, 'E');
+        // "TWPLAN.DAT was not found in" on row 16, then the name and its
+        // full stop, 79 characters a row.
+        const int rows = 1 + static_cast<int>((game.size() + 1 + 78) / 79);
+        ASSERT_EQ(::mkdir(game.c_str(), 0755), 0);
+        TmuxSession session(shellQuote(programPath()) + " -C " + shellQuote(game), dir.path(), "xterm-256color",
+                            "C.UTF-8", 80, 24);
+        ASSERT_TRUE(session.waitFor("Wanderers on file:0")) << session.screenText();
+        const std::string warning = "TWPLAN.DAT was not found in " + game + ".";
+        ASSERT_TRUE(session.waitFor("TWPLAN.DAT was not found in")) << session.screenText();
+        std::string shown;
+        for (int row = 16; row < 16 + rows; ++row) {
+            std::string text = columnsOf(rowOf(session, row), 1, 80);
+            EXPECT_EQ(text.back(), ' ') << "row " << row << " reaches the last column";
+            text.erase(text.find_last_not_of(' ') + 1);
+            shown += (row == 16 ? "" : row == 17 ? " " : "") + text;
+        }
+        EXPECT_EQ(shown, warning);
+        for (int row = 16 + rows; row <= 24; ++row) {
+            EXPECT_EQ(columnsOf(rowOf(session, row), 1, 80), std::string(80, ' ')) << "row " << row;
+        }
+        EXPECT_EQ(columnsOf(rowOf(session, 13), 1, 23), "Select ([ESC] to Exit):");
+        EXPECT_EQ(columnsOf(rowOf(session, 10), 5, 22), "G) Location Report");
+        session.sendKeys("Escape");
+    }
 }
 
 TEST_F(MenuEndToEnd, TheMenuWithoutATerminalEndsAtOnceWithAMessage) {

@@ -222,6 +222,18 @@ TEST(BusySaveEndToEnd, TheFormKeepsItsEditsUntilTheyAreSaved) {
         ASSERT_TRUE(session->waitFor("Not saved. The game files are busy; try again.", 15000)) << session->screenText();
         ASSERT_TRUE(session->waitFor("Select: Leave without saving? (y/N)")) << session->screenText();
         EXPECT_EQ(brokenFrame(session->screen()), "");
+        // ESC tries again: the wait's line, shorter than the message it
+        // stands over, leaves nothing of it on the row (columns 17 to 63).
+        session->sendKeys("Escape");
+        const std::string waiting = "Waiting for the game: TWPLAN.DAT locked (";
+        ASSERT_TRUE(session->waitFor(waiting, 5000)) << session->screenText();
+        const std::string row = columnsOf(rowOf(*session, 19), 17, 64);
+        EXPECT_TRUE(row.starts_with(waiting)) << row;
+        const std::size_t end = row.find(')') + 1;
+        EXPECT_EQ(row.substr(end), std::string(47 - end, ' ') + "\u2551") << row;
+        ASSERT_TRUE(session->waitFor("Select: Leave without saving? (y/N)", 15000)) << session->screenText();
+        EXPECT_EQ(columnsOf(rowOf(*session, 19), 17, 64),
+                  "Not saved. The game files are busy; try again. \u2551");
         session->sendText("n");
         ASSERT_TRUE(session->waitForGone("Leave without saving?")) << session->screenText();
         EXPECT_NE(session->screenText().find("Revive: Yes"), std::string::npos) << session->screenText();
@@ -463,6 +475,7 @@ struct NumberCase {
 const NumberCase kNumbers[] = {
     {"C", "99999999", "Enter", 11, "100", "Ore: -99999 to 100000"},  // 999999: the rest rings
     {"C", "100000", "Enter", 11, "100000", ""},
+    {"C", "-100000", "Enter", 11, "100000", "Ore: -99999 to 100000"},  // the seventh rang: not as typed
     {"C", "12abc", "Enter", 11, "100000", "Ore: -99999 to 100000"},
     {"C", "5", "Escape", 11, "100000", ""},
     {"C", "", "Enter", 11, "100000", ""},

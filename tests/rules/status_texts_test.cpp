@@ -176,9 +176,11 @@ TEST(StatusTexts, TheLinesOfAMoveThatCannotStartOrWriteItsReport) {
         {texts::reportNotWritten(FileFailure::of(FailureKind::isDirectory, "KESTRUM.RPT")),
          {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory"},
         {texts::reportNotWrittenAfterMove(texts::reportNotWritten(FileFailure::of(FailureKind::isDirectory, "KESTRUM.RPT"))),
-         {"Cannot write KESTRUM.RPT: Is a directory."}, "KESTRUM.RPT: Is a directory; the wanderers were moved"},
+         {"Cannot write KESTRUM.RPT: Is a directory.", "The wanderers were moved."},
+         "KESTRUM.RPT: Is a directory; the wanderers were moved"},
         {texts::reportNotWrittenAfterMove(Result::with(Outcome::failed, {})),
-         {"Cannot write KESTRUM.RPT: not written."}, "KESTRUM.RPT: not written; the wanderers were moved"},
+         {"Cannot write KESTRUM.RPT: not written.", "The wanderers were moved."},
+         "KESTRUM.RPT: not written; the wanderers were moved"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result.outcome, Outcome::failed) << c.problem;
@@ -207,7 +209,7 @@ TEST(StatusTexts, TheLinesOfAReportWrittenOnItsOwn) {
               "KESTRUM.RPT: Is a directory; no report was written");
 }
 
-TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
+TEST(StatusTexts, TheCreationsWords) {
     const std::string why = "TWPLAN.DAT: No space left on device";
     using Lines = std::vector<std::string>;
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::one),
@@ -222,14 +224,6 @@ TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
     EXPECT_EQ(writeFailureText(failure(StoreStatus::writeFailed, "TWPLAN.DAT", FailureKind::noSpace)), why);
     EXPECT_EQ(writeFailureText(failure(StoreStatus::busy, "TWPLAN.DAT", FailureKind::heldByAnother)), "");
 
-    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::writeFailed, "ZORVELIX.DAT"), EditorMode::perWanderer),
-              "Could not write the data files.");
-    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::slotGone, "ZORVELIX.DAT"), EditorMode::defaults),
-              "TWPLAN.DAT holds no planet record.");
-    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::slotGone, "ZORVELIX.DAT"), EditorMode::perWanderer),
-              "A slot is no longer in TWPLAN.DAT.");
-    EXPECT_EQ(texts::settingsNotice(failure(StoreStatus::readFailed, "ZORVELIX.DAT"), EditorMode::defaults),
-              "Could not read the data files: Permission denied.");
     EXPECT_EQ(texts::noPlanetFileIn("/srv/game"), "TWPLAN.DAT was not found in /srv/game.");
 
     const FileFailure missing = FileFailure::of(FailureKind::notFound, "names.txt");
@@ -237,6 +231,43 @@ TEST(StatusTexts, TheCreationsAndTheSettingsFormsWords) {
     EXPECT_EQ(texts::cannotOpenListLine("", missing), "Cannot open the list file: No such file or directory.");
     EXPECT_EQ(texts::cannotOpenListLine("/a/very/long/path/names.txt", missing),
               "Cannot open /a/very/long/path/names.txt: No such file or directory.");
+}
+
+// The settings form's notices, whole and in the shorter form that its row
+// keeps when the whole one is shown in a box: a failed write names its file
+// and the system's reason, and the shorter form still names the file.
+TEST(StatusTexts, TheSettingsFormsNotices) {
+    struct Case {
+        StoreFailure failure;
+        EditorMode mode;
+        std::string notice;
+        std::string shorter;
+    };
+    const Case cases[] = {
+        {failure(StoreStatus::writeFailed, "ZORVELIX.DAT", FailureKind::noSpace), EditorMode::perWanderer,
+         "Could not write ZORVELIX.DAT: No space left on device.", "Could not write ZORVELIX.DAT."},
+        {failure(StoreStatus::writeFailed, "ORBITRANT.BAA7458AB7704A6E.JNL", FailureKind::noSpace),
+         EditorMode::perWanderer, "Could not write ORBITRANT.BAA7458AB7704A6E.JNL: No space left on device.",
+         "Could not write ORBITRANT.BAA7458AB7704A6E.JNL."},
+        {failure(StoreStatus::writeFailed, "/srv/bbs/shared/tw2/ZORVELIX.DAT", FailureKind::io), EditorMode::defaults,
+         "Could not write /srv/bbs/shared/tw2/ZORVELIX.DAT: Input/output error.", "Could not write ZORVELIX.DAT."},
+        {failure(StoreStatus::writeFailed), EditorMode::perWanderer, "Could not write the data files.",
+         "Could not write the data files."},
+        {failure(StoreStatus::slotGone, "ZORVELIX.DAT"), EditorMode::defaults, "TWPLAN.DAT holds no planet record.",
+         "TWPLAN.DAT holds no planet record."},
+        {failure(StoreStatus::slotGone, "ZORVELIX.DAT"), EditorMode::perWanderer, "A slot is no longer in TWPLAN.DAT.",
+         "A slot is no longer in TWPLAN.DAT."},
+        {failure(StoreStatus::readFailed, "ZORVELIX.DAT"), EditorMode::defaults,
+         "Could not read the data files: Permission denied.", "Could not read the data files."},
+        {failure(StoreStatus::busy, "TWPLAN.DAT", FailureKind::heldByAnother), EditorMode::defaults,
+         "The game files are busy; try again.", "The game files are busy; try again."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts::settingsNotice(c.failure, c.mode), c.notice);
+        EXPECT_EQ(texts::settingsNoticeShort(c.failure, c.mode), c.shorter) << c.notice;
+        EXPECT_EQ(texts::settingsNotSaved(c.failure, c.mode), "Not saved. " + c.notice);
+        EXPECT_EQ(texts::settingsNotSavedShort(c.failure, c.mode), "Not saved. " + c.shorter);
+    }
 }
 
 // A directory of -C that cannot be entered, or the one the program was

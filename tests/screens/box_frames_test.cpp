@@ -261,7 +261,7 @@ const Situation kSituations[] = {
 
 const Operation kCount{"Count", [](ScriptedPlatform&) {},
                        [](Console& console, const orbitrant::GameFiles& game, Random&) {
-                           return static_cast<int>(showWandererCount(console, game));
+                           return static_cast<int>(showWandererCount(console, game).count);
                        },
                        "", false, Operation::Form::silentReport, false, true};
 

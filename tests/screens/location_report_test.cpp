@@ -10,7 +10,9 @@
 
 #include "console/console_stream.h"
 #include "rules/report_file.h"
+#include "rules/status_texts.h"
 #include "screens/location_report.h"
+#include "screens/move_screen.h"
 #include "ops_fixture.h"
 #include "support/faulty_file_access.h"
 
@@ -100,6 +102,36 @@ TEST_F(ReportTest, UnwritableReportIsNeverShownAsDone) {
     EXPECT_EQ(writeLocationReport(console(), dir.files(), ReportForm::interactive).outcome, Outcome::failed);
     EXPECT_TRUE(noted("Press a key..."));
     EXPECT_EQ(platform().pendingKeys(), 1u);
+}
+
+// A move whose report cannot be written after the wanderers were moved
+// says both in its box, which grows a row for the second line; its frame
+// stays whole around them.
+TEST_F(ReportTest, AMoveWhoseReportFailsSaysThatTheWanderersWereMoved) {
+    writeGame({makeGamePlanet("Origin", 1), makeWanderer("W", 2)}, std::vector<RegenRecord>(2));
+    std::filesystem::create_directory(dir.path() + "/KESTRUM.RPT");
+    platform().queueKeys({'a', 'b'});
+
+    const MoveSummary summary = moveWanderers(console(), dir.files(), random, MoveForm::interactive);
+    EXPECT_EQ(summary.moved, 1);
+    EXPECT_FALSE(summary.reportWritten);
+    EXPECT_EQ(platform().pendingKeys(), 1u);
+    ASSERT_EQ(platform().screensAtKeys.size(), 1u);
+    const ScreenCells& shown = platform().screensAtKeys[0];
+    const auto text = [&](int column, int row, std::size_t length) {
+        std::string out;
+        for (std::size_t i = 0; i < length; ++i) {
+            out.push_back(static_cast<char>(shown[static_cast<std::size_t>((row - 1) * kScreenColumns + column - 1) + i].character));
+        }
+        return out;
+    };
+    const std::string failed = "Cannot write KESTRUM.RPT: Is a directory.";
+    const int right = 15 + static_cast<int>(failed.size()) + 3;  // a blank, then the frame
+    EXPECT_EQ(text(17, 7, failed.size() + 2), failed + " \xBA");
+    EXPECT_EQ(text(17, 8, failed.size() + 2), "The wanderers were moved." + std::string(failed.size() - 24, ' ') + "\xBA");
+    EXPECT_EQ(text(17, 9, 14), "Press a key...");
+    EXPECT_EQ(text(15, 10, 1), "\xC8") << "the bottom frame under them";
+    EXPECT_EQ(text(right, 10, 1), "\xBC");
 }
 
 TEST_F(ReportTest, FailedWriteOfTheReportIsNeverShownAsDone) {
@@ -214,7 +246,7 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
     writeGame(planetsWith(10), std::vector<RegenRecord>(13));
     const std::string boxRows = console().rowText(9);
 
-    EXPECT_EQ(showWandererCount(console(), dir.files()), 10);
+    EXPECT_EQ(showWandererCount(console(), dir.files()).count, 10);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:10     ");
     EXPECT_EQ(console().cell(1, 15).attribute, 0x05);
     EXPECT_EQ(console().cell(19, 15).attribute, 0x0E);
@@ -222,12 +254,12 @@ TEST_F(CountTest, WritesTheCountAndBlanksAnOldDigit) {
     EXPECT_EQ(console().rowText(9), boxRows) << "the box is gone";
 
     writeGame(planetsWith(9), std::vector<RegenRecord>(12));
-    EXPECT_EQ(showWandererCount(console(), dir.files()), 9);
+    EXPECT_EQ(showWandererCount(console(), dir.files()).count, 9);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:9      ");
 }
 
 TEST_F(CountTest, WarnsWhenThePlanetFileIsMissing) {
-    EXPECT_EQ(showWandererCount(console(), dir.files()), 0);
+    EXPECT_EQ(showWandererCount(console(), dir.files()).count, 0);
     EXPECT_TEXT_AT(1, 15, "Wanderers on file:0     ");
     // The warning names the directory it looked in.
     const std::string warning = "TWPLAN.DAT was not found in " + dir.path() + ".";
@@ -237,9 +269,52 @@ TEST_F(CountTest, WarnsWhenThePlanetFileIsMissing) {
     EXPECT_EQ(console().attribute() & 0x7F, 0x0E) << "yellow on black left in force";
 
     writeGame(planetsWith(1), std::vector<RegenRecord>(4));
-    EXPECT_EQ(showWandererCount(console(), dir.files()), 1);
+    EXPECT_EQ(showWandererCount(console(), dir.files()).count, 1);
     EXPECT_EQ(console().rowText(16, 1, 79), std::string(79, ' ')) << "the stale warning disappears";
-    EXPECT_EQ(console().cursorRow(), 16) << "nothing wrapped to the next row";
+    // Its second row, row 17, blanked as well: the cursor after its last
+    // column, nothing wrapped to the next row.
+    EXPECT_EQ(console().cursorRow(), 17);
+    EXPECT_EQ(console().cursorColumn(), 80);
+}
+
+// A warning longer than a row is shown whole from row 16 down: cut at
+// blanks, a name without blanks at the width, never in the last column nor
+// past row 24; rows 16 and 17 are blanked where it leaves them free, and the
+// first row under it is where the menu's notices may start.
+TEST_F(CountTest, ALongWarningIsShownWholeOnTheRowsUnderTheCount) {
+    const std::string name60 = "/tmp/op2long/" + std::string(47, 'E');
+    const std::string name200 = "/srv/" + std::string(195, 'F');
+    struct Case {
+        std::string problem;
+        std::vector<std::string> rows;  // rows 16 on
+        int firstRowBelow;
+    };
+    const Case cases[] = {
+        {"", {"", ""}, 16},
+        {"TWPLAN.DAT was not found in /srv/game.", {"TWPLAN.DAT was not found in /srv/game.", ""}, 17},
+        {texts::noPlanetFileIn(name60), {"TWPLAN.DAT was not found in", name60 + "."}, 18},
+        {texts::noPlanetFileIn(name200),
+         {"TWPLAN.DAT was not found in", name200.substr(0, 79), name200.substr(79, 79), name200.substr(158) + "."},
+         20},
+        {std::string(79 * 10, 'x'), std::vector<std::string>(9, std::string(79, 'x')), 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        // What an earlier, longer warning left is blanked by the menu from
+        // row 18 down; rows 16 and 17 are the count's own.
+        screen() << moveTo(1, 16) << std::string(79, '#') << moveTo(1, 17) << std::string(79, '#');
+        for (int row = 18; row <= 25; ++row) screen() << moveTo(1, row) << std::string(79, ' ');
+        EXPECT_EQ(drawWandererCount(console(), std::nullopt, c.problem), c.firstRowBelow);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            std::string expected = c.rows[i];
+            expected.resize(80, ' ');
+            EXPECT_EQ(console().rowText(16 + static_cast<int>(i)), expected) << "row " << 16 + i;
+        }
+        for (int row = 16 + static_cast<int>(c.rows.size()); row <= 25; ++row) {
+            EXPECT_EQ(console().rowText(row), std::string(80, ' ')) << "row " << row;
+        }
+        EXPECT_EQ(console().rowText(15, 1, 19), "Wanderers on file:?");
+    }
 }
 
 }  // namespace

@@ -377,7 +377,8 @@ TEST_F(EditorTest, ATypedValueIsWrittenEvenWhenItEqualsTheOneRead) {
 // written; one outside it, or a text that is no whole number, is refused
 // with the range on the message row until the next key, and the field keeps
 // its value; ESC, or Enter with nothing typed, writes nothing at all. A key
-// past the entry's width rings the bell and is not taken.
+// past the entry's width rings the bell and is not taken, and the entry is
+// then refused as well, unless a character was taken back after it.
 struct EntryCase {
     char key;
     const char* typed;  // then Enter
@@ -406,10 +407,14 @@ constexpr const char* kCredits = "Credit Amt: -999999999 to 1000000000";
 const EntryCase kEntryCases[] = {
     {'C', "100000", 100000},
     {'C', "100001", kKept, kOre},
-    {'C', "1000000", 100000, "", 1},         // the seventh character rings
+    {'C', "1000000", kKept, kOre, 1},        // the seventh character rings
+    {'C', "1000000\b", 10000, "", 1},        // taken back: the operator's again
+    {'C', "1000000\b0", 100000, "", 1},
+    {'C', "1000000\b00", kKept, kOre, 2},    // refused again: cut short again
+    {'C', "       ", kKept, kOre, 1},        // seven blanks: cut short, not empty
     {'C', "99999999", kKept, kOre, 2},       // 999999 is refused
     {'C', "-99999", -99999},
-    {'C', "-100000", -10000, "", 1},
+    {'C', "-100000", kKept, kOre, 1},
     {'C', "-50", -50},
     {'C', "  +7", 7},
     {'C', "7 ", 7},
@@ -434,13 +439,14 @@ const EntryCase kEntryCases[] = {
     {'H', "-32768", -32768},
     {'H', "-32769", kKept, kFighters},
     {'H', "12345678", kKept, kFighters, 2},  // 123456 is refused
-    {'H', "-327689", -32768, "", 1},         // the seventh character rings
+    {'H', "-327689", kKept, kFighters, 1},   // the seventh character rings
     {'J', "1000000000", 1000000000},
     {'J', "1000000001", kKept, kCredits},
     {'J', "9999999999", kKept, kCredits},    // beyond 32 bits: no wrap
     {'J', "4294967396", kKept, kCredits},    // would wrap to 100
     {'J', "-999999999", -999999999},
-    {'J', "-5000000000", -500000000, "", 1},
+    {'J', "-5000000000", kKept, kCredits, 1},
+    {'J', "-1000000000", kKept, kCredits, 1},
 };
 
 TEST_F(EditorTest, TypedEntriesAreWrittenRefusedOrLeft) {

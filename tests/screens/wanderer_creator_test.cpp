@@ -431,7 +431,9 @@ TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
 // The batch's count as typed: a whole number from 0 to 999 is taken (0 plants
 // nothing and says so); anything else is refused with the range under the
 // prompt and typed again; ESC, or Enter with nothing typed, ends the
-// creation at once. A fourth character rings the bell and is not taken.
+// creation at once. A fourth character rings the bell and is not taken, and
+// the count is then refused as well, unless a character was taken back
+// after it.
 struct CountCase {
     const char* label;
     std::string keys;  // everything the operator types; a spare key follows
@@ -481,7 +483,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"Negative", "-3\r\x1b", 0, false, true, false},
                       CountCase{"DigitsThenLetter", "12a\r\r", 0, false, true, false},
                       CountCase{"RefusedThenTaken", "ab\r2\rnk", 2, true, true, true},
-                      CountCase{"FourthCharacterRings", "1000\rnk", 100, true, false, true, 1}),
+                      CountCase{"FourthCharacterRingsAndIsRefused", "1000\r\x1b", 0, false, true, false, 1},
+                      CountCase{"RefusedForTheWidthThenTaken", "1000\r12\rnk", 12, true, true, true, 1},
+                      CountCase{"TakenBackAfterTheBell", "1000\b\rnk", 10, true, false, true, 1},
+                      CountCase{"RetypedAfterTheBell", "1000\b5\rnk", 105, true, false, true, 1}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.label; });
 
 // A refused count: the range under the prompt, the entry blank for the next
