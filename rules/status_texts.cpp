@@ -210,8 +210,8 @@ Result badSectorCount(std::int16_t sectorCount) {
 std::vector<std::string> plantingFailure(StoreStatus status, const std::string& writeFailure, CreationMode mode) {
     if (status != StoreStatus::writeFailed) return {std::string(describe(status))};
     if (mode == CreationMode::one) return {"Could not write the new wanderer.", writeFailure};
-    if (writeFailure.empty()) return {"Could not write to the planet data file."};
-    return {"Could not write to the planet data file.", writeFailure};
+    if (writeFailure.empty()) return {"Could not write the new wanderers."};
+    return {"Could not write the new wanderers.", writeFailure};
 }
 
 std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }

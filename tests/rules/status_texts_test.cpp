@@ -215,9 +215,9 @@ TEST(StatusTexts, TheCreationsWords) {
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::one),
               (Lines{"Could not write the new wanderer.", why}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::batch),
-              (Lines{"Could not write to the planet data file.", why}));
+              (Lines{"Could not write the new wanderers.", why}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, "", CreationMode::batch),
-              (Lines{"Could not write to the planet data file."}));
+              (Lines{"Could not write the new wanderers."}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::busy, why, CreationMode::one),
               (Lines{"The game files are busy; try again."}));
 
