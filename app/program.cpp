@@ -158,8 +158,8 @@ int runMenu(Console& console, const GameFiles& game, Random& random, ProgramHost
         // which comes back (with its cursor and colours) when it is destroyed.
         ScreenStack programScreen(console);
         programScreen.push(1, 1, kScreenColumns, kScreenRows);
-        drawMenuScreen(console, game);
-        runMenuLoop(console, game, random);
+        const MenuShown menu = drawMenuScreen(console, game);
+        runMenuLoop(console, game, random, menu);
     } catch (const EscapeAtEnlargeMessage&) {
         // ESC at the enlarge message, wherever a key or a pause was awaited,
         // ends the program as ESC at the menu does.

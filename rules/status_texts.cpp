@@ -62,6 +62,9 @@ std::string explain(const StoreFailure& failure) {
     case StoreStatus::planetFileMissing:
         return planetFile + ": No such file or directory";
     case StoreStatus::planetFileUnreadable:
+        // "TWPLAN.DAT (/srv/tw2/old/TWPLAN.DAT): No such file or directory"
+        // for a link that leads where there is no file.
+        if (!file.empty() && file != planetFile) return withReason(planetFile + " (" + file + ")");
         return withReason(planetFile);
     case StoreStatus::planetFileReadOnly:
         return planetFile + " is read-only";
@@ -103,6 +106,13 @@ std::string screenText(const StoreFailure& failure) {
     // A file of its preparation that failed is named beside the settings
     // file: "Cannot prepare ZORVELIX.DAT (ZORVELIX.BAK: Is a directory)."
     if (failure.status == StoreStatus::regenFileNotReady && failure.cause && !isRegenFile(failure.cause->file)) {
+        text.pop_back();
+        return text + " (" + explain(*failure.cause) + ").";
+    }
+    // And the file that a link under the planet file's name leads to:
+    // "Cannot open TWPLAN.DAT (/srv/tw2/old/TWPLAN.DAT: No such file or directory)."
+    if (failure.status == StoreStatus::planetFileUnreadable && failure.cause && !failure.cause->file.empty() &&
+        failure.cause->file != failure.planetFile) {
         text.pop_back();
         return text + " (" + explain(*failure.cause) + ").";
     }
@@ -210,8 +220,8 @@ Result badSectorCount(std::int16_t sectorCount) {
 std::vector<std::string> plantingFailure(StoreStatus status, const std::string& writeFailure, CreationMode mode) {
     if (status != StoreStatus::writeFailed) return {std::string(describe(status))};
     if (mode == CreationMode::one) return {"Could not write the new wanderer.", writeFailure};
-    if (writeFailure.empty()) return {"Could not write to the planet data file."};
-    return {"Could not write to the planet data file.", writeFailure};
+    if (writeFailure.empty()) return {"Could not write the new wanderers."};
+    return {"Could not write the new wanderers.", writeFailure};
 }
 
 std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }

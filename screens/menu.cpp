@@ -85,11 +85,15 @@ ActionResult runRegenEditor(Console& console, const GameFiles& game, EditorMode 
     return result;
 }
 
-// The rows blank again, in the colours of the menu's blank screen.
-void clearNotices(Console& console) {
+// Where the notices begin under a count whose warning ends above `firstRowBelow`.
+int firstNoticeRow(int firstRowBelow) { return std::max(firstRowBelow, kFirstNoticeRow); }
+
+// The notices' rows blank again, from `firstRow`, in the colours of the
+// menu's blank screen; the count's warning above them stays.
+void clearNotices(Console& console, int firstRow) {
     ConsoleStream out(console);
     out << foreground(colours::lightBlue) << background(colours::black);
-    for (int row = kFirstNoticeRow; row <= kLastNoticeRow; ++row) {
+    for (int row = firstRow; row <= kLastNoticeRow; ++row) {
         out << moveTo(1, row) << std::string(kNoticeWidth, ' ');
     }
 }
@@ -101,7 +105,6 @@ void clearNotices(Console& console) {
 // as there may be). When not all of them fit, the last row says how many
 // more there are and where they are all listed.
 void showNotices(Console& console, std::vector<StoreNotice> notices, int firstRow) {
-    firstRow = std::max(firstRow, kFirstNoticeRow);
     if (notices.empty() || firstRow > kLastNoticeRow) return;
     std::stable_partition(notices.begin(), notices.end(),
                           [](const StoreNotice& notice) { return notice.kind != NoticeKind::journalLeft; });
@@ -184,7 +187,7 @@ std::vector<StoreNotice> repairLeftByKilledRuns(const GameFiles& game) {
 
 }  // namespace
 
-void drawMenuScreen(Console& console, const GameFiles& game) {
+MenuShown drawMenuScreen(Console& console, const GameFiles& game) {
     const std::vector<StoreNotice> notices = repairLeftByKilledRuns(game);
     ConsoleStream out(console);
     out << foreground(colours::lightBlue) << background(colours::black) << clearWindow;
@@ -195,11 +198,14 @@ void drawMenuScreen(Console& console, const GameFiles& game) {
     out << foreground(colours::magenta);
     for (int i = 0; i < 7; ++i) out << moveTo(6, kFirstItemRow + i) << kItemLabels[i];
     const CountShown count = showWandererCount(console, game);
-    showNotices(console, notices, count.firstRowBelow);
+    MenuShown shown;
+    shown.firstNoticeRow = firstNoticeRow(count.firstRowBelow);
+    showNotices(console, notices, shown.firstNoticeRow);
     out << foreground(colours::magenta) << moveTo(1, kPromptRow) << "Select ([ESC] to Exit):";
+    return shown;
 }
 
-void runMenuLoop(Console& console, const GameFiles& game, Random& random) {
+void runMenuLoop(Console& console, const GameFiles& game, Random& random, MenuShown shown) {
     for (;;) {
         console.moveCursor(kKeyColumn, kPromptRow);
         const Key key = upperCase(readKey(console));
@@ -208,12 +214,13 @@ void runMenuLoop(Console& console, const GameFiles& game, Random& random) {
         const int code = key.character();
         if (code < 'A' || code > 'G') continue;
         // What the last action's store did on its own stays until this one.
-        clearNotices(console);
+        clearNotices(console, shown.firstNoticeRow);
         const ActionResult result = runAction(console, game, random, code);
         // Read once the action's box is gone (the game may have changed the
         // planets while it waited for its key), with a lock wait of its own.
         const CountShown count = showWandererCount(console, game);
-        showNotices(console, result.notices, count.firstRowBelow);
+        shown.firstNoticeRow = firstNoticeRow(count.firstRowBelow);
+        showNotices(console, result.notices, shown.firstNoticeRow);
         ConsoleStream(console) << foreground(colours::magenta);
     }
 }

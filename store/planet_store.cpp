@@ -104,7 +104,14 @@ StoreResult<> PlanetStore::openPlanetFile() {
     }
     if (!fd) {
         const FileFailure& cause = fd.failure();
-        if (cause.is(FailureKind::notFound)) return failure(StoreStatus::planetFileMissing, cause);
+        if (cause.is(FailureKind::notFound)) {
+            // A link under the name that leads nowhere is there to the
+            // operator's eye: it is said with the name it leads to.
+            const FileResult<FileStatus> entry = files.statusOfEntry(planetName_);
+            if (!entry || entry->kind != FileKind::symbolicLink) return failure(StoreStatus::planetFileMissing, cause);
+            const FileResult<std::string> target = files.followLinks(planetName_);
+            return failure(StoreStatus::planetFileUnreadable, target ? cause.namedAs(*target) : target.failure());
+        }
         if (mode == OpenMode::readWrite && (cause.is(FailureKind::permission) || cause.is(FailureKind::notPermitted) ||
                                             cause.is(FailureKind::readOnly))) {
             // Readable but not writable: no change can be made. "Read-only"

@@ -228,15 +228,16 @@ FileResult<> RecordJournal::commit(const JournalFiles& files) {
                        idOf(access_, files.regenFd, files.regenName),
                        {entries_.begin() + static_cast<long>(committed_), entries_.end()}};
     appendJournalBlock(bytes, block);
-    // The journal's failures are said under its name.
+    // The journal's failures are said under its name's form: a journal that
+    // could not be written is removed, so its own name would lead nowhere.
     const FileResult<> written = writeFully(access_, fd_, bytes.data(), bytes.size(), length_);
-    if (!written) return written.failure().namedAs(name_);
+    if (!written) return written.failure().namedAs(kNameForm);
     const FileResult<> synced = access_.syncData(fd_);
-    if (!synced) return synced.failure().namedAs(name_);
+    if (!synced) return synced.failure().namedAs(kNameForm);
     // The journal's name lasts as well as its bytes.
     if (first) {
         const FileResult<> named = access_.syncDirectory();
-        if (!named) return named.failure().namedAs(name_);
+        if (!named) return named.failure().namedAs(kNameForm);
     }
     length_ += static_cast<std::int64_t>(bytes.size());
     for (const JournalEntry& entry : block.entries) {

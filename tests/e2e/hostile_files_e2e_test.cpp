@@ -186,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedCase{kPlanets, Kind::fifo, 1, "TWPLAN.DAT: Not a regular file; no wanderer", false},
         UnattendedCase{kPlanets, Kind::device, 1, "TWPLAN.DAT: Not a regular file; no wanderer", false},
         UnattendedCase{kPlanets, Kind::directory, 1, "TWPLAN.DAT: Is a directory; no wanderer", false},
-        UnattendedCase{kPlanets, Kind::danglingLink, 1, ": no TWPLAN.DAT in this directory; no wanderer", false},
+        // Said as the link's: where it leads there is no file.
+        UnattendedCase{kPlanets, Kind::danglingLink, 1,
+                       "orbitrant: TWPLAN.DAT (nowhere/at/all): No such file or directory; no wanderer was moved", false},
         UnattendedCase{kPlanets, Kind::hugeSparse, 0, "", false},  // 32767 empty slots: no wanderer
         UnattendedCase{kPlanets, Kind::empty, 0, "", false},
         UnattendedCase{kConfig, Kind::fifo, 1, "sector count", false},

@@ -39,8 +39,11 @@ const StatusCase kStatuses[] = {
     {StoreStatus::done, Outcome::done, "", "", "", ""},
     {StoreStatus::planetFileMissing, Outcome::failed, "TWPLAN.DAT not found.", "TWPLAN.DAT not found.",
      "TWPLAN.DAT: No such file or directory", "TWPLAN.DAT: No such file or directory"},
+    // A cause of another name than the planet file's is the file that a link
+    // under its name leads to.
     {StoreStatus::planetFileUnreadable, Outcome::failed, "Cannot open TWPLAN.DAT.",
-     "Cannot open TWPLAN.DAT: Permission denied.", "TWPLAN.DAT", "TWPLAN.DAT: Permission denied"},
+     "Cannot open TWPLAN.DAT (ZORVELIX.DAT: Permission denied).", "TWPLAN.DAT",
+     "TWPLAN.DAT (ZORVELIX.DAT): Permission denied"},
     {StoreStatus::planetFileReadOnly, Outcome::failed, "TWPLAN.DAT is read-only.", "TWPLAN.DAT is read-only.",
      "TWPLAN.DAT is read-only", "TWPLAN.DAT is read-only"},
     {StoreStatus::planetFileNotWritable, Outcome::failed, "Cannot write TWPLAN.DAT.",
@@ -151,6 +154,11 @@ TEST(StatusTexts, TheMovesLines) {
         EXPECT_EQ(texts::moveBoxLine(full), c.box) << c.box;
         EXPECT_EQ(texts::moveProblemLine(full), c.problem) << c.box;
     }
+    // A link under the planet file's name that leads to no file.
+    StoreFailure link = failure(StoreStatus::planetFileUnreadable, "/srv/old/TWPLAN.DAT", FailureKind::notFound);
+    EXPECT_EQ(texts::moveBoxLine(link), "Cannot open TWPLAN.DAT (/srv/old/TWPLAN.DAT: No such file or directory).");
+    EXPECT_EQ(texts::moveProblemLine(link),
+              "TWPLAN.DAT (/srv/old/TWPLAN.DAT): No such file or directory; no wanderer was moved");
     // The record journal could not be written before any record was.
     StoreFailure journal = failure(StoreStatus::writeFailed, "ORBITRANT.0123456789ABCDEF.JNL", FailureKind::noSpace);
     journal.nothingWritten = true;
@@ -215,9 +223,9 @@ TEST(StatusTexts, TheCreationsWords) {
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::one),
               (Lines{"Could not write the new wanderer.", why}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::batch),
-              (Lines{"Could not write to the planet data file.", why}));
+              (Lines{"Could not write the new wanderers.", why}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, "", CreationMode::batch),
-              (Lines{"Could not write to the planet data file."}));
+              (Lines{"Could not write the new wanderers."}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::busy, why, CreationMode::one),
               (Lines{"The game files are busy; try again."}));
 

@@ -72,9 +72,9 @@ TEST_F(MenuTest, DrawsTheMenuScreenWithItsTextsColoursAndCount) {
 }
 
 TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     platform.queueKeys({keys::escape});
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     EXPECT_EQ(platform.pendingKeys(), 0u);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().cursorColumn(), 24);
@@ -82,13 +82,13 @@ TEST_F(MenuTest, EscapeEndsTheLoopWithTheCursorAfterThePrompt) {
 }
 
 TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     // F7 and F8 have the scan codes of 'A' and 'B'; Home that of 'G'.
     // F7 and F8 (scan codes 65 and 66, the codes of A and B), Home, F1.
     platform.queueKeys({ExtendedKey::f7, ExtendedKey::f8, ExtendedKey::home, ExtendedKey::f1});
     platform.queueKeys({'x', 'Z', '1', keys::enter, keys::backspace, keys::escape});
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(console().cells() == before);
     EXPECT_TRUE(platform.tones.empty());
@@ -97,10 +97,10 @@ TEST_F(MenuTest, ExtendedKeysAndUnknownKeysDoNothing) {
 }
 
 TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     platform.queueKeys({'g', ' ', keys::escape});
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_TRUE(dir.exists("KESTRUM.RPT"));
     EXPECT_TRUE(console().cells() == before);
@@ -108,11 +108,11 @@ TEST_F(MenuTest, LowerCaseGWritesTheReportAndTheMenuComesBack) {
 }
 
 TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     const ScreenCells before = console().cells();
     EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
     platform.queueKeys({'e', ' ', keys::escape});
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(planetAt(dir.readFile("TWPLAN.DAT"), 4).active, 1);
 
@@ -141,9 +141,9 @@ TEST_F(MenuTest, ReviveSaysSoRefreshesTheCountAndPutsTheScreenBack) {
 
 TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
     std::remove(dir.at("TWPLAN.DAT").c_str());
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     platform.queueKeys({'E', ' ', keys::escape});
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     ASSERT_EQ(platform.screensAtKeys.size(), 3u);
     const ScreenCells& waiting = platform.screensAtKeys[1];
     std::string row7;
@@ -153,11 +153,37 @@ TEST_F(MenuTest, ReviveWithoutAPlanetFileSaysSoInsteadOfSuccess) {
     EXPECT_FALSE(dir.exists("ZORVELIX.DAT"));
 }
 
+// A warning under the count that takes more rows than its own two stays
+// whole while an action's box is up, as it stood before the key.
+TEST_F(MenuTest, ALongWarningUnderTheCountStaysWholeWhileAnActionRuns) {
+    std::remove(dir.at("TWPLAN.DAT").c_str());
+    const std::string longName = "/srv/" + std::string(70, 'a') + "/" + std::string(70, 'b') + "/" + std::string(40, 'c');
+    const GameFiles named(longName, dir.access(), dir.files().clock());
+    const MenuShown menu = drawMenuScreen(console(), named);
+    // "TWPLAN.DAT was not found in", then the name on three rows.
+    EXPECT_EQ(menu.firstNoticeRow, 20);
+    const ScreenCells before = console().cells();
+    auto rowOf = [](const ScreenCells& cells, int row) {
+        std::string text;
+        for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(cells[(row - 1) * kScreenColumns + c - 1].character);
+        return text;
+    };
+    ASSERT_NE(rowOf(before, 19).find("ccc."), std::string::npos);
+    platform.queueKeys({'G', ' ', 'F', ' ', keys::escape});
+    runMenuLoop(console(), named, random, menu);
+    ASSERT_EQ(platform.screensAtKeys.size(), 5u);
+    for (std::size_t at : {1u, 3u}) {
+        for (int row = 15; row < menu.firstNoticeRow; ++row) {
+            EXPECT_EQ(rowOf(platform.screensAtKeys[at], row), rowOf(before, row)) << "key " << at << ", row " << row;
+        }
+    }
+}
+
 TEST_F(MenuTest, EveryActionStartsWithTheWholeScreenAsItsWindow) {
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     // A leaves the creation's window in force until the menu resets it.
     platform.queueKeys({'A', ' ', 'G', ' ', keys::escape});
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console().window(), TextWindow{});
     // The report's box was drawn at its screen position, not inside the
@@ -195,7 +221,7 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     // ZORVELIX.DAT of three slots beside a planet file of five: the first
     // store of an action that changes the files rebuilds it.
     dir.writeFile("ZORVELIX.DAT", regenFileBytes(std::vector<RegenRecord>(3)));
-    drawMenuScreen(console(), dir.files());
+    const MenuShown menu = drawMenuScreen(console(), dir.files());
     EXPECT_EQ(text(1, 15, 20), "Wanderers on file:2 ");
     // The game plants a wanderer of its own kind meanwhile.
     Bytes planets = dir.readFile("TWPLAN.DAT");
@@ -207,7 +233,7 @@ TEST_P(MenuActionTest, RefreshesTheCountAndSaysWhatTheStoreDidOnItsOwn) {
     keys.push_back(' ');
     keys.push_back(keys::escape);
     for (const Key key : keys) platform.queueKey(key);
-    runMenuLoop(console(), dir.files(), random);
+    runMenuLoop(console(), dir.files(), random, menu);
     EXPECT_EQ(platform.exhaustedReads, 0);
 
     // At the key that starts the report: the count, and the notice.
@@ -286,7 +312,7 @@ TEST_P(CountAfterTheClosingKey, LeavesOutWhatTheGameDestroyedMeanwhile) {
     console.reset(0x07, 1, 1);
     console.attach(&platform);
     Random random(1);
-    drawMenuScreen(console, dir.files());
+    const MenuShown menu = drawMenuScreen(console, dir.files());
     EXPECT_EQ(console.rowText(15, 1, 20), "Wanderers on file:2 ");
 
     platform.at = c.keys.size() - 1;
@@ -300,7 +326,7 @@ TEST_P(CountAfterTheClosingKey, LeavesOutWhatTheGameDestroyedMeanwhile) {
     };
     for (const Key key : c.keys) platform.queueKey(key);
     platform.queueKey(keys::escape);
-    runMenuLoop(console, dir.files(), random);
+    runMenuLoop(console, dir.files(), random, menu);
     EXPECT_EQ(platform.exhaustedReads, 0);
     EXPECT_EQ(console.rowText(15, 1, 20), "Wanderers on file:" + std::to_string(c.countAfter) + " ");
     console.attach(nullptr);

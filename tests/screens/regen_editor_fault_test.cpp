@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,13 +190,11 @@ TEST_F(EditorFaultTest, AJournalThatCannotBeWrittenIsNamed) {
     }
     ASSERT_EQ(platform.keyShots.size(), 5u);
     const std::string boxed = boxText(platform.keyShots[3]);
-    const std::regex journal(R"(ORBITRANT\.[0-9A-F]{16}\.JNL)");
-    std::smatch name;
-    ASSERT_TRUE(std::regex_search(boxed, name, journal)) << boxed;
-    EXPECT_EQ(boxed, "Not saved. Could not write " + name.str() + ": No space left on device.");
+    // The journal that could not be written is gone: it is named by its form.
+    EXPECT_EQ(boxed, "Not saved. Could not write ORBITRANT.*.JNL: No space left on device.");
     const Shot& shot = platform.keyShots[4];
     const std::string row = noticeRow(shot);
-    EXPECT_EQ(row, padded("Not saved. Could not write " + name.str() + ".", row.size()));
+    EXPECT_EQ(row, padded("Not saved. Could not write ORBITRANT.*.JNL.", row.size()));
     expectFrameWhole(shot);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
 }

@@ -625,9 +625,8 @@ TEST_F(JournalledWrites, AJournalThatCannotBeWrittenMeansNoWandererWasMoved) {
     const MoveTally tally = moveAllWanderers(dir.files().through(files), random);
     EXPECT_FALSE(tally.passDone);
     const std::string& problem = tally.result.problem;
-    EXPECT_TRUE(problem.starts_with("ORBITRANT.") &&
-                problem.ends_with(".JNL: No space left on device; no wanderer was moved"))
-        << problem;
+    // The journal is gone, so it is named by its form.
+    EXPECT_EQ(problem, "ORBITRANT.*.JNL: No space left on device; no wanderer was moved");
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
     EXPECT_TRUE(journals().empty());
 }
