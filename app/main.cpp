@@ -64,8 +64,10 @@ public:
 
     GameOpening openGame(const std::vector<std::string>& directories,
                          const std::optional<std::string>& account) override {
-        const std::string name = enteredDirectoryName(currentDirectoryName(), directories);
-        const Expected<EnteredDirectory, NotEntered> entered = enterGameDirectory(directories, name, account);
+        const std::string current = currentDirectoryName();
+        const std::string name = enteredDirectoryName(current, directories);
+        const Expected<EnteredDirectory, NotEntered> entered =
+            enterGameDirectory(directories, name, current.empty() ? "." : current, account);
         if (!entered) return GameRefusal{entered.failure().directory, entered.failure().accountRefused, false};
         // Tests and the stress script set ORBITRANT_RECORD_COPY=pipe to write
         // records the way a system that refuses process_vm_writev makes them go.

@@ -56,12 +56,6 @@ std::string userNumber(std::uint32_t user) {
     return text;
 }
 
-// An account's name for a line: its name, or its number when it has none.
-std::string nameOfUser(std::uint32_t user, const AccountLookup& accounts) {
-    const std::optional<Account> account = accounts.byUser(user);
-    return account ? account->name : userNumber(user);
-}
-
 // "setgroups: Operation not permitted", from errno as the call left it.
 std::string callFailed(const char* call) { return std::string(call) + ": " + systemReason(lastFailure(call)); }
 
@@ -131,6 +125,11 @@ std::optional<std::string> becomeForGood(const Account& account) {
 }
 
 }  // namespace
+
+std::string nameOfUser(std::uint32_t user, const AccountLookup& accounts) {
+    const std::optional<Account> account = accounts.byUser(user);
+    return account ? account->name : userNumber(user);
+}
 
 AccountLookup systemAccounts() {
     return AccountLookup{

@@ -53,6 +53,10 @@ struct AccountLookup {
 // The system's user database (getpwnam_r, getpwuid_r).
 AccountLookup systemAccounts();
 
+// An account's name for a line: its name, or "user 1234" when no account
+// has the user id.
+std::string nameOfUser(std::uint32_t user, const AccountLookup& accounts);
+
 // Whose a game directory is.
 struct DirectoryOwner {
     std::uint32_t user = 0;

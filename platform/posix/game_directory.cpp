@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/posix/account_switch.h"
+#include "platform/posix/directory_walk.h"
 #include "platform/posix/file_access.h"
 #include "platform/posix/system_failure.h"
 
@@ -30,11 +31,36 @@ DirectoryResult<void> mayEnter(int directory, const std::vector<std::string>& di
     return {};
 }
 
+namespace {
+
+// The directories opened: by the running account as chdir(2) would, or by
+// root a name at a time, refusing a way that another account could bend
+// (platform/posix/directory_walk.h).
+Expected<int, NotEntered> openTheWay(const std::vector<std::string>& directories, const std::string& directoryName,
+                                     const std::string& currentName) {
+    if (::geteuid() != 0) {
+        const DirectoryResult<int> opened = openDirectories(directories);
+        if (!opened) return NotEntered{opened.failure(), ""};
+        return *opened;
+    }
+    const Expected<int, WalkStopped> walked = walkToDirectories(directories, currentName);
+    if (walked) return *walked;
+    const WalkStopped& stopped = walked.failure();
+    if (stopped.directory) return NotEntered{stopped.directory, ""};
+    const AccountLookup accounts = systemAccounts();
+    return NotEntered{std::nullopt, unsafeStepLine(*stopped.unsafe, directoryName,
+                                                   nameOfUser(stopped.unsafe->fromUser, accounts),
+                                                   nameOfUser(stopped.unsafe->toUser, accounts))};
+}
+
+}  // namespace
+
 Expected<EnteredDirectory, NotEntered> enterGameDirectory(const std::vector<std::string>& directories,
                                                           const std::string& directoryName,
+                                                          const std::string& currentName,
                                                           const std::optional<std::string>& account) {
-    const DirectoryResult<int> opened = openDirectories(directories);
-    if (!opened) return NotEntered{opened.failure(), ""};
+    const Expected<int, NotEntered> opened = openTheWay(directories, directoryName, currentName);
+    if (!opened) return opened.failure();
     const WorkingAccount working = takeTheGamesAccount(*opened, directoryName, account);
     if (working.outcome == WorkingAccount::Outcome::refused) {
         ::close(*opened);

@@ -31,19 +31,22 @@ struct EnteredDirectory {
 };
 
 // Why the game directory was not entered: a directory that could not be,
-// or else the account to work as, which could not be taken (the line that
-// says why).
+// or else the line that says why not (the way there, which root does not
+// take, or the account to work as, which could not be taken).
 struct NotEntered {
     std::optional<DirectoryFailure> directory;
     std::string accountRefused;
 };
 
-// The game directory: opened (openDirectories()), then the account to work
-// as taken (takeTheGamesAccount(), `account` naming the one of --user),
-// then entered as that account (mayEnter()). `directoryName` names it in
-// the lines.
+// The game directory: opened (openDirectories(), or as root
+// walkToDirectories(), which refuses a way that another account could
+// bend), then the account to work as taken (takeTheGamesAccount(),
+// `account` naming the one of --user), then entered as that account
+// (mayEnter()). `directoryName` names it in the lines, `currentName` the
+// directory the program was started in.
 Expected<EnteredDirectory, NotEntered> enterGameDirectory(const std::vector<std::string>& directories,
                                                           const std::string& directoryName,
+                                                          const std::string& currentName,
                                                           const std::optional<std::string>& account);
 
 }  // namespace orbitrant

@@ -533,6 +533,88 @@ TEST_P(RootAccounts, TheRunBecomesTheAccountOrChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Root, RootAccounts, ::testing::ValuesIn(kAccounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the way to the game directory -----------------------------------------
+
+// The account owns a directory on the way to its game: it can put there, in
+// place of its game directory, a link to root's game or a directory of
+// another account's. Root does not follow such a way; it takes the
+// account's own game directory there, and a link that root's directory holds.
+struct WayCase {
+    const char* name;
+    const char* entry;  // what -C names in the account's directory ("" for the link of root's)
+    int status;
+    const char* says;   // part of the one line; %a the account's directory
+};
+
+const WayCase kWays[] = {
+    {"TheAccountsOwnGameInItsDirectory", "game", 0, "orbitrant: working as nobody, the owner of %a/game"},
+    {"ALinkOfTheAccountsToRootsGame", "linked", 1,
+     "orbitrant: %a/linked: the way there leaves %a, a directory of nobody's, for one of root's; nobody could change "
+     "where it leads, so root does not take it: keep the directories on the way root's or the game's owner's, or "
+     "run the move as that owner; nothing was done"},
+    {"ARelativeLinkOfTheAccountsOutOfItsDirectory", "relative", 1,
+     "orbitrant: %a/relative: the way there leaves %a, a directory of nobody's, for one of root's;"},
+    {"ADirectoryOfAnotherAccountsInTheAccounts", "theirs", 1,
+     "orbitrant: %a/theirs: the way there leaves %a, a directory of nobody's, for one of user 4243's;"},
+    {"ALinkInRootsDirectoryToTheAccountsGame", "", 0, "orbitrant: working as nobody, the owner of %r"},
+};
+
+void PrintTo(const WayCase& c, std::ostream* out) { *out << c.name; }
+
+class RootWays : public ::testing::TestWithParam<WayCase> {};
+
+TEST_P(RootWays, AWayThatAnotherAccountCouldBendIsNotTaken) {
+    if (::geteuid() != 0) GTEST_SKIP() << kSkip;
+    if (::getpwuid(4243) != nullptr) GTEST_SKIP() << "user 4243 has an account here";
+    const WayCase& c = GetParam();
+    // Root's game, in root's directory; the account's directory holding its
+    // own game, a directory of user 4243's with a game and links to root's.
+    GameDirectory roots;
+    writeSmallGame(roots, 2, 10);
+    ASSERT_EQ(::chmod(roots.path().c_str(), 0755), 0);
+    GameDirectory account;
+    const auto copyGame = [&](const std::string& to, uid_t owner) {
+        std::filesystem::create_directory(to);
+        std::filesystem::copy(roots.path(), to, std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::directory_iterator(to)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), owner, kAccountGroup), 0);
+        }
+        ASSERT_EQ(::chown(to.c_str(), owner, kAccountGroup), 0);
+    };
+    copyGame(account.at("game"), kAccount);
+    copyGame(account.at("theirs"), 4243);
+    ASSERT_EQ(::symlink(roots.path().c_str(), account.at("linked").c_str()), 0);
+    const std::string rootsName = std::filesystem::path(roots.path()).filename().string();
+    ASSERT_EQ(::symlink(("../" + rootsName).c_str(), account.at("relative").c_str()), 0);
+    for (const char* link : {"linked", "relative"}) ASSERT_EQ(::lchown(account.at(link).c_str(), kAccount, kAccountGroup), 0);
+    ASSERT_EQ(::chown(account.path().c_str(), kAccount, kAccountGroup), 0);
+    ASSERT_EQ(::chmod(account.path().c_str(), 0755), 0);
+    // Root's own link to the account's game, in root's directory.
+    const std::string rootsLink = roots.at("to-the-game");
+    ASSERT_EQ(::symlink(account.at("game").c_str(), rootsLink.c_str()), 0);
+    const std::map<std::string, EntryState> rootsBefore = statesIn(roots.path());
+    const std::map<std::string, EntryState> theirsBefore = statesIn(account.at("theirs"));
+
+    const std::string named = *c.entry == '\0' ? rootsLink : account.at(c.entry);
+    const ProgramRun run = runProgram({"-C", named, "MOVE"});
+    EXPECT_EQ(run.status, c.status) << run.all();
+    std::string said = c.says;
+    for (std::size_t at; (at = said.find("%a")) != std::string::npos;) said.replace(at, 2, account.path());
+    if (const std::size_t at = said.find("%r"); at != std::string::npos) said.replace(at, 2, rootsLink);
+    EXPECT_NE(run.all().find(said), std::string::npos) << said << "\nin\n" << run.all();
+    EXPECT_TRUE(statesIn(roots.path()) == rootsBefore) << "root's game changed";
+    EXPECT_TRUE(statesIn(account.at("theirs")) == theirsBefore) << "the other account's game changed";
+    if (c.status == 0) {
+        EXPECT_NE(run.output.find("Moved 2 wanderers"), std::string::npos) << run.all();
+    } else {
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(linesOf(run.errors).size(), 1u) << run.errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Root, RootWays, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the menu ----------------------------------------------------------------
 
 // Root's menu in the account's directory, with a report linked to a root
