@@ -17,7 +17,7 @@ constexpr std::string_view kMakingSuffix = ".NEW";
 // The journal as its failures name it when it could not be made or written
 // (and is removed): its name's form, said as what it is, since the operator
 // was not making a file of that name.
-constexpr const char* kNameForm = "the record journal ORBITRANT.*.JNL";
+constexpr const char* kNameForm = "ORBITRANT.*.JNL (record journal)";
 // Names taken already, one after the other, mean something is wrong beyond
 // chance.
 constexpr int kNameAttempts = 4;

@@ -397,7 +397,7 @@ TEST_F(FullDisk, AJournalThatDoesNotFitMovesNothingAndSaysSo) {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
         const std::string errors = run.errors();
-        EXPECT_NE(errors.find("orbitrant: the record journal ORBITRANT.*.JNL: No space left on device; no wanderer "
+        EXPECT_NE(errors.find("orbitrant: ORBITRANT.*.JNL (record journal): No space left on device; no wanderer "
                               "was moved"),
                   std::string::npos)
             << errors;
