@@ -219,9 +219,10 @@ Result badSectorCount(std::int16_t sectorCount) {
 
 std::vector<std::string> plantingFailure(StoreStatus status, const std::string& writeFailure, CreationMode mode) {
     if (status != StoreStatus::writeFailed) return {std::string(describe(status))};
-    if (mode == CreationMode::one) return {"Could not write the new wanderer.", writeFailure};
-    if (writeFailure.empty()) return {"Could not write the new wanderers."};
-    return {"Could not write the new wanderers.", writeFailure};
+    // A batch stops at the wanderer it could not write, the last one named;
+    // its count line below says how many were.
+    if (mode == CreationMode::batch && writeFailure.empty()) return {"Could not write the new wanderer."};
+    return {"Could not write the new wanderer.", writeFailure};
 }
 
 std::string noPlanetFileIn(const std::string& directory) { return "TWPLAN.DAT was not found in " + directory + "."; }

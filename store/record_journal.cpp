@@ -14,8 +14,10 @@ constexpr std::string_view kPrefix = "ORBITRANT.";
 constexpr std::string_view kSuffix = ".JNL";
 // A journal being made, before it is locked and named: no run looks at it.
 constexpr std::string_view kMakingSuffix = ".NEW";
-// The journal's name when it could not be made under one of its own.
-constexpr const char* kNameForm = "ORBITRANT.*.JNL";
+// The journal as its failures name it when it could not be made or written
+// (and is removed): its name's form, said as what it is, since the operator
+// was not making a file of that name.
+constexpr const char* kNameForm = "ORBITRANT.*.JNL (record journal)";
 // Names taken already, one after the other, mean something is wrong beyond
 // chance.
 constexpr int kNameAttempts = 4;

@@ -87,8 +87,8 @@ public:
     bool hasUncommitted() const { return committed_ < entries_.size(); }
     // Writes the entries noted since the last commit to the journal and
     // syncs it, making the journal at the first. Done, or the failure (of
-    // the journal's file, named as the journal, "ORBITRANT.*.JNL" when it
-    // could not be made; or of a data file), and no record may be written.
+    // the journal's file, named "ORBITRANT.*.JNL (record journal)" since it
+    // is removed; or of a data file), and no record may be written.
     FileResult<> commit(const JournalFiles& files);
     // Once the records are written: starts writing the data files that the
     // journal covers to the disk, so that finish() waits less for them.

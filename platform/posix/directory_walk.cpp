@@ -173,11 +173,15 @@ Expected<Place, StepStopped> walkOne(Place from, const std::string& name) {
 bool isSafeStep(std::uint32_t fromUser, std::uint32_t toUser) { return fromUser == 0 || fromUser == toUser; }
 
 std::string unsafeStepLine(const UnsafeStep& step, const std::string& directoryName, const std::string& fromName,
-                           const std::string& toName) {
-    return "orbitrant: " + directoryName + ": the way there leaves " + step.folder + ", a directory of " + fromName +
-           "'s, for one of " + toName + "'s; " + fromName +
-           " could change where it leads, so root does not take it: keep the directories on the way root's or the "
-           "game's owner's, or run the move as that owner; nothing was done";
+                           const std::string& toName, bool toAnAccount) {
+    std::string line = "orbitrant: " + directoryName + ": the way there leaves " + step.folder + ", a directory of " +
+                       fromName + "'s, for one of " + toName + "'s; " + fromName +
+                       " could change where it leads, so root does not take it: make " + step.folder +
+                       " root's, or give -C a way through root's directories";
+    // Running as the account whose directory it is would need no such way,
+    // where there is an account to run as.
+    if (toAnAccount && step.toUser != 0) line += ", or run Orbitrant as " + toName;
+    return line + "; nothing was done";
 }
 
 Expected<int, WalkStopped> walkToDirectories(const std::vector<std::string>& directories,

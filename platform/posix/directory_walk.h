@@ -35,9 +35,11 @@ struct UnsafeStep {
 };
 
 // The problem line of an unsafe step on the way to the game directory
-// `directoryName`, the two accounts named `fromName` and `toName`.
+// `directoryName`, the two accounts named `fromName` and `toName`;
+// `toAnAccount` when an account has the user id of the step's end (one to
+// run as).
 std::string unsafeStepLine(const UnsafeStep& step, const std::string& directoryName, const std::string& fromName,
-                           const std::string& toName);
+                           const std::string& toName, bool toAnAccount);
 
 // How a walk ended that did not reach its directory: a directory on the
 // way that could not be entered, as openDirectories() says it, or an

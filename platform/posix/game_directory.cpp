@@ -48,9 +48,10 @@ Expected<int, NotEntered> openTheWay(const std::vector<std::string>& directories
     const WalkStopped& stopped = walked.failure();
     if (stopped.directory) return NotEntered{stopped.directory, ""};
     const AccountLookup accounts = systemAccounts();
-    return NotEntered{std::nullopt, unsafeStepLine(*stopped.unsafe, directoryName,
-                                                   nameOfUser(stopped.unsafe->fromUser, accounts),
-                                                   nameOfUser(stopped.unsafe->toUser, accounts))};
+    const UnsafeStep& step = *stopped.unsafe;
+    return NotEntered{std::nullopt,
+                      unsafeStepLine(step, directoryName, nameOfUser(step.fromUser, accounts),
+                                     nameOfUser(step.toUser, accounts), accounts.byUser(step.toUser).has_value())};
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ TEST_P(FullFileSystemEndToEnd, CreationIntoAHoleSaysThereIsNoSpace) {
     TmuxSession session(commandFor(GetParam()), mount_);
     ASSERT_TRUE(session.waitFor("Select ([ESC] to Exit):", 10000)) << session.screenText();
     session.sendKeys("A");
-    ASSERT_TRUE(session.waitFor("No space left", 10000)) << session.screenText();
+    ASSERT_TRUE(session.waitFor("No space", 10000)) << session.screenText();
     EXPECT_TRUE(session.screenText().find("no longer") == std::string::npos) << session.screenText();
     // Through the pipe every record is journalled first (its copy can be cut
     // at any byte), and the journal is what finds the disk full; else the

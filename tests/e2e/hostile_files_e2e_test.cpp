@@ -397,9 +397,10 @@ TEST_F(FullDisk, AJournalThatDoesNotFitMovesNothingAndSaysSo) {
         UnattendedRun run(mount_);
         EXPECT_EQ(run.wait(kRunBoundMs), 1);
         const std::string errors = run.errors();
-        const std::size_t said = errors.find(".JNL: No space left on device; no wanderer was moved");
-        EXPECT_NE(said, std::string::npos) << errors;
-        EXPECT_NE(errors.rfind("orbitrant: ORBITRANT.", said), std::string::npos) << errors;
+        EXPECT_NE(errors.find("orbitrant: ORBITRANT.*.JNL (record journal): No space left on device; no wanderer "
+                              "was moved"),
+                  std::string::npos)
+            << errors;
     }
     EXPECT_EQ(dir.readFile(file("TWPLAN.DAT")), planetsBefore);
     for (const std::string& line : live_game::linesOf(runCommand("ls " + shellQuote(mount_)))) {

@@ -550,12 +550,14 @@ const WayCase kWays[] = {
     {"TheAccountsOwnGameInItsDirectory", "game", 0, "orbitrant: working as nobody, the owner of %a/game"},
     {"ALinkOfTheAccountsToRootsGame", "linked", 1,
      "orbitrant: %a/linked: the way there leaves %a, a directory of nobody's, for one of root's; nobody could change "
-     "where it leads, so root does not take it: keep the directories on the way root's or the game's owner's, or "
-     "run the move as that owner; nothing was done"},
+     "where it leads, so root does not take it: make %a root's, or give -C a way through root's directories; "
+     "nothing was done"},
     {"ARelativeLinkOfTheAccountsOutOfItsDirectory", "relative", 1,
      "orbitrant: %a/relative: the way there leaves %a, a directory of nobody's, for one of root's;"},
     {"ADirectoryOfAnotherAccountsInTheAccounts", "theirs", 1,
-     "orbitrant: %a/theirs: the way there leaves %a, a directory of nobody's, for one of user 4243's;"},
+     "orbitrant: %a/theirs: the way there leaves %a, a directory of nobody's, for one of user 4243's; nobody could "
+     "change where it leads, so root does not take it: make %a root's, or give -C a way through root's "
+     "directories; nothing was done"},
     {"ALinkInRootsDirectoryToTheAccountsGame", "", 0, "orbitrant: working as nobody, the owner of %r"},
 };
 

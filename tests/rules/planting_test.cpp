@@ -59,7 +59,7 @@ TEST(Planting, AFailedWriteStopsItAndSaysWhy) {
     EXPECT_EQ(result.slots, std::vector<Slot>{1});
     EXPECT_EQ(result.result.outcome, Outcome::failed);
     ASSERT_EQ(result.result.lines.size(), 2u);
-    EXPECT_EQ(result.result.lines[0], "Could not write the new wanderers.");
+    EXPECT_EQ(result.result.lines[0], "Could not write the new wanderer.");
     EXPECT_EQ(result.result.lines[1].rfind("TWPLAN.DAT: ", 0), 0u) << result.result.lines[1];
 }
 

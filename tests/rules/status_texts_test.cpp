@@ -223,9 +223,9 @@ TEST(StatusTexts, TheCreationsWords) {
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::one),
               (Lines{"Could not write the new wanderer.", why}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, why, CreationMode::batch),
-              (Lines{"Could not write the new wanderers.", why}));
+              (Lines{"Could not write the new wanderer.", why}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::writeFailed, "", CreationMode::batch),
-              (Lines{"Could not write the new wanderers."}));
+              (Lines{"Could not write the new wanderer."}));
     EXPECT_EQ(texts::plantingFailure(StoreStatus::busy, why, CreationMode::one),
               (Lines{"The game files are busy; try again."}));
 

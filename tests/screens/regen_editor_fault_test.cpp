@@ -191,10 +191,10 @@ TEST_F(EditorFaultTest, AJournalThatCannotBeWrittenIsNamed) {
     ASSERT_EQ(platform.keyShots.size(), 5u);
     const std::string boxed = boxText(platform.keyShots[3]);
     // The journal that could not be written is gone: it is named by its form.
-    EXPECT_EQ(boxed, "Not saved. Could not write ORBITRANT.*.JNL: No space left on device.");
+    EXPECT_EQ(boxed, "Not saved. Could not write ORBITRANT.*.JNL (record journal): No space left on device.");
     const Shot& shot = platform.keyShots[4];
     const std::string row = noticeRow(shot);
-    EXPECT_EQ(row, padded("Not saved. Could not write ORBITRANT.*.JNL.", row.size()));
+    EXPECT_EQ(row, padded("Not saved. Could not write ORBITRANT.*.JNL (record journal).", row.size()));
     expectFrameWhole(shot);
     EXPECT_EQ(dir.readFile("ZORVELIX.DAT"), regensBefore);
 }

@@ -415,7 +415,7 @@ TEST_F(CreatorTest, FailedWriteStopsTheBatchAndIsNotCounted) {
     platform().queueKeys({'k'});
 
     EXPECT_EQ(create(CreationMode::batch, dir.files().through(files), [&] {
-                  EXPECT_TEXT_AT(17, 14, "Could not write the new wanderers.");
+                  EXPECT_TEXT_AT(17, 14, "Could not write the new wanderer.");
                   // The file and the system's reason under it.
                   EXPECT_TEXT_AT(17, 15, "TWPLAN.DAT: Input/output error");
                   EXPECT_TEXT_AT(17, 16, "1 planets created.");

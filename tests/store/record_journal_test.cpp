@@ -626,7 +626,7 @@ TEST_F(JournalledWrites, AJournalThatCannotBeWrittenMeansNoWandererWasMoved) {
     EXPECT_FALSE(tally.passDone);
     const std::string& problem = tally.result.problem;
     // The journal is gone, so it is named by its form.
-    EXPECT_EQ(problem, "ORBITRANT.*.JNL: No space left on device; no wanderer was moved");
+    EXPECT_EQ(problem, "ORBITRANT.*.JNL (record journal): No space left on device; no wanderer was moved");
     EXPECT_EQ(dir.readFile("TWPLAN.DAT"), before);
     EXPECT_TRUE(journals().empty());
 }
