@@ -49,6 +49,28 @@ std::string causeReason(const StoreFailure& failure) {
     return failure.cause ? systemReason(*failure.cause) : std::string();
 }
 
+// Whether `file` is the settings file itself (in any letter case, perhaps
+// where a link put it), not one of its temporary files or its backup.
+bool isRegenFile(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    return equalIgnoringAsciiCase(slash == std::string::npos ? file : file.substr(slash + 1), kRegenFileName);
+}
+
+// Whether the failure's cause is another file than the one its status
+// names: a file of the settings file's preparation, or the file that a link
+// under the planet file's name leads to.
+bool causeIsAnotherFile(const StoreFailure& failure) {
+    if (!failure.cause || failure.cause->file.empty()) return false;
+    switch (failure.status) {
+    case StoreStatus::regenFileNotReady:
+        return !isRegenFile(failure.cause->file);
+    case StoreStatus::planetFileUnreadable:
+        return failure.cause->file != failure.planetFile;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string explain(const StoreFailure& failure) {
@@ -64,7 +86,7 @@ std::string explain(const StoreFailure& failure) {
     case StoreStatus::planetFileUnreadable:
         // "TWPLAN.DAT (/srv/tw2/old/TWPLAN.DAT): No such file or directory"
         // for a link that leads where there is no file.
-        if (!file.empty() && file != planetFile) return withReason(planetFile + " (" + file + ")");
+        if (causeIsAnotherFile(failure)) return withReason(planetFile + " (" + file + ")");
         return withReason(planetFile);
     case StoreStatus::planetFileReadOnly:
         return planetFile + " is read-only";
@@ -90,29 +112,12 @@ std::string explain(const StoreFailure& failure) {
     return "";
 }
 
-namespace {
-
-// Whether `file` is the settings file itself (in any letter case, perhaps
-// where a link put it), not one of its temporary files or its backup.
-bool isRegenFile(const std::string& file) {
-    const std::size_t slash = file.rfind('/');
-    return equalIgnoringAsciiCase(slash == std::string::npos ? file : file.substr(slash + 1), kRegenFileName);
-}
-
-}  // namespace
-
 std::string screenText(const StoreFailure& failure) {
     std::string text(describe(failure.status));
-    // A file of its preparation that failed is named beside the settings
-    // file: "Cannot prepare ZORVELIX.DAT (ZORVELIX.BAK: Is a directory)."
-    if (failure.status == StoreStatus::regenFileNotReady && failure.cause && !isRegenFile(failure.cause->file)) {
-        text.pop_back();
-        return text + " (" + explain(*failure.cause) + ").";
-    }
-    // And the file that a link under the planet file's name leads to:
-    // "Cannot open TWPLAN.DAT (/srv/tw2/old/TWPLAN.DAT: No such file or directory)."
-    if (failure.status == StoreStatus::planetFileUnreadable && failure.cause && !failure.cause->file.empty() &&
-        failure.cause->file != failure.planetFile) {
+    // That other file is named beside the status's own: "Cannot prepare
+    // ZORVELIX.DAT (ZORVELIX.BAK: Is a directory).", "Cannot open TWPLAN.DAT
+    // (/srv/tw2/old/TWPLAN.DAT: No such file or directory)."
+    if (causeIsAnotherFile(failure)) {
         text.pop_back();
         return text + " (" + explain(*failure.cause) + ").";
     }

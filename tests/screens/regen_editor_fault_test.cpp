@@ -64,6 +64,18 @@ class EditorFaultTest : public EditorTest {
 protected:
     void writeThreeWanderers() { writeGame(threeWanderers(), distinctRegens(14)); }
 
+    // The game takes its lock on TWPLAN.DAT at key read `keyRead`, through
+    // a descriptor of its own, and keeps it while `held` holds it.
+    void gameLocksAt(std::size_t keyRead, FileHandle& held) {
+        platform.onKeyRead(keyRead, [this, &held] {
+            FileAccess& game = dir.access();
+            const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
+            ASSERT_TRUE(opened);
+            held = *opened;
+            ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
+        });
+    }
+
     // The form's right frame is whole on every row of the window.
     static void expectFrameWhole(const Shot& shot) {
         const int right = formRight(shot);
@@ -319,12 +331,7 @@ TEST_P(EditorBusySave, KeepsTheEditsUntilSavedOrLeftOnPurpose) {
     // read) and gives it back at the key that follows the first answer.
     FileAccess& game = dir.access();
     FileHandle held = kNoFile;
-    platform.onKeyRead(4, [&] {
-        const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
-        ASSERT_TRUE(opened);
-        held = *opened;
-        ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
-    });
+    gameLocksAt(4, held);
     std::size_t questions = 0;
     const std::size_t releaseAt = 4 + c.questions + 1;
     FakeClock clock;
@@ -375,12 +382,7 @@ TEST_P(EditorWaitAfterBusy, TheWaitLineBlanksTheWholeMessageRow) {
     // read, and keeps it.
     FileAccess& game = dir.access();
     FileHandle held = kNoFile;
-    platform.onKeyRead(1, [&] {
-        const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
-        ASSERT_TRUE(opened);
-        held = *opened;
-        ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
-    });
+    gameLocksAt(1, held);
     // The message row, as far as the form's frame, while the second wait
     // shows (the question was read once).
     std::vector<std::string> waitRows;
@@ -438,12 +440,7 @@ TEST_P(EditorDeletionWait, TheSmallBoxComesOnlyWithWhatItSays) {
     // The game takes the lock as the question is answered.
     FileAccess& game = dir.access();
     FileHandle held = kNoFile;
-    platform.onKeyRead(1, [&] {
-        const FileResult<FileHandle> opened = game.open("TWPLAN.DAT", OpenMode::readWrite);
-        ASSERT_TRUE(opened);
-        held = *opened;
-        ASSERT_TRUE(game.tryLock(held, LockKind::exclusive, ByteRange::wholeFile()));
-    });
+    gameLocksAt(1, held);
     FakeClock clock;
     bool waitShown = false;
     clock.onPause = [&](int) {

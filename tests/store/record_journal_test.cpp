@@ -547,33 +547,10 @@ protected:
 // The journal is written and synced before the records, the records synced
 // before the journal is marked done, and the mark made before the journal
 // goes.
-TEST_F(JournalledWrites, TheDataAreSyncedBeforeTheJournalGoes) {
-    FaultyFileAccess files(dir.access());
-    {
-        PlanetStore store(dir.files().through(files));
-        ASSERT_TRUE(store.changePair(kSlot, change).ok());
-    }
-    std::vector<std::string> order;
-    for (const FaultyFileAccess::LoggedCall& call : files.callLog()) {
-        const bool journal = call.name.find("ORBITRANT") != std::string::npos;
-        const bool planets = call.name == "TWPLAN.DAT";
-        if (journal && call.operation == FileOperation::writeAt) order.push_back("write journal");
-        if (journal && call.operation == FileOperation::syncData) order.push_back("sync journal");
-        if (journal && call.operation == FileOperation::remove) order.push_back("remove journal");
-        if (planets && call.operation == FileOperation::writeRecords) order.push_back("write TWPLAN.DAT");
-        if (planets && call.operation == FileOperation::syncData) order.push_back("sync TWPLAN.DAT");
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"write journal", "sync journal", "write TWPLAN.DAT", "sync TWPLAN.DAT",
-                                               "write journal", "sync journal", "remove journal"}));
-    EXPECT_TRUE(journals().empty());
-}
-
-// A move's records go to the disk while its report is written, once they
-// are all written; the journal ends after both.
-TEST_F(JournalledWrites, AMovesReportFollowsItsRecordsAndPrecedesTheJournalsEnd) {
-    FaultyFileAccess files(dir.access());
-    Random random(1);
-    ASSERT_TRUE(moveAllWanderers(dir.files().through(files), random).passDone);
+// The calls that order a journalled write, in the order made: the
+// journal's writes, syncs and removal, TWPLAN.DAT's records and syncs, and
+// the report put in place.
+std::vector<std::string> journalOrder(const FaultyFileAccess& files) {
     std::vector<std::string> order;
     for (const FaultyFileAccess::LoggedCall& call : files.callLog()) {
         const bool journal = call.name.find("ORBITRANT") != std::string::npos;
@@ -586,6 +563,28 @@ TEST_F(JournalledWrites, AMovesReportFollowsItsRecordsAndPrecedesTheJournalsEnd)
         if (planets && call.operation == FileOperation::syncData) order.push_back("sync TWPLAN.DAT");
         if (call.operation == FileOperation::rename && call.name.ends_with("\nKESTRUM.RPT")) order.push_back("report");
     }
+    return order;
+}
+
+TEST_F(JournalledWrites, TheDataAreSyncedBeforeTheJournalGoes) {
+    FaultyFileAccess files(dir.access());
+    {
+        PlanetStore store(dir.files().through(files));
+        ASSERT_TRUE(store.changePair(kSlot, change).ok());
+    }
+    const std::vector<std::string> order = journalOrder(files);
+    EXPECT_EQ(order, (std::vector<std::string>{"write journal", "sync journal", "write TWPLAN.DAT", "sync TWPLAN.DAT",
+                                               "write journal", "sync journal", "remove journal"}));
+    EXPECT_TRUE(journals().empty());
+}
+
+// A move's records go to the disk while its report is written, once they
+// are all written; the journal ends after both.
+TEST_F(JournalledWrites, AMovesReportFollowsItsRecordsAndPrecedesTheJournalsEnd) {
+    FaultyFileAccess files(dir.access());
+    Random random(1);
+    ASSERT_TRUE(moveAllWanderers(dir.files().through(files), random).passDone);
+    const std::vector<std::string> order = journalOrder(files);
     EXPECT_EQ(order, (std::vector<std::string>{"write journal", "sync journal", "write TWPLAN.DAT",
                                                "start syncing TWPLAN.DAT", "report", "sync TWPLAN.DAT",
                                                "write journal", "sync journal", "remove journal"}));
